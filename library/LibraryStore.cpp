@@ -1,0 +1,18 @@
+#include "library/LibraryStore.h"
+
+namespace tarnwhistle
+{
+
+LibraryStore::LibraryStore(juce::File dataRoot) : root(std::move(dataRoot)) {}
+
+juce::Array<LibraryEntry> LibraryStore::listEntries(bool) const
+{
+    return {};
+}
+
+juce::Array<LibraryHistoryEvent> LibraryStore::readHistory(const juce::String&) const
+{
+    return {};
+}
+
+} // namespace tarnwhistle

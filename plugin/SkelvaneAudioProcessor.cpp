@@ -1,0 +1,312 @@
+#include "plugin/SkelvaneAudioProcessor.h"
+
+#include "editor/SkelvaneAudioProcessorEditor.h"
+#include "library/DataRoot.h"
+#include "plugin/StockCharacters.h"
+
+using tarnwhistle::ParameterIndex;
+namespace ParameterIds = tarnwhistle::ParameterIds;
+
+SkelvaneAudioProcessor::SkelvaneAudioProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, "PARAMETERS", createParameterLayout()),
+      libraryStore(tarnwhistle::getDataDirectory()),
+      sceneStore(tarnwhistle::getDataDirectory()),
+      characterStore(tarnwhistle::getDataDirectory())
+{
+    for (std::size_t i = 0; i < ParameterIds::count; ++i)
+        rawParameterValues[i] = parameters.getRawParameterValue(ParameterIds::inLayoutOrder[i]);
+
+    for (const auto* id : ParameterIds::inLayoutOrder)
+        parameters.addParameterListener(id, this);
+
+    resetTraceBuffers();
+}
+
+SkelvaneAudioProcessor::~SkelvaneAudioProcessor()
+{
+    cancelPendingUpdate();
+
+    // Drop queued jobs, ask the running one to stop and wait for it however long
+    // it takes: the stores and profiles it touches must outlive it. Neither lock
+    // is held here, so the job can always finish.
+    jobPool.removeAllJobs(true, -1);
+
+    for (const auto* id : ParameterIds::inLayoutOrder)
+        parameters.removeParameterListener(id, this);
+}
+
+juce::StringArray SkelvaneAudioProcessor::getStockCharacterNames()
+{
+    return tarnwhistle::stockCharacterNames();
+}
+
+//==============================================================================
+const juce::String SkelvaneAudioProcessor::getName() const
+{
+    return "Tarnwhistle";
+}
+
+void SkelvaneAudioProcessor::prepareToPlay(double sampleRate, int)
+{
+    currentSampleRate = sampleRate;
+}
+
+void SkelvaneAudioProcessor::releaseResources() {}
+
+void SkelvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Input passes through; a mono input feeding a stereo output is copied to both.
+    const auto numInputs = getTotalNumInputChannels();
+    for (auto channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
+    {
+        if (numInputs > 0)
+            buffer.copyFrom(channel, 0, buffer, 0, 0, buffer.getNumSamples());
+        else
+            buffer.clear(channel, 0, buffer.getNumSamples());
+    }
+}
+
+double SkelvaneAudioProcessor::getTailLengthSeconds() const
+{
+    if (isRawOn(ParameterIndex::lateEnabled))
+        return static_cast<double>(publishedPredelayMs.load()) * 0.001
+               + static_cast<double>(publishedDecaySeconds.load()) + 0.2;
+
+    if (isRawOn(ParameterIndex::earlyEnabled))
+        return 0.12;
+
+    return 0.0;
+}
+
+bool SkelvaneAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool SkelvaneAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* SkelvaneAudioProcessor::createEditor()
+{
+    return new SkelvaneAudioProcessorEditor(*this);
+}
+
+bool SkelvaneAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+int SkelvaneAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int SkelvaneAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void SkelvaneAudioProcessor::setCurrentProgram(int) {}
+
+const juce::String SkelvaneAudioProcessor::getProgramName(int)
+{
+    return {};
+}
+
+void SkelvaneAudioProcessor::changeProgramName(int, const juce::String&) {}
+
+void SkelvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary(data, sizeInBytes))
+        if (xml->hasTagName(parameters.state.getType()))
+            parameters.replaceState(juce::ValueTree::fromXml(*xml));
+}
+
+bool SkelvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    if (input != mono && input != stereo)
+        return false;
+    if (output != mono && output != stereo)
+        return false;
+    return !(output == mono && input != mono);
+}
+
+void SkelvaneAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
+{
+    if (parameterID == ParameterIds::mix && newValue < 0.999f)
+        wetOnlyLatched.exchange(false);
+}
+
+void SkelvaneAudioProcessor::handleAsyncUpdate() {}
+
+//==============================================================================
+std::optional<SkelvaneAudioProcessor::LibraryEntry> SkelvaneAudioProcessor::getActiveLibraryEntry() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return activeLibraryEntry;
+}
+
+juce::String SkelvaneAudioProcessor::getActiveLibraryEntryId() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return activeLibraryEntryId;
+}
+
+juce::String SkelvaneAudioProcessor::getActiveCharacterId() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return activeCharacterId;
+}
+
+juce::String SkelvaneAudioProcessor::getActiveSceneId() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return activeSceneId;
+}
+
+juce::String SkelvaneAudioProcessor::getActiveSceneName() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return activeSceneName;
+}
+
+SkelvaneAudioProcessor::DnaProfile SkelvaneAudioProcessor::getImportedIrProfile() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return importedProfile;
+}
+
+bool SkelvaneAudioProcessor::hasImportedIrProfile() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return importedProfile.valid;
+}
+
+juce::String SkelvaneAudioProcessor::getStatusMessage() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return statusMessage;
+}
+
+juce::Array<tarnwhistle::CaptureRow> SkelvaneAudioProcessor::getCaptureRows() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return captureRows;
+}
+
+tarnwhistle::CaptureProgress SkelvaneAudioProcessor::getCaptureProgress() const
+{
+    const juce::ScopedLock lock(stateLock);
+    tarnwhistle::CaptureProgress progress;
+    progress.folder = captureFolder;
+    progress.total = captureCounts[0];
+    progress.processed = captureCounts[1];
+    progress.added = captureCounts[2];
+    progress.review = captureCounts[3];
+    progress.rejected = captureCounts[4];
+    progress.merged = captureCounts[5];
+    return progress;
+}
+
+juce::Array<SkelvaneAudioProcessor::LibraryEntry> SkelvaneAudioProcessor::getLibraryEntries(
+    bool includeArchived) const
+{
+    const juce::ScopedLock lock(storeLock);
+    return libraryStore.listEntries(includeArchived);
+}
+
+juce::Array<tarnwhistle::LibraryHistoryEvent> SkelvaneAudioProcessor::getLibraryEntryHistory(
+    const juce::String& entryId) const
+{
+    const juce::ScopedLock lock(storeLock);
+    return libraryStore.readHistory(entryId);
+}
+
+juce::Array<tarnwhistle::SceneSummary> SkelvaneAudioProcessor::getScenes() const
+{
+    const juce::ScopedLock lock(storeLock);
+    return sceneStore.listScenes();
+}
+
+juce::Array<tarnwhistle::CharacterRow> SkelvaneAudioProcessor::getCharacters() const
+{
+    const juce::ScopedLock lock(storeLock);
+    return characterStore.listCharacters();
+}
+
+std::optional<tarnwhistle::CharacterRow> SkelvaneAudioProcessor::getCharacter(const juce::String& characterId) const
+{
+    const juce::ScopedLock lock(storeLock);
+    return characterStore.loadCharacter(characterId);
+}
+
+bool SkelvaneAudioProcessor::isRawOn(ParameterIndex index) const noexcept
+{
+    const auto* value = rawValue(index);
+    return value != nullptr && value->load() >= 0.5f;
+}
+
+float SkelvaneAudioProcessor::getMixAmount() const noexcept
+{
+    const auto* value = rawValue(ParameterIndex::mix);
+    return value != nullptr ? juce::jlimit(0.0f, 1.0f, value->load()) : 0.0f;
+}
+
+bool SkelvaneAudioProcessor::isEarlyEnabled() const noexcept
+{
+    return isRawOn(ParameterIndex::earlyEnabled);
+}
+
+bool SkelvaneAudioProcessor::isLateEnabled() const noexcept
+{
+    return isRawOn(ParameterIndex::lateEnabled);
+}
+
+//==============================================================================
+tarnwhistle::OutputTrace SkelvaneAudioProcessor::copyOutputTrace() const
+{
+    tarnwhistle::OutputTrace trace;
+    const juce::SpinLock::ScopedLockType lock(outputTraceLock);
+    trace.dry = traceDry;
+    trace.wet = traceWet;
+    trace.writeIndex = traceWriteIndex;
+    trace.fresh = traceFresh;
+    return trace;
+}
+
+void SkelvaneAudioProcessor::resetTraceBuffers()
+{
+    const juce::SpinLock::ScopedLockType lock(outputTraceLock);
+    traceDry.fill(0.0f);
+    traceWet.fill(0.0f);
+    traceWriteIndex = 0;
+    traceFresh = false;
+    traceSampleCount = 0;
+    traceDryPeak = 0.0f;
+    traceWetPeak = 0.0f;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SkelvaneAudioProcessor();
+}

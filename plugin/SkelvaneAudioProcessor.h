@@ -1,0 +1,162 @@
+#pragma once
+
+#include "analysis/CaptureRecords.h"
+#include "library/CharacterRow.h"
+#include "library/CharacterStore.h"
+#include "library/LibraryStore.h"
+#include "library/SceneStore.h"
+#include "plugin/DnaProfile.h"
+#include "plugin/OutputTrace.h"
+#include "plugin/ParameterIds.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+/** The plug-in: one per instance. Owns the parameters, the engine, the job pool,
+    the stores, the two locks and everything the windows poll. */
+class SkelvaneAudioProcessor : public juce::AudioProcessor,
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               public juce::AsyncUpdater
+{
+public:
+    using DnaProfile = tarnwhistle::DnaProfile;
+    using LibraryEntry = tarnwhistle::LibraryEntry;
+
+    SkelvaneAudioProcessor();
+    ~SkelvaneAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static juce::StringArray getStockCharacterNames();
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    std::optional<LibraryEntry> getActiveLibraryEntry() const;
+    juce::String getActiveLibraryEntryId() const;
+    juce::String getActiveCharacterId() const;
+    juce::String getActiveSceneId() const;
+    juce::String getActiveSceneName() const;
+    DnaProfile getImportedIrProfile() const;
+    bool hasImportedIrProfile() const;
+    juce::String getStatusMessage() const;
+    juce::Array<tarnwhistle::CaptureRow> getCaptureRows() const;
+    tarnwhistle::CaptureProgress getCaptureProgress() const;
+
+    juce::Array<LibraryEntry> getLibraryEntries(bool includeArchived) const;
+    juce::Array<tarnwhistle::LibraryHistoryEvent> getLibraryEntryHistory(const juce::String& entryId) const;
+    juce::Array<tarnwhistle::SceneSummary> getScenes() const;
+    juce::Array<tarnwhistle::CharacterRow> getCharacters() const;
+    std::optional<tarnwhistle::CharacterRow> getCharacter(const juce::String& characterId) const;
+
+    int getStatusVersion() const noexcept { return statusVersion.load(); }
+    int getCaptureProgressVersion() const noexcept { return captureProgressVersion.load(); }
+    int getLibraryVersion() const noexcept { return libraryVersion.load(); }
+    int getCharacterVersion() const noexcept { return characterVersion.load(); }
+    int getSceneVersion() const noexcept { return sceneVersion.load(); }
+    bool isAnalysisRunning() const noexcept { return analysisRunning.load(); }
+    bool isBatchCaptureRunning() const noexcept { return batchCaptureRunning.load(); }
+
+    bool isWetOnlyLatched() const noexcept { return wetOnlyLatched.load(); }
+    void setWetOnlyLatched(bool latched) noexcept { wetOnlyLatched.exchange(latched); }
+
+    float getCurrentPredelayMs() const noexcept { return publishedPredelayMs.load(); }
+    float getCurrentDecaySeconds() const noexcept { return publishedDecaySeconds.load(); }
+    float getMixAmount() const noexcept;
+    bool isEarlyEnabled() const noexcept;
+    bool isLateEnabled() const noexcept;
+
+    tarnwhistle::OutputTrace copyOutputTrace() const;
+    void resetTraceBuffers();
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    /** Raw value of a parameter, or nullopt when it is absent. */
+    const std::atomic<float>* rawValue(tarnwhistle::ParameterIndex index) const noexcept
+    {
+        return rawParameterValues[static_cast<std::size_t>(index)];
+    }
+    bool isRawOn(tarnwhistle::ParameterIndex index) const noexcept;
+
+    std::array<std::atomic<float>*, tarnwhistle::ParameterIds::count> rawParameterValues{};
+
+    // Engine state.
+    double currentSampleRate = 44100.0;
+
+    std::atomic<float> publishedPredelayMs{ 22.0f };
+    std::atomic<float> publishedDecaySeconds{ 2.5f };
+    std::atomic<bool> wetOnlyLatched{ false };
+
+    // Output trace, written by the audio thread and copied by the editor.
+    mutable juce::SpinLock outputTraceLock;
+    std::array<float, tarnwhistle::OutputTrace::size> traceDry{};
+    std::array<float, tarnwhistle::OutputTrace::size> traceWet{};
+    int traceWriteIndex = 0;
+    bool traceFresh = false;
+    int traceSampleCount = 0;
+    float traceDryPeak = 0.0f;
+    float traceWetPeak = 0.0f;
+
+    juce::ThreadPool jobPool{ 1 };
+
+    tarnwhistle::LibraryStore libraryStore;
+    tarnwhistle::SceneStore sceneStore;
+    tarnwhistle::CharacterStore characterStore;
+
+    mutable juce::CriticalSection storeLock;
+    mutable juce::CriticalSection stateLock;
+
+    DnaProfile importedProfile;
+    DnaProfile embeddedCharacterProfile;
+    float embeddedCharacterBlend = 0.0f;
+    juce::String statusMessage{ "No source IR loaded" };
+    juce::String captureFolder;
+    std::array<int, 6> captureCounts{};
+    juce::Array<tarnwhistle::CaptureRow> captureRows;
+    std::optional<LibraryEntry> activeLibraryEntry;
+    juce::String activeLibraryEntryId;
+    juce::String activeCharacterId;
+    juce::String activeCharacterName;
+    juce::String activeSceneId;
+    juce::String activeSceneName;
+    std::unique_ptr<tarnwhistle::PendingAnalysisResult> pendingAnalysisResult;
+    std::unique_ptr<tarnwhistle::BatchCaptureResult> pendingBatchResult;
+
+    std::atomic<juce::int64> analysisGeneration{ 0 };
+    std::atomic<bool> analysisRunning{ false };
+    std::atomic<bool> batchCaptureRunning{ false };
+
+    std::atomic<int> statusVersion{ 0 };
+    std::atomic<int> captureProgressVersion{ 0 };
+    std::atomic<int> libraryVersion{ 0 };
+    std::atomic<int> characterVersion{ 0 };
+    std::atomic<int> sceneVersion{ 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SkelvaneAudioProcessor)
+};

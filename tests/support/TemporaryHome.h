@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tarnwhistle::test
+{
+
+/** Points HOME and XDG_CONFIG_HOME at a new empty folder for its lifetime, and
+    puts the previous values back afterwards. */
+class TemporaryHome
+{
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    const juce::File& folder() const noexcept { return home; }
+
+private:
+    juce::File home;
+    juce::String previousHome, previousConfig;
+    bool hadHome = false, hadConfig = false;
+};
+
+} // namespace tarnwhistle::test

@@ -1,0 +1,180 @@
+#include "tools/host/HostChecks.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace tarnwhistle::host
+{
+
+void Report::check(bool ok, const juce::String& what)
+{
+    std::cout << (ok ? "  ok    " : "  FAIL  ") << what << std::endl;
+    ++(ok ? passed : failed);
+}
+
+void Report::info(const juce::String& what)
+{
+    std::cout << "        " << what << std::endl;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundle, Report& report)
+{
+    report.check(bundle.isDirectory(), "bundle exists: " + bundle.getFullPathName());
+    if (!bundle.isDirectory())
+        return {};
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundle.getFullPathName());
+    report.check(found.size() == 1, "the module's factory offers one audio effect");
+    if (found.isEmpty())
+        return {};
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    report.check(instance != nullptr, "the audio component is created" + (error.isEmpty() ? "" : ": " + error));
+    return instance;
+}
+
+void checkIdentity(juce::AudioPluginInstance& plugin, Report& report)
+{
+    const auto description = plugin.getPluginDescription();
+    report.check(description.name == "Tarnwhistle", "name is Tarnwhistle (" + description.name + ")");
+    report.check(description.manufacturerName == "Velmor Audio",
+                 "vendor is Velmor Audio (" + description.manufacturerName + ")");
+    report.check(description.version == "1.0.1", "version is 1.0.1 (" + description.version + ")");
+    report.check(description.category == "Fx|Fx|Reverb", "categories are Fx|Fx|Reverb (" + description.category + ")");
+    report.check(!description.isInstrument, "it is an effect, not an instrument");
+    report.check(!plugin.acceptsMidi() && !plugin.producesMidi(), "no MIDI in or out");
+    report.check(plugin.hasEditor(), "it has an editor");
+    report.check(plugin.getNumPrograms() == 1, "one program");
+}
+
+void checkParameters(juce::AudioPluginInstance& plugin, Report& report)
+{
+    static const char* const names[] = { "Distance", "Space Size", "Density", "Clarity", "Transient", "ER On",
+                                         "ER Level", "Space Character", "Morph Target", "IR Morph", "Tail On",
+                                         "Tail Level", "Predelay", "M/S Bias", "Width", "Mix", "Output" };
+
+    const auto& params = plugin.getParameters();
+    // A VST3 host may see an extra bypass parameter that the wrapper adds.
+    int ours = 0;
+    for (auto* p : params)
+        if (p->getName(64) != "Bypass")
+            ++ours;
+    report.check(ours == 17, "seventeen parameters (" + juce::String(ours) + ")");
+
+    for (int i = 0; i < juce::jmin(17, params.size()); ++i)
+        report.check(params[i]->getName(64) == names[i],
+                     "parameter " + juce::String(i + 1) + " is " + names[i] + " (" + params[i]->getName(64) + ")");
+
+    if (params.size() >= 17)
+    {
+        report.check(params[7]->getCurrentValueAsText() == "Hall", "Space Character defaults to Hall");
+        report.check(params[8]->getCurrentValueAsText() == "Plate", "Morph Target defaults to Plate");
+    }
+}
+
+void checkBusLayouts(juce::AudioPluginInstance& plugin, Report& report)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool supported;
+        const char* what;
+    };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true, "stereo to stereo" },
+        { Set::mono(), Set::stereo(), true, "mono to stereo" },
+        { Set::mono(), Set::mono(), true, "mono to mono" },
+        { Set::stereo(), Set::mono(), false, "stereo to mono" },
+        { Set::create5point1(), Set::create5point1(), false, "5.1 to 5.1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(c.in);
+        layout.outputBuses.add(c.out);
+        report.check(plugin.checkBusesLayoutSupported(layout) == c.supported,
+                     juce::String(c.what) + (c.supported ? " is accepted" : " is refused"));
+    }
+
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add(Set::stereo());
+    stereo.outputBuses.add(Set::stereo());
+    plugin.setBusesLayout(stereo);
+}
+
+void checkTail(juce::AudioPluginInstance& plugin, Report& report)
+{
+    const auto tail = plugin.getTailLengthSeconds();
+    report.info("tail " + juce::String(tail, 3) + " s");
+    report.check(std::isfinite(tail) && tail > 0.0 && tail < 60.0, "the tail length is positive and finite");
+}
+
+void checkProcessing(juce::AudioPluginInstance& plugin, Report& report)
+{
+    juce::Random random(1234);
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const int blockSizes[] = { 32, 512, 2048 };
+
+    for (const auto rate : rates)
+        for (const auto blockSize : blockSizes)
+        {
+            plugin.setPlayConfigDetails(2, 2, rate, blockSize);
+            plugin.prepareToPlay(rate, blockSize);
+
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            bool finite = true;
+            double energy = 0.0;
+            const int blocks = static_cast<int>(rate * 2.0) / blockSize;
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample(ch, i, b < blocks / 2 ? random.nextFloat() * 0.5f - 0.25f : 0.0f);
+
+                plugin.processBlock(buffer, midi);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto s = buffer.getSample(ch, i);
+                        finite = finite && std::isfinite(s) && std::abs(s) < 64.0f;
+                        energy += static_cast<double>(s) * s;
+                    }
+            }
+
+            plugin.releaseResources();
+            report.check(finite && energy > 0.0, "noise at " + juce::String(rate, 0) + " Hz in blocks of "
+                                                     + juce::String(blockSize) + " gives finite, audible output");
+        }
+}
+
+void checkStateRoundTrip(juce::AudioPluginInstance& plugin, Report& report)
+{
+    auto& params = plugin.getParameters();
+    if (params.size() < 17)
+        return;
+
+    params[0]->setValueNotifyingHost(0.75f);  // distance
+    params[15]->setValueNotifyingHost(0.25f); // mix
+
+    juce::MemoryBlock saved;
+    plugin.getStateInformation(saved);
+    report.check(saved.getSize() > 0, "the state chunk is not empty");
+
+    params[0]->setValueNotifyingHost(0.1f);
+    params[15]->setValueNotifyingHost(0.9f);
+    plugin.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+
+    report.check(std::abs(params[0]->getValue() - 0.75f) < 1.0e-3f
+                     && std::abs(params[15]->getValue() - 0.25f) < 1.0e-3f,
+                 "the state chunk restores the parameters");
+}
+
+} // namespace tarnwhistle::host
