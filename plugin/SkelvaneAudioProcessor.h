@@ -125,9 +125,11 @@ private:
 
     juce::ThreadPool jobPool{ 1 };
 
-    tarnwhistle::LibraryStore libraryStore;
-    tarnwhistle::SceneStore sceneStore;
-    tarnwhistle::CharacterStore characterStore;
+    // Disk-backed and uncached: reading may create folders or migrate old data,
+    // so the store-backed getters stay const for their callers.
+    mutable tarnwhistle::LibraryStore libraryStore;
+    mutable tarnwhistle::SceneStore sceneStore;
+    mutable tarnwhistle::CharacterStore characterStore;
 
     mutable juce::CriticalSection storeLock;
     mutable juce::CriticalSection stateLock;

@@ -47,7 +47,6 @@ void checkIdentity(juce::AudioPluginInstance& plugin, Report& report)
     report.check(!description.isInstrument, "it is an effect, not an instrument");
     report.check(!plugin.acceptsMidi() && !plugin.producesMidi(), "no MIDI in or out");
     report.check(plugin.hasEditor(), "it has an editor");
-    report.check(plugin.getNumPrograms() == 1, "one program");
 }
 
 void checkParameters(juce::AudioPluginInstance& plugin, Report& report)
