@@ -34,6 +34,9 @@ SkelvaneAudioProcessor::~SkelvaneAudioProcessor()
     // is held here, so the job can always finish.
     jobPool.removeAllJobs(true, -1);
 
+    // A job that finished during the wait may have triggered another update.
+    cancelPendingUpdate();
+
     for (const auto* id : ParameterIds::inLayoutOrder)
         parameters.removeParameterListener(id, this);
 }
@@ -117,7 +120,8 @@ void SkelvaneAudioProcessor::setCurrentProgram(int) {}
 
 const juce::String SkelvaneAudioProcessor::getProgramName(int)
 {
-    return {};
+    // VST3 hosts' conformance checks refuse a program list entry without a name.
+    return "Default";
 }
 
 void SkelvaneAudioProcessor::changeProgramName(int, const juce::String&) {}
