@@ -15,4 +15,9 @@ juce::Array<LibraryHistoryEvent> LibraryStore::readHistory(const juce::String&) 
     return {};
 }
 
+std::optional<LibraryEntry> LibraryStore::loadEntry(const juce::String&) const
+{
+    return std::nullopt;
+}
+
 } // namespace tarnwhistle

@@ -3,6 +3,8 @@
 #include "library/LibraryEntry.h"
 #include "library/LibraryHistoryEvent.h"
 
+#include <optional>
+
 namespace tarnwhistle
 {
 
@@ -16,6 +18,7 @@ public:
 
     juce::Array<LibraryEntry> listEntries(bool includeArchived) const;
     juce::Array<LibraryHistoryEvent> readHistory(const juce::String& dnaId) const;
+    std::optional<LibraryEntry> loadEntry(const juce::String& dnaId) const;
 
     juce::File root;
 };

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 /** The plug-in: one per instance. Owns the parameters, the engine, the job pool,
     the stores, the two locks and everything the windows poll. */
@@ -90,6 +91,15 @@ public:
     bool isEarlyEnabled() const noexcept;
     bool isLateEnabled() const noexcept;
 
+    /** Publishes the active entry (or none), the profile that steers the engine
+        and a status line. Message thread. */
+    void setActiveLibraryEntry(std::optional<LibraryEntry> entry, const DnaProfile& profile,
+                               const juce::String& status);
+    /** Forgets the active entry and profile; results of running jobs are dropped. */
+    void clearImportedIR();
+    /** Forgets the IR embedded in the active Character. */
+    void clearEmbeddedImportedIR();
+
     tarnwhistle::OutputTrace copyOutputTrace() const;
     void resetTraceBuffers();
 
@@ -97,6 +107,16 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    /** What a state chunk asks to restore, read before anything is applied. */
+    struct RestoredState
+    {
+        juce::String activeLibraryEntryId, activeCharacterId, activeCharacterName, activeSceneId, activeSceneName;
+        std::optional<DnaProfile> profile;
+        std::optional<DnaProfile> embeddedProfile;
+        float embeddedBlend = 0.0f;
+    };
+    static RestoredState readRestoredState(const juce::ValueTree& tree);
+
     /** Raw value of a parameter, or nullopt when it is absent. */
     const std::atomic<float>* rawValue(tarnwhistle::ParameterIndex index) const noexcept
     {
