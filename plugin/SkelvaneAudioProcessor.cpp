@@ -2,8 +2,11 @@
 
 #include "editor/SkelvaneAudioProcessorEditor.h"
 #include "library/DataRoot.h"
+#include "plugin/ProfileSanitiser.h"
 #include "plugin/ProfileState.h"
 #include "plugin/StockCharacters.h"
+
+#include <cmath>
 
 using tarnwhistle::ParameterIndex;
 
@@ -241,15 +244,23 @@ SkelvaneAudioProcessor::RestoredState SkelvaneAudioProcessor::readRestoredState(
     restored.activeCharacterName = tree.getProperty(StateKeys::activeCharacterName).toString();
     restored.activeSceneId = tree.getProperty(StateKeys::activeSceneId).toString();
     restored.activeSceneName = tree.getProperty(StateKeys::activeSceneName).toString();
+    // The chunk is outside input: its profiles are held to their ranges here.
     restored.profile = tarnwhistle::profileFromValueTree(tree);
+    if (restored.profile.has_value())
+        tarnwhistle::sanitiseProfile(*restored.profile);
 
     const auto embeddedXml = tree.getProperty(StateKeys::embeddedIrXml).toString();
     if (embeddedXml.isNotEmpty())
         if (const auto parsed = juce::parseXML(embeddedXml))
+        {
             restored.embeddedProfile = tarnwhistle::profileFromValueTree(juce::ValueTree::fromXml(*parsed));
+            if (restored.embeddedProfile.has_value())
+                tarnwhistle::sanitiseProfile(*restored.embeddedProfile);
+        }
 
     const auto blend = static_cast<float>(static_cast<double>(tree.getProperty(StateKeys::embeddedIrBlend, 0.0)));
-    restored.embeddedBlend = restored.embeddedProfile.has_value() ? juce::jlimit(0.0f, 1.0f, blend) : 0.0f;
+    restored.embeddedBlend =
+        restored.embeddedProfile.has_value() && std::isfinite(blend) ? juce::jlimit(0.0f, 1.0f, blend) : 0.0f;
     return restored;
 }
 

@@ -100,6 +100,19 @@ public:
     /** Forgets the IR embedded in the active Character. */
     void clearEmbeddedImportedIR();
 
+    /** The sound as one object: every parameter but the output level, plus the
+        IR embedded in the active Character when there is one. */
+    juce::var createSoundSnapshot() const;
+    /** The same with the imported profile embedded at the given blend. */
+    juce::var createSoundSnapshotWithEmbeddedIR(float blend) const;
+    void applySoundSnapshot(const juce::var& snapshot);
+    /** Moves the parameters toward what the active profile measured. */
+    void applyActiveDnaToParameters();
+    /** Folds the imported profile into the current Character as its embedded IR. */
+    void applyImportedIrToCharacter();
+    tarnwhistle::CharacterRow characterRowFromCurrentState(const juce::String& name, const juce::String& family,
+                                                          const juce::var& historyNodes) const;
+
     tarnwhistle::OutputTrace copyOutputTrace() const;
     void resetTraceBuffers();
 
@@ -123,6 +136,9 @@ private:
         return rawParameterValues[static_cast<std::size_t>(index)];
     }
     bool isRawOn(tarnwhistle::ParameterIndex index) const noexcept;
+    float readRaw(tarnwhistle::ParameterIndex index, float fallback = 0.0f) const noexcept;
+    /** A program change of one parameter, as the host must see it: one gesture. */
+    void setParameterWithGesture(const char* id, float value);
 
     std::array<std::atomic<float>*, tarnwhistle::ParameterIds::count> rawParameterValues{};
 
