@@ -23,7 +23,7 @@ juce::var historyEventToJson(const LibraryHistoryEvent& event)
 LibraryHistoryEvent historyEventFromJson(const juce::var& value)
 {
     LibraryHistoryEvent event;
-    if (!value.isObject())
+    if (!isJsonObject(value))
         return event;
 
     event.eventId = readString(value, "event_id");

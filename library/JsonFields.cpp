@@ -18,6 +18,11 @@ const juce::var* find(const juce::var& object, const juce::Identifier& key)
 }
 } // namespace
 
+bool isJsonObject(const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 bool readBool(const juce::var& object, const juce::Identifier& key, bool fallback)
 {
     const auto* value = find(object, key);

@@ -11,6 +11,9 @@ namespace tarnwhistle
     out-of-range integer into the program. */
 namespace jsonfields
 {
+/** A JSON object proper: the framework also counts arrays as objects. */
+bool isJsonObject(const juce::var& value);
+
 bool readBool(const juce::var& object, const juce::Identifier& key, bool fallback = false);
 juce::String readString(const juce::var& object, const juce::Identifier& key);
 int readInt(const juce::var& object, const juce::Identifier& key, int fallback = 0);

@@ -88,7 +88,7 @@ juce::var libraryEntryToJson(const LibraryEntry& entry)
 
 std::optional<LibraryEntry> libraryEntryFromJson(const juce::var& value, const juce::File& entryFolder)
 {
-    if (!value.isObject())
+    if (!isJsonObject(value))
         return std::nullopt;
 
     LibraryEntry entry;

@@ -29,7 +29,7 @@ std::vector<Item> objectItemsFromJson(const juce::var& value, ReadItem readItem)
         {
             if (static_cast<int>(items.size()) >= maximumStoredPoints)
                 break;
-            if (item.isObject())
+            if (isJsonObject(item))
                 items.push_back(readItem(item));
         }
     }
@@ -132,7 +132,7 @@ std::vector<EarlyTap> earlyTapsFromJson(const juce::var& value)
 TailStructure tailStructureFromJson(const juce::var& value)
 {
     TailStructure tail;
-    if (!value.isObject())
+    if (!isJsonObject(value))
         return tail;
 
     tail.envelope = objectItemsFromJson<EnvelopePoint>(value["envelope"],
@@ -145,7 +145,7 @@ TailStructure tailStructureFromJson(const juce::var& value)
                                                        });
 
     const auto bandDecay = value["band_decay"];
-    if (bandDecay.isObject())
+    if (isJsonObject(bandDecay))
     {
         tail.lowRt = readFloat(bandDecay, "low_rt");
         tail.midRt = readFloat(bandDecay, "mid_rt");
@@ -160,7 +160,7 @@ TailStructure tailStructureFromJson(const juce::var& value)
 DnaProfile dnaProfileFromJson(const juce::var& value)
 {
     DnaProfile profile;
-    if (!value.isObject())
+    if (!isJsonObject(value))
         return profile;
 
     profile.valid = readBool(value, "valid");
