@@ -164,9 +164,4 @@ juce::Result LibraryStore::deleteEntry(const juce::String& dnaId) const
     return juce::Result::ok();
 }
 
-std::optional<LibraryEntry> LibraryStore::loadEntry(const juce::String&) const
-{
-    return std::nullopt;
-}
-
 } // namespace tarnwhistle
