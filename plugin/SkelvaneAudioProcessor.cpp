@@ -284,8 +284,6 @@ void SkelvaneAudioProcessor::parameterChanged(const juce::String& parameterID, f
         wetOnlyLatched.exchange(false);
 }
 
-void SkelvaneAudioProcessor::handleAsyncUpdate() {}
-
 //==============================================================================
 std::optional<SkelvaneAudioProcessor::LibraryEntry> SkelvaneAudioProcessor::getActiveLibraryEntry() const
 {

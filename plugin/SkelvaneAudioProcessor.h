@@ -19,6 +19,11 @@
 
 /** The plug-in: one per instance. Owns the parameters, the engine, the job pool,
     the stores, the two locks and everything the windows poll. */
+namespace tarnwhistle
+{
+class ImportedIRBatchCaptureJob;
+}
+
 class SkelvaneAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
                                public juce::AsyncUpdater
@@ -91,6 +96,13 @@ public:
     bool isEarlyEnabled() const noexcept;
     bool isLateEnabled() const noexcept;
 
+    /** Starts the capture of one IR source (a file, or a folder holding one IR
+        or one split set) on the job thread. Message thread. */
+    void captureIrFileToLibrary(const juce::File& source);
+    void analyseUserIRFile(const juce::File& source);
+    /** Starts the capture of every supported IR file below a folder. */
+    void captureIrFolderToLibrary(const juce::File& folder);
+
     /** Publishes the active entry (or none), the profile that steers the engine
         and a status line. Message thread. */
     void setActiveLibraryEntry(std::optional<LibraryEntry> entry, const DnaProfile& profile,
@@ -120,6 +132,8 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    friend class tarnwhistle::ImportedIRBatchCaptureJob;
+
     /** What a state chunk asks to restore, read before anything is applied. */
     struct RestoredState
     {

@@ -1,0 +1,166 @@
+// The processor's road from a chosen IR source or folder to an active library
+// entry: the two entry points, the jobs' hand-over and the asynchronous update
+// that applies it on the message thread.
+
+#include "analysis/ImportedIRAnalysisJob.h"
+#include "analysis/ImportedIRBatchCaptureJob.h"
+#include "analysis/LibraryEntryFromProfile.h"
+#include "plugin/SkelvaneAudioProcessor.h"
+
+void SkelvaneAudioProcessor::captureIrFileToLibrary(const juce::File& source)
+{
+    analyseUserIRFile(source);
+}
+
+void SkelvaneAudioProcessor::analyseUserIRFile(const juce::File& source)
+{
+    if (!source.exists())
+    {
+        const juce::ScopedLock lock(stateLock);
+        statusMessage = "IR source was not found";
+        ++statusVersion;
+        return;
+    }
+
+    const auto generation = ++analysisGeneration;
+
+    std::unique_ptr<tarnwhistle::BatchCaptureResult> droppedBatch;
+    juce::Array<tarnwhistle::CaptureRow> droppedRows;
+    {
+        const juce::ScopedLock lock(stateLock);
+        statusMessage = "Analysing " + source.getFileName();
+        captureFolder.clear();
+        captureCounts.fill(0);
+        droppedRows.swapWith(captureRows);
+        droppedBatch = std::move(pendingBatchResult);
+        ++captureProgressVersion;
+    }
+
+    analysisRunning.exchange(true);
+    batchCaptureRunning.exchange(false);
+    ++statusVersion;
+
+    auto onComplete = [this, generation](DnaProfile profile, juce::String message)
+    {
+        auto result = std::make_unique<tarnwhistle::PendingAnalysisResult>();
+        result->profile = std::move(profile);
+        result->message = std::move(message);
+        result->generation = generation;
+        {
+            const juce::ScopedLock lock(stateLock);
+            // The result it replaces is destroyed with `result`, after the lock.
+            std::swap(pendingAnalysisResult, result);
+        }
+        triggerAsyncUpdate();
+    };
+
+    jobPool.addJob(new tarnwhistle::ImportedIRAnalysisJob(source, std::move(onComplete)), true);
+}
+
+void SkelvaneAudioProcessor::captureIrFolderToLibrary(const juce::File& folder)
+{
+    if (!folder.isDirectory())
+    {
+        const juce::ScopedLock lock(stateLock);
+        statusMessage = "IR folder was not found";
+        ++statusVersion;
+        return;
+    }
+
+    const auto generation = ++analysisGeneration;
+
+    std::unique_ptr<tarnwhistle::BatchCaptureResult> droppedBatch;
+    juce::Array<tarnwhistle::CaptureRow> droppedRows;
+    {
+        const juce::ScopedLock lock(stateLock);
+        captureFolder = folder.getFileName();
+        captureCounts.fill(0);
+        droppedRows.swapWith(captureRows);
+        statusMessage = "Preparing capture for " + folder.getFileName();
+        droppedBatch = std::move(pendingBatchResult);
+        ++captureProgressVersion;
+    }
+
+    analysisRunning.exchange(true);
+    batchCaptureRunning.exchange(true);
+    ++statusVersion;
+
+    jobPool.addJob(new tarnwhistle::ImportedIRBatchCaptureJob(*this, folder, generation), true);
+}
+
+void SkelvaneAudioProcessor::handleAsyncUpdate()
+{
+    std::unique_ptr<tarnwhistle::PendingAnalysisResult> analysis;
+    std::unique_ptr<tarnwhistle::BatchCaptureResult> batch;
+    {
+        const juce::ScopedLock lock(stateLock);
+        analysis = std::move(pendingAnalysisResult);
+        batch = std::move(pendingBatchResult);
+    }
+
+    if (analysis != nullptr && analysis->generation == analysisGeneration.load())
+    {
+        analysisRunning.exchange(false);
+
+        if (analysis->profile.valid)
+        {
+            auto entry = tarnwhistle::libraryEntryFromProfile(analysis->profile);
+            bool wasDuplicate = false;
+            juce::Result result = juce::Result::ok();
+            {
+                const juce::ScopedLock lock(storeLock);
+                result = libraryStore.captureEntry(entry, juce::File(analysis->profile.sourcePath), &entry,
+                                                   &wasDuplicate);
+            }
+
+            if (result.wasOk())
+            {
+                const auto status = (wasDuplicate ? "Merged into My Library: " : "Captured to My Library: ") + entry.name;
+                const auto profile = entry.profile;
+                setActiveLibraryEntry(std::move(entry), profile, status);
+            }
+            else
+            {
+                setActiveLibraryEntry(std::nullopt, analysis->profile, analysis->message + " | Library save failed");
+            }
+        }
+        else
+        {
+            const juce::ScopedLock lock(stateLock);
+            statusMessage = analysis->message;
+            ++statusVersion;
+        }
+    }
+
+    if (batch != nullptr && batch->generation == analysisGeneration.load())
+    {
+        analysisRunning.exchange(false);
+        batchCaptureRunning.exchange(false);
+
+        juce::Array<tarnwhistle::CaptureRow> previousRows;
+        {
+            const juce::ScopedLock lock(stateLock);
+            captureFolder = batch->folder;
+            captureCounts = batch->counts;
+            previousRows.swapWith(captureRows);
+            captureRows = batch->rows;
+            ++captureProgressVersion;
+        }
+
+        const auto& c = batch->counts;
+        const auto status = batch->message + " | " + juce::String(c[2]) + " added, " + juce::String(c[3])
+                            + " review, " + juce::String(c[4]) + " rejected, " + juce::String(c[5]) + " merged";
+
+        if (batch->lastAddedEntry.has_value())
+        {
+            const auto profile = batch->lastAddedEntry->profile;
+            setActiveLibraryEntry(batch->lastAddedEntry, profile, status);
+        }
+        else
+        {
+            const juce::ScopedLock lock(stateLock);
+            statusMessage = status;
+            ++statusVersion;
+        }
+    }
+}
