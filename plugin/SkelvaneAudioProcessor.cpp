@@ -234,6 +234,7 @@ void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
         }
         ++statusVersion;
     }
+    refreshEngineProfileViews();
 
     ++libraryVersion;
     ++characterVersion;
@@ -427,6 +428,7 @@ void SkelvaneAudioProcessor::setActiveLibraryEntry(std::optional<LibraryEntry> e
         statusMessage = status;
         ++statusVersion;
     }
+    refreshEngineProfileViews();
     ++libraryVersion;
 }
 
@@ -451,15 +453,19 @@ void SkelvaneAudioProcessor::clearImportedIR()
         statusMessage = "No source IR loaded";
         ++statusVersion;
     }
+    refreshEngineProfileViews();
     ++libraryVersion;
 }
 
 void SkelvaneAudioProcessor::clearEmbeddedImportedIR()
 {
     DnaProfile previous;
-    const juce::ScopedLock lock(stateLock);
-    previous = std::exchange(embeddedCharacterProfile, DnaProfile{});
-    embeddedCharacterBlend = 0.0f;
+    {
+        const juce::ScopedLock lock(stateLock);
+        previous = std::exchange(embeddedCharacterProfile, DnaProfile{});
+        embeddedCharacterBlend = 0.0f;
+    }
+    refreshEngineProfileViews();
 }
 
 //==============================================================================

@@ -71,3 +71,27 @@ TEST(ProcessorEngineTargets, refreshingWithoutProfilesChangesNothing)
     runOneBlock(processor);
     EXPECT_FLOAT_EQ(processor.getCurrentDecaySeconds(), before);
 }
+
+TEST(ProcessorEngineTargets, anActivatedProfileSteersTheEngineUntilCleared)
+{
+    SkelvaneAudioProcessor processor;
+    setParameter(processor, "morph", 1.0f);
+    runOneBlock(processor);
+    const auto stockDecay = processor.getCurrentDecaySeconds();
+
+    tarnwhistle::DnaProfile room;
+    room.valid = true;
+    room.familyName = "Room";
+    room.analysisConfidence = 0.9f;
+    room.decaySeconds = 0.4f;
+    room.lateMix = 0.3f;
+    room.spaceSize = 0.2f;
+    room.density = 0.5f;
+    processor.setActiveLibraryEntry(std::nullopt, room, "Captured");
+    runOneBlock(processor);
+    EXPECT_LT(processor.getCurrentDecaySeconds(), stockDecay - 0.5f);
+
+    processor.clearImportedIR();
+    runOneBlock(processor);
+    EXPECT_FLOAT_EQ(processor.getCurrentDecaySeconds(), stockDecay);
+}
