@@ -214,11 +214,17 @@ CharacterVoicing blendCharacters(int primaryIndex, int secondaryIndex, float mor
                                  const VoicingFeatures& features, const DnaProfile* profile)
 {
     if (profile == nullptr || !profile->valid)
-        return blendCharacters(primaryIndex, secondaryIndex, morph, features,
-                               static_cast<const ProfileBlendSource*>(nullptr));
+        return blendCharacters(primaryIndex, secondaryIndex, morph, features, nullptr);
 
     const auto source = makeProfileBlendSource(*profile);
     return blendCharacters(primaryIndex, secondaryIndex, morph, features, &source);
+}
+
+CharacterVoicing blendCharacters(int primaryIndex, int secondaryIndex, float morph,
+                                 const VoicingFeatures& features, std::nullptr_t) noexcept
+{
+    return blendCharacters(primaryIndex, secondaryIndex, morph, features,
+                           static_cast<const ProfileBlendSource*>(nullptr));
 }
 
 } // namespace tarnwhistle

@@ -4,6 +4,8 @@
 #include "plugin/CharacterVoicing.h"
 #include "plugin/DnaProfile.h"
 
+#include <cstddef>
+
 namespace tarnwhistle
 {
 
@@ -47,5 +49,7 @@ CharacterVoicing blendCharacters(int primaryIndex, int secondaryIndex, float mor
                                  const VoicingFeatures& features, const ProfileBlendSource* source) noexcept;
 CharacterVoicing blendCharacters(int primaryIndex, int secondaryIndex, float morph,
                                  const VoicingFeatures& features, const DnaProfile* profile);
+CharacterVoicing blendCharacters(int primaryIndex, int secondaryIndex, float morph,
+                                 const VoicingFeatures& features, std::nullptr_t) noexcept;
 
 } // namespace tarnwhistle

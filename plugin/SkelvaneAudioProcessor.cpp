@@ -5,6 +5,7 @@
 #include "plugin/ProfileSanitiser.h"
 #include "plugin/ProfileState.h"
 #include "plugin/StockCharacters.h"
+#include "plugin/engine/ComputeEngineTargets.h"
 
 #include <cmath>
 
@@ -72,6 +73,7 @@ const juce::String SkelvaneAudioProcessor::getName() const
 void SkelvaneAudioProcessor::prepareToPlay(double sampleRate, int)
 {
     currentSampleRate = sampleRate;
+    computeEngineTargets(sampleRate);
 }
 
 void SkelvaneAudioProcessor::releaseResources() {}
@@ -79,6 +81,8 @@ void SkelvaneAudioProcessor::releaseResources() {}
 void SkelvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    computeEngineTargets(currentSampleRate);
 
     // Input passes through; a mono input feeding a stereo output is copied to both.
     const auto numInputs = getTotalNumInputChannels();
@@ -230,6 +234,7 @@ void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
         }
         ++statusVersion;
     }
+    refreshEngineProfileViews();
 
     ++libraryVersion;
     ++characterVersion;
@@ -421,6 +426,7 @@ void SkelvaneAudioProcessor::setActiveLibraryEntry(std::optional<LibraryEntry> e
         statusMessage = status;
         ++statusVersion;
     }
+    refreshEngineProfileViews();
     ++libraryVersion;
 }
 
@@ -445,15 +451,19 @@ void SkelvaneAudioProcessor::clearImportedIR()
         statusMessage = "No source IR loaded";
         ++statusVersion;
     }
+    refreshEngineProfileViews();
     ++libraryVersion;
 }
 
 void SkelvaneAudioProcessor::clearEmbeddedImportedIR()
 {
     DnaProfile previous;
-    const juce::ScopedLock lock(stateLock);
-    previous = std::exchange(embeddedCharacterProfile, DnaProfile{});
-    embeddedCharacterBlend = 0.0f;
+    {
+        const juce::ScopedLock lock(stateLock);
+        previous = std::exchange(embeddedCharacterProfile, DnaProfile{});
+        embeddedCharacterBlend = 0.0f;
+    }
+    refreshEngineProfileViews();
 }
 
 //==============================================================================
@@ -478,6 +488,71 @@ void SkelvaneAudioProcessor::resetTraceBuffers()
     traceSampleCount = 0;
     traceDryPeak = 0.0f;
     traceWetPeak = 0.0f;
+}
+
+//==============================================================================
+tarnwhistle::EngineTargets SkelvaneAudioProcessor::computeEngineTargets(double sampleRate)
+{
+    tarnwhistle::EngineParameterValues values;
+    const auto read = [this](ParameterIndex index, float& value)
+    {
+        if (const auto* raw = rawValue(index))
+            value = raw->load();
+    };
+    read(ParameterIndex::distance, values.distance);
+    read(ParameterIndex::spaceSize, values.spaceSize);
+    read(ParameterIndex::density, values.density);
+    read(ParameterIndex::clarity, values.clarity);
+    read(ParameterIndex::transient, values.transient);
+    read(ParameterIndex::earlyLevel, values.earlyLevel);
+    read(ParameterIndex::spaceCharacter, values.spaceCharacter);
+    read(ParameterIndex::morphTargetCharacter, values.morphTargetCharacter);
+    read(ParameterIndex::morph, values.morph);
+    read(ParameterIndex::lateLevel, values.lateLevel);
+    read(ParameterIndex::predelayMs, values.predelayMs);
+    read(ParameterIndex::msBalance, values.msBalance);
+    read(ParameterIndex::width, values.width);
+    read(ParameterIndex::mix, values.mix);
+    read(ParameterIndex::output, values.output);
+    values.wetOnlyLatched = wetOnlyLatched.load();
+
+    {
+        const juce::SpinLock::ScopedTryLockType lock(engineViewLock);
+        if (lock.isLocked())
+        {
+            audioImportedView = importedEngineView;
+            audioEmbeddedView = embeddedEngineView;
+        }
+    }
+
+    const auto targets =
+        tarnwhistle::computeEngineTargets(values, audioImportedView, audioEmbeddedView, sampleRate);
+    publishedPredelayMs.exchange(targets.predelayMs);
+    publishedDecaySeconds.exchange(targets.decaySeconds);
+    return targets;
+}
+
+void SkelvaneAudioProcessor::refreshEngineProfileViews()
+{
+    // Held across the whole rebuild so that two refreshes cannot publish out of order.
+    const juce::ScopedLock buildLock(engineViewBuildLock);
+
+    DnaProfile imported;
+    DnaProfile embedded;
+    float blend = 0.0f;
+    {
+        const juce::ScopedLock lock(stateLock);
+        imported = importedProfile;
+        embedded = embeddedCharacterProfile;
+        blend = embeddedCharacterBlend;
+    }
+
+    const auto importedView = tarnwhistle::makeEngineProfileView(imported);
+    const auto embeddedView = tarnwhistle::makeEngineProfileView(embedded, blend);
+
+    const juce::SpinLock::ScopedLockType lock(engineViewLock);
+    importedEngineView = importedView;
+    embeddedEngineView = embeddedView;
 }
 
 //==============================================================================

@@ -8,6 +8,8 @@
 #include "plugin/DnaProfile.h"
 #include "plugin/OutputTrace.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/engine/EngineProfileView.h"
+#include "plugin/engine/EngineTargets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -128,6 +130,17 @@ public:
     tarnwhistle::OutputTrace copyOutputTrace() const;
     void resetTraceBuffers();
 
+    /** The engine targets of this block from the raw parameter values and the
+        profile views; publishes the predelay and decay time. Audio thread (and
+        prepareToPlay): allocates nothing and never waits for a lock. */
+    tarnwhistle::EngineTargets computeEngineTargets(double sampleRate);
+
+    /** Rebuilds the engine's views of the imported and the embedded Character
+        profile from the profiles under stateLock. Message thread; call it after
+        every change of importedProfile, embeddedCharacterProfile or
+        embeddedCharacterBlend, without holding stateLock. */
+    void refreshEngineProfileViews();
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
@@ -158,6 +171,16 @@ private:
 
     // Engine state.
     double currentSampleRate = 44100.0;
+
+    // The profiles as the engine reads them: built on the message thread, handed
+    // over under a spin lock held only for the copy; the audio thread keeps the
+    // last copy it managed to take.
+    juce::CriticalSection engineViewBuildLock;
+    juce::SpinLock engineViewLock;
+    tarnwhistle::EngineProfileView importedEngineView;
+    tarnwhistle::EngineProfileView embeddedEngineView;
+    tarnwhistle::EngineProfileView audioImportedView;
+    tarnwhistle::EngineProfileView audioEmbeddedView;
 
     std::atomic<float> publishedPredelayMs{ 22.0f };
     std::atomic<float> publishedDecaySeconds{ 2.5f };

@@ -155,9 +155,12 @@ void SkelvaneAudioProcessor::applySoundSnapshot(const juce::var& snapshot)
         {
             tarnwhistle::sanitiseProfile(*embedded);
             DnaProfile previous;
-            const juce::ScopedLock lock(stateLock);
-            previous = std::exchange(embeddedCharacterProfile, std::move(*embedded));
-            embeddedCharacterBlend = blend;
+            {
+                const juce::ScopedLock lock(stateLock);
+                previous = std::exchange(embeddedCharacterProfile, std::move(*embedded));
+                embeddedCharacterBlend = blend;
+            }
+            refreshEngineProfileViews();
             return;
         }
 
@@ -232,9 +235,12 @@ void SkelvaneAudioProcessor::applyImportedIrToCharacter()
     setParameterWithGesture(Id::width, juce::jlimit(0.0f, 1.0f, v.width));
 
     DnaProfile previous;
-    const juce::ScopedLock lock(stateLock);
-    previous = std::exchange(embeddedCharacterProfile, std::move(profile));
-    embeddedCharacterBlend = m;
+    {
+        const juce::ScopedLock lock(stateLock);
+        previous = std::exchange(embeddedCharacterProfile, std::move(profile));
+        embeddedCharacterBlend = m;
+    }
+    refreshEngineProfileViews();
 }
 
 tarnwhistle::CharacterRow SkelvaneAudioProcessor::characterRowFromCurrentState(const juce::String& name,

@@ -181,9 +181,8 @@ TEST(CharacterBlending, importedBlendWeight)
 
 TEST(CharacterBlending, sameCharacterWithoutProfileIgnoresMorph)
 {
-    const auto base = blendCharacters(4, 4, 0.0f, defaultFeatures, static_cast<const DnaProfile*>(nullptr));
-    expectVoicingNear(blendCharacters(4, 4, 0.9f, defaultFeatures, static_cast<const DnaProfile*>(nullptr)),
-                      base);
+    const auto base = blendCharacters(4, 4, 0.0f, defaultFeatures, nullptr);
+    expectVoicingNear(blendCharacters(4, 4, 0.9f, defaultFeatures, nullptr), base);
     expectVoicingNear(base, characterFromFamilyWeights(familyVoicingWeights(4, defaultFeatures)));
 }
 
