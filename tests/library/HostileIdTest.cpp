@@ -21,7 +21,8 @@ protected:
     {
         LibraryFixture::SetUp();
         ASSERT_TRUE(victim.createDirectory().wasOk());
-        ASSERT_TRUE(victim.getChildFile("dna.json").replaceWithText("{\"dna_id\": \"x\", \"name\": \"Victim\"}"));
+        ASSERT_TRUE(
+            victim.getChildFile("dna.json").replaceWithText("{\"dna_id\": \"x\", \"name\": \"Victim\"}"));
         ASSERT_TRUE(victim.getChildFile("history.jsonl").replaceWithText("{\"type\": \"mine\"}\r\n"));
         ASSERT_TRUE(victim.getChildFile("precious.txt").replaceWithText("keep"));
         ASSERT_TRUE(store.captureEntry(hallEntry("real.wav"), {}, nullptr, nullptr).wasOk());
@@ -31,7 +32,8 @@ protected:
     {
         std::map<juce::String, juce::MemoryBlock> files;
         for (const auto& file : outside.findChildFiles(juce::File::findFilesAndDirectories, true))
-            files[file.getRelativePathFrom(outside)] = file.isDirectory() ? juce::MemoryBlock() : bytesOf(file);
+            files[file.getRelativePathFrom(outside)] =
+                file.isDirectory() ? juce::MemoryBlock() : bytesOf(file);
         return files;
     }
 
@@ -41,17 +43,17 @@ protected:
         const juce::String up = "../../../../../outside/victim";
         ensureRelativePathReachesVictim(up);
         const auto real = store.listEntries(true)[0].dnaId;
-        return { "..",
-                 ".",
-                 "",
-                 up,
-                 victim.getFullPathName(),
-                 "a/b",
-                 "..\\..\\outside",
-                 real + "/..",
-                 real.toUpperCase(),
-                 " " + real,
-                 "legacy-0123456789ab" };
+        return {"..",
+                ".",
+                "",
+                up,
+                victim.getFullPathName(),
+                "a/b",
+                "..\\..\\outside",
+                real + "/..",
+                real.toUpperCase(),
+                " " + real,
+                "legacy-0123456789ab"};
     }
 
     void ensureRelativePathReachesVictim(const juce::String& up) const
@@ -75,13 +77,16 @@ TEST_F(HostileIds, areNotFoundByAnyLibraryOperationAndTouchNothingOutside)
         EXPECT_EQ(store.setEntryFavorite(id, true).getErrorMessage(), "Library entry was not found");
         EXPECT_EQ(store.deleteEntry(id).getErrorMessage(), "Library entry was not found");
 
-        LibraryHistoryEvent event{ createRecordId(), id, "log", 1, "owned", {} };
-        EXPECT_EQ(store.appendHistoryEvent(event).getErrorMessage(), "Could not create Library history directory");
+        LibraryHistoryEvent event{createRecordId(), id, "log", 1, "owned", {}};
+        EXPECT_EQ(store.appendHistoryEvent(event).getErrorMessage(),
+                  "Could not create Library history directory");
 
         auto entry = hallEntry("owned.wav");
         entry.dnaId = id;
-        EXPECT_EQ(store.writeEntryManifest(entry).getErrorMessage(), "Could not create Library entry directory");
-        EXPECT_EQ(store.saveEntryAndIndex(entry).getErrorMessage(), "Could not create Library entry directory");
+        EXPECT_EQ(store.writeEntryManifest(entry).getErrorMessage(),
+                  "Could not create Library entry directory");
+        EXPECT_EQ(store.saveEntryAndIndex(entry).getErrorMessage(),
+                  "Could not create Library entry directory");
 
         EXPECT_EQ(historyFileFor(root, id), juce::File());
         EXPECT_EQ(characterFileFor(root, id), juce::File());
@@ -121,7 +126,7 @@ TEST_F(HostileIds, scenePathsAcceptOnlySceneIds)
     EXPECT_EQ(characterFileFor(root, uuid), root.getChildFile("Characters").getChildFile(uuid + ".tarnchar"));
     EXPECT_EQ(historyFileFor(root, uuid), entriesFolder().getChildFile(uuid).getChildFile("history.jsonl"));
 
-    for (const auto& id : { "..", "legacy-../../x", "/etc/passwd", "legacy-0123456789ab/.." })
+    for (const auto& id : {"..", "legacy-../../x", "/etc/passwd", "legacy-0123456789ab/.."})
         EXPECT_EQ(sceneFileFor(root, id), juce::File()) << id;
 }
 

@@ -109,7 +109,7 @@ TEST_F(LibraryCapture, aMatchingArchivedEntryTakesTheMergeAndStaysArchived)
     bool duplicate = false;
     auto again = hallEntry({});
     again.name = "Other Name";
-    again.tags = { "new" };
+    again.tags = {"new"};
     const auto merged = capture(again, wav, &duplicate);
 
     EXPECT_TRUE(duplicate);
@@ -153,11 +153,9 @@ TEST_F(LibraryCapture, namesComeFromTheNameTheSourceNameOrTheFamily)
         const char* expected;
     };
     const Case cases[] = {
-        { "my_room", "x.wav", "Hall", false, "My Room" },
-        { "", "big_plate.wav", "Hall", false, "Big Plate" },
-        { "", "", "hall", false, "Hall Capture" },
-        { "", "", "", false, "Captured DNA" },
-        { "", "", "hall", true, "Hall Capture" }, // the file fills the source name only afterwards
+        {"my_room", "x.wav", "Hall", false, "My Room"}, {"", "big_plate.wav", "Hall", false, "Big Plate"},
+        {"", "", "hall", false, "Hall Capture"},        {"", "", "", false, "Captured DNA"},
+        {"", "", "hall", true, "Hall Capture"}, // the file fills the source name only afterwards
     };
 
     int seed = 0;
@@ -214,8 +212,10 @@ TEST_F(LibraryCapture, theSourceCopyKeepsTheExtensionAsWritten)
     EXPECT_EQ(upper.sourceHash, "900150983cd24fb0d6963f7d28e17f72");
 
     const auto withoutFile = capture(hallEntry("nowhere.wav"));
-    EXPECT_EQ(entriesFolder().getChildFile(withoutFile.dnaId).findChildFiles(juce::File::findFiles, false,
-                                                                             "source*").size(),
+    EXPECT_EQ(entriesFolder()
+                  .getChildFile(withoutFile.dnaId)
+                  .findChildFiles(juce::File::findFiles, false, "source*")
+                  .size(),
               0);
     EXPECT_TRUE(withoutFile.sourceHash.isEmpty());
 }
@@ -245,11 +245,11 @@ TEST(FeatureFingerprint, roundsSixFeaturesInSteps)
         const char* expected;
     };
     const Case cases[] = {
-        { "hall", "", 20.0f, 2.3f, 0.2f, 0.8f, 0.4f, 0.7f, "hall_4_9_10_10_5_8" },
-        { "", "Hall", 20.0f, 2.3f, 0.2f, 0.8f, 0.4f, 0.7f, "hall_4_9_10_10_5_8" },
-        { "ROOM", "Hall", 12.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, "room_2_0_8_0_0_0" }, // half to even
-        { "room", "", 17.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, "room_4_0_8_0_0_0" },
-        { "", "", 0.0f, 0.0f, -2.0f, 0.0f, 0.0f, 0.0f, "_0_0_-8_0_0_0" },
+        {"hall", "", 20.0f, 2.3f, 0.2f, 0.8f, 0.4f, 0.7f, "hall_4_9_10_10_5_8"},
+        {"", "Hall", 20.0f, 2.3f, 0.2f, 0.8f, 0.4f, 0.7f, "hall_4_9_10_10_5_8"},
+        {"ROOM", "Hall", 12.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, "room_2_0_8_0_0_0"}, // half to even
+        {"room", "", 17.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, "room_4_0_8_0_0_0"},
+        {"", "", 0.0f, 0.0f, -2.0f, 0.0f, 0.0f, 0.0f, "_0_0_-8_0_0_0"},
     };
     for (const auto& c : cases)
     {

@@ -11,9 +11,10 @@ class LibraryHistory : public LibraryFixture
 protected:
     juce::String dnaId = createRecordId();
 
-    LibraryHistoryEvent event(const juce::String& type, const juce::String& summary, juce::var payload = {}) const
+    LibraryHistoryEvent event(const juce::String& type, const juce::String& summary,
+                              juce::var payload = {}) const
     {
-        return { createRecordId(), dnaId, type, 1741940813589, summary, std::move(payload) };
+        return {createRecordId(), dnaId, type, 1741940813589, summary, std::move(payload)};
     }
 
     juce::File log() const { return entriesFolder().getChildFile(dnaId).getChildFile("history.jsonl"); }
@@ -27,9 +28,10 @@ TEST_F(LibraryHistory, eventsAreAppendedAsCrLfLinesAndReadOldestFirst)
     ASSERT_TRUE(store.appendHistoryEvent(event("renamed", "Renamed to Hall")).wasOk());
 
     const auto text = log().loadFileAsString();
-    EXPECT_TRUE(text.startsWith("{\"event_id\": \"" + first.eventId + "\", \"dna_id\": \"" + dnaId
-                                + "\", \"type\": \"captured\", \"timestamp\": \"2025-03-14T09:26:53.589+01:00\", "
-                                  "\"summary\": \"Captured from hall.wav\", \"payload\": null}\r\n{"))
+    EXPECT_TRUE(
+        text.startsWith("{\"event_id\": \"" + first.eventId + "\", \"dna_id\": \"" + dnaId +
+                        "\", \"type\": \"captured\", \"timestamp\": \"2025-03-14T09:26:53.589+01:00\", "
+                        "\"summary\": \"Captured from hall.wav\", \"payload\": null}\r\n{"))
         << text;
     EXPECT_TRUE(text.endsWith("}\r\n"));
     EXPECT_EQ(juce::StringArray::fromLines(text.trimEnd()).size(), 2);
