@@ -2,9 +2,26 @@
 
 #include "editor/SkelvaneAudioProcessorEditor.h"
 #include "library/DataRoot.h"
+#include "plugin/ProfileSanitiser.h"
+#include "plugin/ProfileState.h"
 #include "plugin/StockCharacters.h"
 
+#include <cmath>
+
 using tarnwhistle::ParameterIndex;
+
+namespace StateKeys
+{
+const juce::Identifier stateVersion{ "stateVersion" };
+const juce::Identifier activeLibraryEntryId{ "activeLibraryEntryId" };
+const juce::Identifier activeCharacterId{ "activeCharacterId" };
+const juce::Identifier activeCharacterName{ "activeCharacterName" };
+const juce::Identifier activeSceneId{ "activeSceneId" };
+const juce::Identifier activeSceneName{ "activeSceneName" };
+const juce::Identifier embeddedIrXml{ "embeddedCharacterIrXml" };
+const juce::Identifier embeddedIrBlend{ "embeddedCharacterIrBlend" };
+const juce::Identifier importedProfile{ "IMPORTED_IR_PROFILE" };
+} // namespace StateKeys
 namespace ParameterIds = tarnwhistle::ParameterIds;
 
 SkelvaneAudioProcessor::SkelvaneAudioProcessor()
@@ -129,15 +146,122 @@ void SkelvaneAudioProcessor::changeProgramName(int, const juce::String&) {}
 void SkelvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
-    if (auto xml = state.createXml())
+
+    // An earlier restore may have left its profile and embedded IR in the tree;
+    // the chunk describes only what is active now.
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (state.getChild(i).hasType(StateKeys::importedProfile))
+            state.removeChild(i, nullptr);
+    state.removeProperty(StateKeys::embeddedIrXml, nullptr);
+    state.removeProperty(StateKeys::embeddedIrBlend, nullptr);
+
+    state.setProperty(StateKeys::stateVersion, 7, nullptr);
+    {
+        const juce::ScopedLock lock(stateLock);
+        state.setProperty(StateKeys::activeLibraryEntryId, activeLibraryEntryId, nullptr);
+        state.setProperty(StateKeys::activeCharacterId, activeCharacterId, nullptr);
+        state.setProperty(StateKeys::activeCharacterName, activeCharacterName, nullptr);
+        state.setProperty(StateKeys::activeSceneId, activeSceneId, nullptr);
+        state.setProperty(StateKeys::activeSceneName, activeSceneName, nullptr);
+
+        if (importedProfile.valid)
+            state.appendChild(tarnwhistle::profileToValueTree(importedProfile), nullptr);
+
+        if (embeddedCharacterProfile.valid && embeddedCharacterBlend > 0.0001f)
+        {
+            state.setProperty(StateKeys::embeddedIrXml, tarnwhistle::profileToXmlString(embeddedCharacterProfile),
+                              nullptr);
+            state.setProperty(StateKeys::embeddedIrBlend, static_cast<double>(embeddedCharacterBlend), nullptr);
+        }
+    }
+
+    if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
 void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary(data, sizeInBytes))
-        if (xml->hasTagName(parameters.state.getType()))
-            parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
+        return;
+
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    const auto restored = readRestoredState(tree);
+
+    parameters.replaceState(tree);
+    parameters.state.setProperty(StateKeys::stateVersion, 7, nullptr);
+
+    std::optional<LibraryEntry> entry;
+    if (restored.activeLibraryEntryId.isNotEmpty())
+    {
+        const juce::ScopedLock lock(storeLock);
+        entry = libraryStore.loadEntry(restored.activeLibraryEntryId);
+    }
+
+    {
+        const juce::ScopedLock lock(stateLock);
+        activeSceneId = restored.activeSceneId;
+        activeSceneName = restored.activeSceneName;
+        activeCharacterId = restored.activeCharacterId;
+        activeCharacterName = restored.activeCharacterName;
+        embeddedCharacterProfile = restored.embeddedProfile.value_or(DnaProfile{});
+        embeddedCharacterBlend = restored.embeddedBlend;
+
+        if (entry.has_value())
+        {
+            activeLibraryEntryId = entry->dnaId;
+            importedProfile = entry->profile;
+            statusMessage = "Restored " + entry->name;
+            activeLibraryEntry = std::move(entry);
+        }
+        else if (restored.profile.has_value())
+        {
+            activeLibraryEntry.reset();
+            activeLibraryEntryId.clear();
+            importedProfile = *restored.profile;
+            statusMessage = "Restored " + importedProfile.sourceName;
+        }
+        else
+        {
+            activeLibraryEntry.reset();
+            activeLibraryEntryId.clear();
+            importedProfile = DnaProfile{};
+            statusMessage = "No source IR loaded";
+        }
+        ++statusVersion;
+    }
+
+    ++libraryVersion;
+    ++characterVersion;
+    ++sceneVersion;
+}
+
+SkelvaneAudioProcessor::RestoredState SkelvaneAudioProcessor::readRestoredState(const juce::ValueTree& tree)
+{
+    RestoredState restored;
+    restored.activeLibraryEntryId = tree.getProperty(StateKeys::activeLibraryEntryId).toString();
+    restored.activeCharacterId = tree.getProperty(StateKeys::activeCharacterId).toString();
+    restored.activeCharacterName = tree.getProperty(StateKeys::activeCharacterName).toString();
+    restored.activeSceneId = tree.getProperty(StateKeys::activeSceneId).toString();
+    restored.activeSceneName = tree.getProperty(StateKeys::activeSceneName).toString();
+    // The chunk is outside input: its profiles are held to their ranges here.
+    restored.profile = tarnwhistle::profileFromValueTree(tree);
+    if (restored.profile.has_value())
+        tarnwhistle::sanitiseProfile(*restored.profile);
+
+    const auto embeddedXml = tree.getProperty(StateKeys::embeddedIrXml).toString();
+    if (embeddedXml.isNotEmpty())
+        if (const auto parsed = juce::parseXML(embeddedXml))
+        {
+            restored.embeddedProfile = tarnwhistle::profileFromValueTree(juce::ValueTree::fromXml(*parsed));
+            if (restored.embeddedProfile.has_value())
+                tarnwhistle::sanitiseProfile(*restored.embeddedProfile);
+        }
+
+    const auto blend = static_cast<float>(static_cast<double>(tree.getProperty(StateKeys::embeddedIrBlend, 0.0)));
+    restored.embeddedBlend =
+        restored.embeddedProfile.has_value() && std::isfinite(blend) ? juce::jlimit(0.0f, 1.0f, blend) : 0.0f;
+    return restored;
 }
 
 bool SkelvaneAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -283,6 +407,55 @@ bool SkelvaneAudioProcessor::isEarlyEnabled() const noexcept
 bool SkelvaneAudioProcessor::isLateEnabled() const noexcept
 {
     return isRawOn(ParameterIndex::lateEnabled);
+}
+
+//==============================================================================
+void SkelvaneAudioProcessor::setActiveLibraryEntry(std::optional<LibraryEntry> entry, const DnaProfile& profile,
+                                                   const juce::String& status)
+{
+    DnaProfile previous;
+    {
+        const juce::ScopedLock lock(stateLock);
+        activeLibraryEntryId = entry.has_value() ? entry->dnaId : juce::String();
+        activeLibraryEntry = std::move(entry);
+        // The old profile is destroyed outside the lock the audio thread takes.
+        previous = std::exchange(importedProfile, profile);
+        statusMessage = status;
+        ++statusVersion;
+    }
+    ++libraryVersion;
+}
+
+void SkelvaneAudioProcessor::clearImportedIR()
+{
+    ++analysisGeneration;
+    analysisRunning.exchange(false);
+    batchCaptureRunning.exchange(false);
+
+    DnaProfile previous;
+    std::unique_ptr<tarnwhistle::PendingAnalysisResult> droppedAnalysis;
+    std::unique_ptr<tarnwhistle::BatchCaptureResult> droppedBatch;
+    juce::Array<tarnwhistle::CaptureRow> droppedRows;
+    {
+        const juce::ScopedLock lock(stateLock);
+        previous = std::exchange(importedProfile, DnaProfile{});
+        activeLibraryEntry.reset();
+        activeLibraryEntryId.clear();
+        droppedRows.swapWith(captureRows);
+        droppedAnalysis = std::move(pendingAnalysisResult);
+        droppedBatch = std::move(pendingBatchResult);
+        statusMessage = "No source IR loaded";
+        ++statusVersion;
+    }
+    ++libraryVersion;
+}
+
+void SkelvaneAudioProcessor::clearEmbeddedImportedIR()
+{
+    DnaProfile previous;
+    const juce::ScopedLock lock(stateLock);
+    previous = std::exchange(embeddedCharacterProfile, DnaProfile{});
+    embeddedCharacterBlend = 0.0f;
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 /** The plug-in: one per instance. Owns the parameters, the engine, the job pool,
     the stores, the two locks and everything the windows poll. */
@@ -90,6 +91,28 @@ public:
     bool isEarlyEnabled() const noexcept;
     bool isLateEnabled() const noexcept;
 
+    /** Publishes the active entry (or none), the profile that steers the engine
+        and a status line. Message thread. */
+    void setActiveLibraryEntry(std::optional<LibraryEntry> entry, const DnaProfile& profile,
+                               const juce::String& status);
+    /** Forgets the active entry and profile; results of running jobs are dropped. */
+    void clearImportedIR();
+    /** Forgets the IR embedded in the active Character. */
+    void clearEmbeddedImportedIR();
+
+    /** The sound as one object: every parameter but the output level, plus the
+        IR embedded in the active Character when there is one. */
+    juce::var createSoundSnapshot() const;
+    /** The same with the imported profile embedded at the given blend. */
+    juce::var createSoundSnapshotWithEmbeddedIR(float blend) const;
+    void applySoundSnapshot(const juce::var& snapshot);
+    /** Moves the parameters toward what the active profile measured. */
+    void applyActiveDnaToParameters();
+    /** Folds the imported profile into the current Character as its embedded IR. */
+    void applyImportedIrToCharacter();
+    tarnwhistle::CharacterRow characterRowFromCurrentState(const juce::String& name, const juce::String& family,
+                                                          const juce::var& historyNodes) const;
+
     tarnwhistle::OutputTrace copyOutputTrace() const;
     void resetTraceBuffers();
 
@@ -97,12 +120,25 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    /** What a state chunk asks to restore, read before anything is applied. */
+    struct RestoredState
+    {
+        juce::String activeLibraryEntryId, activeCharacterId, activeCharacterName, activeSceneId, activeSceneName;
+        std::optional<DnaProfile> profile;
+        std::optional<DnaProfile> embeddedProfile;
+        float embeddedBlend = 0.0f;
+    };
+    static RestoredState readRestoredState(const juce::ValueTree& tree);
+
     /** Raw value of a parameter, or nullopt when it is absent. */
     const std::atomic<float>* rawValue(tarnwhistle::ParameterIndex index) const noexcept
     {
         return rawParameterValues[static_cast<std::size_t>(index)];
     }
     bool isRawOn(tarnwhistle::ParameterIndex index) const noexcept;
+    float readRaw(tarnwhistle::ParameterIndex index, float fallback = 0.0f) const noexcept;
+    /** A program change of one parameter, as the host must see it: one gesture. */
+    void setParameterWithGesture(const char* id, float value);
 
     std::array<std::atomic<float>*, tarnwhistle::ParameterIds::count> rawParameterValues{};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace tarnwhistle::host
 {
@@ -39,6 +40,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundle, 
 void checkIdentity(juce::AudioPluginInstance& plugin, Report& report)
 {
     const auto description = plugin.getPluginDescription();
+    report.info("name " + description.name + ", vendor " + description.manufacturerName + ", version "
+                + description.version + ", category " + description.category);
     report.check(description.name == "Tarnwhistle", "name is Tarnwhistle (" + description.name + ")");
     report.check(description.manufacturerName == "Velmor Audio",
                  "vendor is Velmor Audio (" + description.manufacturerName + ")");
@@ -62,6 +65,15 @@ void checkParameters(juce::AudioPluginInstance& plugin, Report& report)
         if (p->getName(64) != "Bypass")
             ++ours;
     report.check(ours == 17, "seventeen parameters (" + juce::String(ours) + ")");
+
+    for (auto* p : params)
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
+        report.info(juce::String(p->getParameterIndex()).paddedLeft(' ', 2) + " "
+                    + (hosted != nullptr ? hosted->getParameterID() : juce::String("?")).paddedRight(' ', 22)
+                    + p->getName(64).paddedRight(' ', 17) + " default " + p->getText(p->getDefaultValue(), 32)
+                    + ", range " + p->getText(0.0f, 32) + " .. " + p->getText(1.0f, 32));
+    }
 
     for (int i = 0; i < juce::jmin(17, params.size()); ++i)
         report.check(params[i]->getName(64) == names[i],
@@ -117,7 +129,7 @@ void checkProcessing(juce::AudioPluginInstance& plugin, Report& report)
 {
     juce::Random random(1234);
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
-    const int blockSizes[] = { 32, 512, 2048 };
+    const int blockSizes[] = { 32, 64, 128, 256, 512, 1024, 2048 };
 
     for (const auto rate : rates)
         for (const auto blockSize : blockSizes)
@@ -129,7 +141,7 @@ void checkProcessing(juce::AudioPluginInstance& plugin, Report& report)
             juce::MidiBuffer midi;
             bool finite = true;
             double energy = 0.0;
-            const int blocks = static_cast<int>(rate * 2.0) / blockSize;
+            const int blocks = static_cast<int>(rate) / blockSize;
 
             for (int b = 0; b < blocks; ++b)
             {
@@ -157,23 +169,39 @@ void checkProcessing(juce::AudioPluginInstance& plugin, Report& report)
 void checkStateRoundTrip(juce::AudioPluginInstance& plugin, Report& report)
 {
     auto& params = plugin.getParameters();
-    if (params.size() < 17)
-        return;
+    juce::Random random(99);
 
-    params[0]->setValueNotifyingHost(0.75f);  // distance
-    params[15]->setValueNotifyingHost(0.25f); // mix
+    // Values on the parameters' own steps, so that what comes back is exactly what went in.
+    std::vector<float> chosen;
+    for (auto* p : params)
+    {
+        const auto steps = p->getNumSteps();
+        const auto value = p->isDiscrete() && steps > 1
+                               ? static_cast<float>(random.nextInt(steps)) / static_cast<float>(steps - 1)
+                               : random.nextFloat();
+        p->setValueNotifyingHost(value);
+        chosen.push_back(p->getValue());
+    }
 
     juce::MemoryBlock saved;
     plugin.getStateInformation(saved);
     report.check(saved.getSize() > 0, "the state chunk is not empty");
 
-    params[0]->setValueNotifyingHost(0.1f);
-    params[15]->setValueNotifyingHost(0.9f);
+    for (auto* p : params)
+        p->setValueNotifyingHost(1.0f - p->getValue());
+
     plugin.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
 
-    report.check(std::abs(params[0]->getValue() - 0.75f) < 1.0e-3f
-                     && std::abs(params[15]->getValue() - 0.25f) < 1.0e-3f,
-                 "the state chunk restores the parameters");
+    int wrong = 0;
+    for (int i = 0; i < params.size(); ++i)
+        // The plug-in keeps values on each parameter's step (at most 1/1200 of the range).
+        if (std::abs(params[i]->getValue() - chosen[static_cast<std::size_t>(i)]) > 1.0e-3f)
+        {
+            report.info(params[i]->getName(64) + " came back as " + juce::String(params[i]->getValue()) + ", not "
+                        + juce::String(chosen[static_cast<std::size_t>(i)]));
+            ++wrong;
+        }
+    report.check(wrong == 0, "the state chunk restores every parameter");
 }
 
 } // namespace tarnwhistle::host

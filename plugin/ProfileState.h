@@ -1,0 +1,33 @@
+#pragma once
+
+#include "plugin/DnaProfile.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+
+namespace tarnwhistle
+{
+
+/** The tree, XML and structure-JSON forms of a profile that the host state chunk
+    and the sound snapshots carry. */
+
+/** Every profile, valid or not, is written with all its fields. */
+juce::ValueTree profileToValueTree(const DnaProfile& profile);
+
+/** Reads the first "IMPORTED_IR_PROFILE" child of the parent; nothing when it is
+    missing or not marked valid. */
+std::optional<DnaProfile> profileFromValueTree(const juce::ValueTree& parent);
+
+/** An "IMPORTED_IR_CONTAINER" around the profile tree as XML text; empty for an
+    invalid profile. */
+juce::String profileToXmlString(const DnaProfile& profile);
+std::optional<DnaProfile> profileFromXmlString(const juce::String& text);
+
+/** The early taps and tail structure as one JSON object. */
+juce::String structureToJson(const DnaProfile& profile);
+/** Fills the taps and the tail from the JSON text; text that is empty or not an
+    object leaves the profile as it is. */
+void parseStructureJson(DnaProfile& profile, const juce::String& text);
+
+} // namespace tarnwhistle

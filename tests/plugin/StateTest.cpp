@@ -1,0 +1,319 @@
+#include "plugin/ProfileState.h"
+#include "plugin/SkelvaneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using tarnwhistle::DnaProfile;
+
+namespace
+{
+DnaProfile makeProfile(const juce::String& name)
+{
+    DnaProfile p;
+    p.valid = true;
+    p.sourcePath = "/irs/" + name + ".wav";
+    p.sourceName = name + ".wav";
+    p.familyName = "Hall";
+    p.analysisNotes = "long tail";
+    p.analysisConfidence = 0.72f;
+    p.sourceSampleRate = 48000.0;
+    p.sourceChannelCount = 2;
+    p.inputPeak = 0.9f;
+    p.predelayMs = 18.5f;
+    p.decaySeconds = 2.25f;
+    p.directEnergyRatio = 0.1f;
+    p.earlyEnergyRatio = 0.3f;
+    p.lateEnergyRatio = 0.6f;
+    p.density = 0.7f;
+    p.diffusion = 0.65f;
+    p.width = 0.8f;
+    p.msBalance = -0.1f;
+    p.clarity = 0.2f;
+    p.transientFocus = -0.3f;
+    p.damping = 0.4f;
+    p.spectralTilt = -0.25f;
+    p.distanceReferenceMeters = 6.0f;
+    p.spaceSize = 0.75f;
+    p.earlyMix = 0.5f;
+    p.lateMix = 0.8f;
+    p.earlyTaps = { { 7.5f, 1.0f, -0.4f, 0.3f, 0.2f }, { 13.25f, 0.5f, 0.6f, 0.1f, 0.9f } };
+    p.tailStructure.envelope = { { 0.0f, 0.0f }, { 250.0f, -20.0f }, { 900.0f, -60.0f } };
+    p.tailStructure.lowRt = 2.8f;
+    p.tailStructure.midRt = 2.25f;
+    p.tailStructure.highRt = 1.1f;
+    p.tailStructure.stereoWidth = 0.7f;
+    p.tailStructure.modulationHint = 0.3f;
+    p.primaryCharacterIndex = 1;
+    p.secondaryCharacterIndex = 5;
+    p.morphAmount = 0.35f;
+    return p;
+}
+
+juce::MemoryBlock save(SkelvaneAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+juce::ValueTree treeOf(const juce::MemoryBlock& block)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+}
+
+void restore(SkelvaneAudioProcessor& processor, const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*tree.createXml(), block);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+int countProfileChildren(const juce::ValueTree& tree)
+{
+    int count = 0;
+    for (const auto& child : tree)
+        count += child.hasType("IMPORTED_IR_PROFILE") ? 1 : 0;
+    return count;
+}
+
+void expectSameProfile(const DnaProfile& a, const DnaProfile& b)
+{
+    EXPECT_EQ(a.valid, b.valid);
+    EXPECT_EQ(a.sourcePath, b.sourcePath);
+    EXPECT_EQ(a.sourceName, b.sourceName);
+    EXPECT_EQ(a.familyName, b.familyName);
+    EXPECT_EQ(a.analysisNotes, b.analysisNotes);
+    EXPECT_FLOAT_EQ(a.analysisConfidence, b.analysisConfidence);
+    EXPECT_DOUBLE_EQ(a.sourceSampleRate, b.sourceSampleRate);
+    EXPECT_EQ(a.sourceChannelCount, b.sourceChannelCount);
+    EXPECT_FLOAT_EQ(a.predelayMs, b.predelayMs);
+    EXPECT_FLOAT_EQ(a.lateMix, b.lateMix);
+    EXPECT_FLOAT_EQ(a.spectralTilt, b.spectralTilt);
+    ASSERT_EQ(a.earlyTaps.size(), b.earlyTaps.size());
+    for (std::size_t i = 0; i < a.earlyTaps.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(a.earlyTaps[i].delayMs, b.earlyTaps[i].delayMs);
+        EXPECT_FLOAT_EQ(a.earlyTaps[i].diffusion, b.earlyTaps[i].diffusion);
+    }
+    ASSERT_EQ(a.tailStructure.envelope.size(), b.tailStructure.envelope.size());
+    EXPECT_FLOAT_EQ(a.tailStructure.envelope.back().levelDb, b.tailStructure.envelope.back().levelDb);
+    EXPECT_FLOAT_EQ(a.tailStructure.lowRt, b.tailStructure.lowRt);
+    EXPECT_FLOAT_EQ(a.tailStructure.modulationHint, b.tailStructure.modulationHint);
+    EXPECT_EQ(a.primaryCharacterIndex, b.primaryCharacterIndex);
+    EXPECT_EQ(a.secondaryCharacterIndex, b.secondaryCharacterIndex);
+    EXPECT_FLOAT_EQ(a.morphAmount, b.morphAmount);
+}
+} // namespace
+
+TEST(ProfileForms, treeXmlAndStructureRoundTripsKeepEveryField)
+{
+    const auto profile = makeProfile("big_hall");
+
+    juce::ValueTree parent("PARAMETERS");
+    parent.appendChild(tarnwhistle::profileToValueTree(profile), nullptr);
+    const auto fromTree = tarnwhistle::profileFromValueTree(parent);
+    ASSERT_TRUE(fromTree.has_value());
+    expectSameProfile(*fromTree, profile);
+
+    const auto xml = tarnwhistle::profileToXmlString(profile);
+    EXPECT_TRUE(xml.startsWith("<?xml"));
+    EXPECT_TRUE(xml.contains("IMPORTED_IR_CONTAINER"));
+    const auto fromXml = tarnwhistle::profileFromXmlString(xml);
+    ASSERT_TRUE(fromXml.has_value());
+    expectSameProfile(*fromXml, profile);
+
+    EXPECT_TRUE(tarnwhistle::profileToXmlString(DnaProfile{}).isEmpty());
+    EXPECT_FALSE(tarnwhistle::profileFromXmlString("").has_value());
+    EXPECT_FALSE(tarnwhistle::profileFromXmlString("<not xml").has_value());
+}
+
+TEST(ProfileForms, structureJsonKeysAndTolerantReading)
+{
+    const auto json = tarnwhistle::structureToJson(makeProfile("a"));
+    const auto parsed = juce::JSON::parse(json);
+    ASSERT_TRUE(parsed.isObject());
+    const auto& props = parsed.getDynamicObject()->getProperties();
+    EXPECT_EQ(props.getName(0).toString(), "early_taps");
+    EXPECT_EQ(props.getName(1).toString(), "tail_structure");
+    EXPECT_TRUE(json.contains("\n"));
+
+    struct Case
+    {
+        const char* text;
+        std::size_t taps;
+        std::size_t points;
+        float lowRt;
+    };
+    const Case cases[] = {
+        { "", 2, 3, 2.8f },   // empty text leaves what was there
+        { "[1,2]", 2, 3, 2.8f }, // not an object: unchanged
+        { R"({"early_taps":[{"delay_ms":4},3,"x",{"gain":0.5}],"tail_structure":{"envelope":[{"time_ms":1},7],"band_decay":{"low_rt":1.5}}})",
+          2, 1, 1.5f },
+        { R"({"early_taps":"none","tail_structure":5})", 0, 0, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        auto profile = makeProfile("b");
+        tarnwhistle::parseStructureJson(profile, c.text);
+        EXPECT_EQ(profile.earlyTaps.size(), c.taps);
+        EXPECT_EQ(profile.tailStructure.envelope.size(), c.points);
+        EXPECT_FLOAT_EQ(profile.tailStructure.lowRt, c.lowRt);
+    }
+}
+
+TEST(StateChunk, aFreshInstanceSavesVersionSevenAndEmptyIds)
+{
+    SkelvaneAudioProcessor processor;
+    const auto tree = treeOf(save(processor));
+    ASSERT_TRUE(tree.hasType("PARAMETERS"));
+    EXPECT_EQ(static_cast<int>(tree.getProperty("stateVersion")), 7);
+    for (const auto* id : { "activeLibraryEntryId", "activeCharacterId", "activeCharacterName", "activeSceneId",
+                            "activeSceneName" })
+    {
+        EXPECT_TRUE(tree.hasProperty(id)) << id;
+        EXPECT_EQ(tree.getProperty(id).toString(), "") << id;
+    }
+    EXPECT_EQ(countProfileChildren(tree), 0);
+    EXPECT_FALSE(tree.hasProperty("embeddedCharacterIrXml"));
+    EXPECT_FALSE(tree.hasProperty("embeddedCharacterIrBlend"));
+
+    int params = 0;
+    for (const auto& child : tree)
+        params += child.hasType("PARAM") ? 1 : 0;
+    EXPECT_EQ(params, 17);
+}
+
+TEST(StateChunk, saveRestoreSaveIsStableAndHoldsOneProfile)
+{
+    SkelvaneAudioProcessor processor;
+    processor.setActiveLibraryEntry(std::nullopt, makeProfile("big_hall"), "loaded");
+    processor.parameters.getParameter("width")->setValueNotifyingHost(0.333f);
+
+    const auto first = save(processor);
+    SkelvaneAudioProcessor other;
+    other.setStateInformation(first.getData(), static_cast<int>(first.getSize()));
+    const auto second = save(other);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(countProfileChildren(treeOf(second)), 1);
+
+    // Restoring into the same instance and saving again must not stack profiles.
+    processor.setStateInformation(first.getData(), static_cast<int>(first.getSize()));
+    const auto third = save(processor);
+    EXPECT_EQ(first, third);
+
+    processor.clearImportedIR();
+    EXPECT_EQ(countProfileChildren(treeOf(save(processor))), 0);
+}
+
+TEST(StateChunk, restoreFallsBackToTheChunksProfileWhenTheEntryIsGone)
+{
+    SkelvaneAudioProcessor source;
+    source.setActiveLibraryEntry(std::nullopt, makeProfile("big_hall"), "loaded");
+    auto tree = treeOf(save(source));
+    tree.setProperty("activeLibraryEntryId", "0b7d3b5e-8a55-4c1e-9d58-2a6f0f5d8c11", nullptr);
+    tree.setProperty("activeSceneName", "Verse", nullptr);
+
+    SkelvaneAudioProcessor processor;
+    const auto versions = std::array<int, 5>{ processor.getStatusVersion(), processor.getLibraryVersion(),
+                                              processor.getCharacterVersion(), processor.getSceneVersion(),
+                                              processor.getCaptureProgressVersion() };
+    restore(processor, tree);
+
+    EXPECT_EQ(processor.getStatusMessage(), "Restored big_hall.wav");
+    EXPECT_TRUE(processor.getActiveLibraryEntryId().isEmpty());
+    EXPECT_FALSE(processor.getActiveLibraryEntry().has_value());
+    EXPECT_TRUE(processor.hasImportedIrProfile());
+    EXPECT_EQ(processor.getActiveSceneName(), "Verse");
+    EXPECT_EQ(processor.getStatusVersion(), versions[0] + 1);
+    EXPECT_EQ(processor.getLibraryVersion(), versions[1] + 1);
+    EXPECT_EQ(processor.getCharacterVersion(), versions[2] + 1);
+    EXPECT_EQ(processor.getSceneVersion(), versions[3] + 1);
+    EXPECT_EQ(processor.getCaptureProgressVersion(), versions[4]);
+
+    // Without a profile in the chunk nothing is active.
+    tree.removeChild(tree.getChildWithName("IMPORTED_IR_PROFILE"), nullptr);
+    restore(processor, tree);
+    EXPECT_EQ(processor.getStatusMessage(), "No source IR loaded");
+    EXPECT_FALSE(processor.hasImportedIrProfile());
+}
+
+TEST(StateChunk, embeddedIrBlendThresholdAndClamping)
+{
+    const auto embeddedXml = tarnwhistle::profileToXmlString(makeProfile("plate"));
+    struct Case
+    {
+        juce::var storedBlend;
+        juce::String xml;
+        bool savedAgain;
+        double blendAfter;
+    };
+    const Case cases[] = {
+        { 0.0001, embeddedXml, false, 0.0 },
+        { 0.0002, embeddedXml, true, 0.0002 },
+        { 1.7, embeddedXml, true, 1.0 },
+        { -0.5, embeddedXml, false, 0.0 },
+        { 0.8, "<broken", false, 0.0 },
+        { 0.8, "", false, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.storedBlend.toString() + " " + c.xml.substring(0, 10));
+        SkelvaneAudioProcessor processor;
+        auto tree = treeOf(save(processor));
+        tree.setProperty("embeddedCharacterIrXml", c.xml, nullptr);
+        tree.setProperty("embeddedCharacterIrBlend", c.storedBlend, nullptr);
+        restore(processor, tree);
+
+        const auto saved = treeOf(save(processor));
+        EXPECT_EQ(saved.hasProperty("embeddedCharacterIrXml"), c.savedAgain);
+        EXPECT_EQ(saved.hasProperty("embeddedCharacterIrBlend"), c.savedAgain);
+        if (c.savedAgain)
+        {
+            EXPECT_NEAR(static_cast<double>(saved.getProperty("embeddedCharacterIrBlend")), c.blendAfter, 1.0e-6);
+        }
+
+        processor.clearEmbeddedImportedIR();
+        const auto cleared = treeOf(save(processor));
+        EXPECT_FALSE(cleared.hasProperty("embeddedCharacterIrXml"));
+        EXPECT_FALSE(cleared.hasProperty("embeddedCharacterIrBlend"));
+    }
+}
+
+TEST(StateChunk, characterIndicesAreClampedOnRestore)
+{
+    for (const auto& [stored, expected] : { std::pair{ 9, 5 }, std::pair{ -3, 0 }, std::pair{ 4, 4 } })
+    {
+        SkelvaneAudioProcessor source;
+        auto profile = makeProfile("x");
+        profile.primaryCharacterIndex = stored;
+        profile.secondaryCharacterIndex = stored;
+        source.setActiveLibraryEntry(std::nullopt, profile, "");
+
+        SkelvaneAudioProcessor processor;
+        restore(processor, treeOf(save(source)));
+        EXPECT_EQ(processor.getImportedIrProfile().primaryCharacterIndex, expected);
+        EXPECT_EQ(processor.getImportedIrProfile().secondaryCharacterIndex, expected);
+    }
+}
+
+TEST(StateChunk, dataThatIsNotOurStateChangesNothing)
+{
+    SkelvaneAudioProcessor processor;
+    processor.parameters.getParameter("mix")->setValueNotifyingHost(0.9f);
+    const auto before = save(processor);
+    const auto version = processor.getStatusVersion();
+
+    juce::ValueTree wrongRoot("SOMETHING_ELSE");
+    wrongRoot.setProperty("stateVersion", 7, nullptr);
+    restore(processor, wrongRoot);
+
+    const char garbage[] = "definitely not a state chunk";
+    processor.setStateInformation(garbage, static_cast<int>(sizeof(garbage)));
+    processor.setStateInformation(nullptr, 0);
+
+    EXPECT_EQ(save(processor), before);
+    EXPECT_EQ(processor.getStatusVersion(), version);
+}
