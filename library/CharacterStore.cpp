@@ -1,5 +1,7 @@
 #include "library/CharacterStore.h"
 
+#include "library/DataDirectories.h"
+
 namespace tarnwhistle
 {
 
@@ -7,11 +9,15 @@ CharacterStore::CharacterStore(juce::File dataRoot) : root(std::move(dataRoot)) 
 
 juce::Array<CharacterRow> CharacterStore::listCharacters() const
 {
+    if (ensureCharactersDirectory(root).failed())
+        return {};
     return {};
 }
 
 std::optional<CharacterRow> CharacterStore::loadCharacter(const juce::String&) const
 {
+    if (ensureCharactersDirectory(root).failed())
+        return std::nullopt;
     return std::nullopt;
 }
 

@@ -1,23 +1,168 @@
 #include "library/LibraryStore.h"
 
+#include "analysis/DisplayName.h"
+#include "library/DataDirectories.h"
+#include "library/FeatureFingerprint.h"
+#include "library/JsonFile.h"
+#include "library/LibraryEntryJson.h"
+#include "library/NewestFirst.h"
+#include "library/RecordIds.h"
+#include "library/StorePaths.h"
+
 namespace tarnwhistle
 {
 
 LibraryStore::LibraryStore(juce::File dataRoot) : root(std::move(dataRoot)) {}
 
-juce::Array<LibraryEntry> LibraryStore::listEntries(bool) const
+juce::Array<LibraryEntry> LibraryStore::listEntries(bool includeArchived) const
 {
-    return {};
+    juce::Array<LibraryEntry> entries;
+    if (ensureLibraryDirectories(root).failed())
+        return entries;
+
+    for (const auto& folder :
+         libraryEntriesDirectory(root).findChildFiles(juce::File::findDirectories, false))
+    {
+        const auto entry = readLibraryEntryFile(folder.getChildFile("dna.json"));
+        if (!entry.has_value())
+            continue;
+        if (entry->status == LibraryEntryStatus::archived && !includeArchived)
+            continue;
+        entries.add(*entry);
+    }
+
+    sortNewestFirst(entries);
+    return entries;
 }
 
-juce::Array<LibraryHistoryEvent> LibraryStore::readHistory(const juce::String&) const
+std::optional<LibraryEntry> LibraryStore::loadEntry(const juce::String& dnaId) const
 {
-    return {};
+    const auto folder = entryDirectoryFor(root, dnaId);
+    if (!folder.has_value() || ensureLibraryDirectories(root).failed())
+        return std::nullopt;
+    return readLibraryEntryFile(folder->getChildFile("dna.json"));
 }
 
-std::optional<LibraryEntry> LibraryStore::loadEntry(const juce::String&) const
+juce::Result LibraryStore::writeEntryManifest(const LibraryEntry& entry) const
 {
-    return std::nullopt;
+    if (const auto ensured = ensureLibraryDirectories(root); ensured.failed())
+        return ensured;
+
+    auto stored = entry;
+    stored.name = makeDisplayName(stored.name);
+    if (stored.name.isEmpty())
+        stored.name = "Captured DNA";
+    if (stored.family.isEmpty())
+        stored.family = stored.profile.familyName;
+    if (stored.featureFingerprint.isEmpty())
+        stored.featureFingerprint = computeFeatureFingerprint(stored);
+
+    const auto folder = entryDirectoryFor(root, stored.dnaId);
+    if (!folder.has_value() || folder->createDirectory().failed())
+        return juce::Result::fail("Could not create Library entry directory");
+    stored.entryDirectory = folder->getFullPathName();
+
+    if (!writeJsonFile(folder->getChildFile("dna.json"), libraryEntryToJson(stored)))
+        return juce::Result::fail("Could not write Library entry manifest");
+    return juce::Result::ok();
+}
+
+juce::Result LibraryStore::writeIndex(const juce::Array<LibraryEntry>& entries) const
+{
+    if (!writeJsonFile(root.getChildFile("Library").getChildFile("index.json"), libraryIndexToJson(entries)))
+        return juce::Result::fail("Could not write Library index");
+    return juce::Result::ok();
+}
+
+// The index is derived data that nothing reads back; once an entry itself is
+// written, failing to refresh the index must not turn the change into a failure.
+// It is rewritten in full at the next change.
+void LibraryStore::rewriteIndex() const
+{
+    writeIndex(listEntries(true));
+}
+
+juce::Result LibraryStore::saveEntryAndIndex(const LibraryEntry& entry) const
+{
+    if (const auto written = writeEntryManifest(entry); written.failed())
+        return written;
+    rewriteIndex();
+    return juce::Result::ok();
+}
+
+juce::Result LibraryStore::changeEntry(const juce::String& dnaId,
+                                       const std::function<void(LibraryEntry&)>& change,
+                                       const juce::String& eventType, const juce::String& summaryPrefix) const
+{
+    auto entry = loadEntry(dnaId);
+    if (!entry.has_value())
+        return juce::Result::fail("Library entry was not found");
+
+    const auto now = juce::Time::currentTimeMillis();
+    change(*entry);
+    entry->updatedAt = now;
+
+    if (const auto written = saveEntryAndIndex(*entry); written.failed())
+        return written;
+
+    LibraryHistoryEvent event;
+    event.eventId = createRecordId();
+    event.dnaId = entry->dnaId;
+    event.type = eventType;
+    event.timestamp = now;
+    event.summary = summaryPrefix + entry->name;
+    return appendHistoryEvent(event);
+}
+
+juce::Result LibraryStore::renameEntry(const juce::String& dnaId, const juce::String& newName) const
+{
+    if (!loadEntry(dnaId).has_value())
+        return juce::Result::fail("Library entry was not found");
+
+    const auto name = makeDisplayName(newName);
+    if (name.isEmpty())
+        return juce::Result::fail("Library entry name cannot be empty");
+
+    return changeEntry(
+        dnaId, [&name](LibraryEntry& entry) { entry.name = name; }, "renamed", "Renamed to ");
+}
+
+juce::Result LibraryStore::archiveEntry(const juce::String& dnaId) const
+{
+    return changeEntry(
+        dnaId, [](LibraryEntry& entry) { entry.status = LibraryEntryStatus::archived; }, "archived",
+        "Archived ");
+}
+
+juce::Result LibraryStore::restoreEntry(const juce::String& dnaId) const
+{
+    return changeEntry(
+        dnaId, [](LibraryEntry& entry) { entry.status = LibraryEntryStatus::active; }, "restored",
+        "Restored ");
+}
+
+juce::Result LibraryStore::setEntryFavorite(const juce::String& dnaId, bool favorite) const
+{
+    auto entry = loadEntry(dnaId);
+    if (!entry.has_value())
+        return juce::Result::fail("Library entry was not found");
+
+    entry->favorite = favorite;
+    entry->updatedAt = juce::Time::currentTimeMillis();
+    return saveEntryAndIndex(*entry);
+}
+
+juce::Result LibraryStore::deleteEntry(const juce::String& dnaId) const
+{
+    const auto folder = entryDirectoryFor(root, dnaId);
+    if (!folder.has_value() || !folder->isDirectory())
+        return juce::Result::fail("Library entry was not found");
+
+    if (!folder->deleteRecursively())
+        return juce::Result::fail("Could not delete Library entry");
+
+    rewriteIndex();
+    return juce::Result::ok();
 }
 
 } // namespace tarnwhistle

@@ -3,24 +3,55 @@
 #include "library/LibraryEntry.h"
 #include "library/LibraryHistoryEvent.h"
 
+#include <functional>
 #include <optional>
 
 namespace tarnwhistle
 {
 
-/** The DNA library on disk. Holds only its data root; every operation reads and
-    writes the disk when it runs. Callers serialise access with the processor's
-    store lock. */
+/** The DNA library on disk: one folder per entry under Library/Entries holding its
+    manifest, history log and source copy, plus an index over all entries. Holds
+    only its data root; every operation rebuilds its paths and reads and writes the
+    disk when it runs. Not thread-safe: callers hold the processor's store lock.
+
+    Ids reach paths only when they have the form of a record id; any other id is
+    not found. */
 class LibraryStore
 {
 public:
     explicit LibraryStore(juce::File dataRoot);
 
     juce::Array<LibraryEntry> listEntries(bool includeArchived) const;
-    juce::Array<LibraryHistoryEvent> readHistory(const juce::String& dnaId) const;
     std::optional<LibraryEntry> loadEntry(const juce::String& dnaId) const;
 
+    juce::Result writeEntryManifest(const LibraryEntry& entry) const;
+    juce::Result writeIndex(const juce::Array<LibraryEntry>& entries) const;
+    juce::Result saveEntryAndIndex(const LibraryEntry& entry) const;
+
+    juce::Result renameEntry(const juce::String& dnaId, const juce::String& newName) const;
+    juce::Result archiveEntry(const juce::String& dnaId) const;
+    juce::Result restoreEntry(const juce::String& dnaId) const;
+    juce::Result setEntryFavorite(const juce::String& dnaId, bool favorite) const;
+    juce::Result deleteEntry(const juce::String& dnaId) const;
+
+    juce::Result appendHistoryEvent(const LibraryHistoryEvent& event) const;
+    juce::Array<LibraryHistoryEvent> readHistory(const juce::String& dnaId) const;
+
+    /** Stores one analysed IR as a new entry, or merges it into the entry it
+        duplicates. Either out-pointer may be null; both are set only on success. */
+    juce::Result captureEntry(const LibraryEntry& entry, const juce::File& sourceFile,
+                              LibraryEntry* storedEntry, bool* wasDuplicate) const;
+
+    /** The id of the stored entry this capture duplicates (same source hash first,
+        else same feature fingerprint; newest first), or empty. */
+    juce::String findDuplicateEntryId(const LibraryEntry& entry) const;
+
     juce::File root;
+
+private:
+    void rewriteIndex() const;
+    juce::Result changeEntry(const juce::String& dnaId, const std::function<void(LibraryEntry&)>& change,
+                             const juce::String& eventType, const juce::String& summaryPrefix) const;
 };
 
 } // namespace tarnwhistle

@@ -1,5 +1,7 @@
 #include "library/SceneStore.h"
 
+#include "library/DataDirectories.h"
+
 namespace tarnwhistle
 {
 
@@ -7,6 +9,8 @@ SceneStore::SceneStore(juce::File dataRoot) : root(std::move(dataRoot)) {}
 
 juce::Array<SceneSummary> SceneStore::listScenes()
 {
+    if (ensureScenesDirectory(root).failed())
+        return {};
     return {};
 }
 

@@ -1,0 +1,83 @@
+#include "library/JsonFields.h"
+
+#include "library/StoreTime.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tarnwhistle::jsonfields
+{
+
+namespace
+{
+const juce::var* find(const juce::var& object, const juce::Identifier& key)
+{
+    if (auto* dynamicObject = object.getDynamicObject())
+        return dynamicObject->getProperties().getVarPointer(key);
+    return nullptr;
+}
+} // namespace
+
+bool isJsonObject(const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
+bool readBool(const juce::var& object, const juce::Identifier& key, bool fallback)
+{
+    const auto* value = find(object, key);
+    return value != nullptr ? static_cast<bool>(*value) : fallback;
+}
+
+juce::String readString(const juce::var& object, const juce::Identifier& key)
+{
+    const auto* value = find(object, key);
+    return value != nullptr ? value->toString() : juce::String();
+}
+
+int readInt(const juce::var& object, const juce::Identifier& key, int fallback)
+{
+    const auto* value = find(object, key);
+    if (value == nullptr)
+        return fallback;
+
+    if (value->isDouble() || value->isInt64())
+    {
+        const auto number = value->isInt64() ? static_cast<double>(static_cast<juce::int64>(*value))
+                                             : static_cast<double>(*value);
+        if (!std::isfinite(number) || number < static_cast<double>(std::numeric_limits<int>::min()) ||
+            number > static_cast<double>(std::numeric_limits<int>::max()))
+            return fallback;
+        return static_cast<int>(number);
+    }
+    return static_cast<int>(*value);
+}
+
+float readFloat(const juce::var& object, const juce::Identifier& key, float fallback)
+{
+    const auto* value = find(object, key);
+    if (value == nullptr)
+        return fallback;
+
+    const auto number = static_cast<double>(*value);
+    if (!std::isfinite(number) || std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()))
+        return fallback;
+    return static_cast<float>(number);
+}
+
+double readDouble(const juce::var& object, const juce::Identifier& key, double fallback)
+{
+    const auto* value = find(object, key);
+    if (value == nullptr)
+        return fallback;
+
+    const auto number = static_cast<double>(*value);
+    return std::isfinite(number) ? number : fallback;
+}
+
+juce::int64 readTime(const juce::var& object, const juce::Identifier& key)
+{
+    return timeFromText(readString(object, key));
+}
+
+} // namespace tarnwhistle::jsonfields

@@ -1,0 +1,89 @@
+#include "library/LegacyDataMigration.h"
+
+namespace tarnwhistle
+{
+
+namespace
+{
+bool rootIsInUse(const juce::File& root)
+{
+    if (!root.exists())
+        return false;
+
+    for (const auto* child : {"Library", "Scenes", "Characters", "Presets"})
+        if (root.getChildFile(child).exists())
+            return true;
+    return false;
+}
+
+juce::File siblingOf(const juce::File& root, const char* suffix)
+{
+    return root.getSiblingFile(root.getFileName() + suffix);
+}
+
+// Moves everything in source into target: files replace files of the same name,
+// folders merge into folders of the same name, as a copy over target would.
+void moveContentsInto(const juce::File& source, const juce::File& target)
+{
+    if (target.createDirectory().failed())
+        return;
+
+    for (const auto& file : source.findChildFiles(juce::File::findFiles, false))
+        file.moveFileTo(target.getChildFile(file.getFileName()));
+
+    for (const auto& folder : source.findChildFiles(juce::File::findDirectories, false))
+    {
+        const auto destination = target.getChildFile(folder.getFileName());
+        if (!destination.exists())
+            folder.moveFileTo(destination);
+        else if (destination.isDirectory())
+            moveContentsInto(folder, destination);
+    }
+}
+
+void placeCompleteCopy(const juce::File& complete, const juce::File& root)
+{
+    if (!root.exists() && complete.moveFileTo(root))
+        return;
+
+    moveContentsInto(complete, root);
+    complete.deleteRecursively();
+}
+} // namespace
+
+juce::File legacyDataDirectoryFor(const juce::File& root)
+{
+    return root.getParentDirectory().getParentDirectory().getChildFile("Tarnwhistle");
+}
+
+void migrateLegacyDataDirectory(const juce::File& root)
+{
+    const auto copying = siblingOf(root, ".migrating");
+    const auto complete = siblingOf(root, ".migrated");
+
+    // A complete copy left behind means the last run stopped while moving it in.
+    if (complete.isDirectory())
+    {
+        placeCompleteCopy(complete, root);
+        return;
+    }
+
+    const auto legacy = legacyDataDirectoryFor(root);
+    if (root == legacy || !legacy.isDirectory() || rootIsInUse(root))
+        return;
+
+    const auto parent = root.getParentDirectory();
+    if (parent != root && !parent.exists())
+        parent.createDirectory();
+
+    copying.deleteRecursively();
+    if (!legacy.copyDirectoryTo(copying) || !copying.moveFileTo(complete))
+    {
+        copying.deleteRecursively();
+        return;
+    }
+
+    placeCompleteCopy(complete, root);
+}
+
+} // namespace tarnwhistle

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tarnwhistle
+{
+
+/** Where older versions kept their data: "Tarnwhistle" directly in the per-user
+    application-data folder, i.e. two levels above the data root. */
+juce::File legacyDataDirectoryFor(const juce::File& root);
+
+/** Copies the older data folder into a root that is not in use yet (missing, or
+    holding none of Library, Scenes, Characters, Presets). The copy is built in a
+    sibling folder and moved into place only once complete, so an interrupted copy
+    is redone at the next store operation instead of leaving a partial library.
+    Reports nothing; the older folder is never changed. */
+void migrateLegacyDataDirectory(const juce::File& root);
+
+} // namespace tarnwhistle

@@ -1,0 +1,22 @@
+#include "library/StoreDisplayNames.h"
+
+#include "analysis/DisplayName.h"
+
+namespace tarnwhistle
+{
+
+juce::String characterDisplayName(const juce::String& text, const juce::String& fallback)
+{
+    const auto name = makeDisplayName(text);
+    if (name.isNotEmpty())
+        return name;
+    return fallback.isNotEmpty() ? fallback : juce::String("Imported Character");
+}
+
+juce::String sceneDisplayName(const juce::String& text)
+{
+    const auto name = juce::File::createLegalFileName(text.trim());
+    return name.isNotEmpty() ? name : juce::String("Untitled Scene");
+}
+
+} // namespace tarnwhistle

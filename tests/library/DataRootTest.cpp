@@ -1,0 +1,286 @@
+#include "library/CharacterStore.h"
+#include "library/DataDirectories.h"
+#include "library/NewestFirst.h"
+#include "library/RecordIds.h"
+#include "library/SceneStore.h"
+#include "library/StoreDisplayNames.h"
+#include "library/StoreTime.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <functional>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+
+class DataRoot : public LibraryFixture
+{
+};
+
+TEST_F(DataRoot, ensureStepsCreateTheirFoldersAndNothingIsTouchedBefore)
+{
+    EXPECT_FALSE(root.exists()) << "constructing a store must touch no file";
+
+    EXPECT_TRUE(ensureLibraryDirectories(root).wasOk());
+    EXPECT_TRUE(root.getChildFile("Library/Entries").isDirectory());
+    EXPECT_TRUE(ensureScenesDirectory(root).wasOk());
+    EXPECT_TRUE(root.getChildFile("Scenes").isDirectory());
+    EXPECT_TRUE(ensureCharactersDirectory(root).wasOk());
+    EXPECT_TRUE(root.getChildFile("Characters").isDirectory());
+
+    // Running again over existing folders is no failure.
+    EXPECT_TRUE(ensureLibraryDirectories(root).wasOk());
+}
+
+TEST_F(DataRoot, ensureStepsReportTheFolderThatCouldNotBeCreated)
+{
+    using Step = std::function<juce::Result(const juce::File&)>;
+    struct Case
+    {
+        const char* blockedPath; // made a plain file so no folder can be created there
+        Step step;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"", ensureLibraryDirectories, "Could not create Tarnwhistle data directory"},
+        {"", ensureScenesDirectory, "Could not create Tarnwhistle data directory"},
+        {"", ensureCharactersDirectory, "Could not create Tarnwhistle data directory"},
+        {"Library", ensureLibraryDirectories, "Could not create Library directory"},
+        {"Library/Entries", ensureLibraryDirectories, "Could not create Library/Entries directory"},
+        {"Scenes", ensureScenesDirectory, "Could not create Scenes directory"},
+        {"Characters", ensureCharactersDirectory, "Could not create Characters directory"},
+    };
+
+    for (const auto& c : cases)
+    {
+        root.getParentDirectory().deleteRecursively();
+        const auto blocked = juce::String(c.blockedPath).isEmpty() ? root : root.getChildFile(c.blockedPath);
+        blocked.getParentDirectory().createDirectory();
+        ASSERT_TRUE(blocked.replaceWithText("not a folder"));
+
+        const auto result = c.step(root);
+        EXPECT_EQ(result.getErrorMessage(), c.failure) << c.blockedPath;
+    }
+}
+
+TEST_F(DataRoot, firstStoreFailureEndsTheOperation)
+{
+    root.getParentDirectory().createDirectory();
+    ASSERT_TRUE(root.replaceWithText("not a folder"));
+
+    EXPECT_TRUE(store.listEntries(true).isEmpty());
+    EXPECT_FALSE(store.loadEntry(createRecordId()).has_value());
+    EXPECT_EQ(store.captureEntry(hallEntry(), {}, nullptr, nullptr).getErrorMessage(),
+              "Could not create Tarnwhistle data directory");
+}
+
+TEST_F(DataRoot, targetDirectoryIsCreatedForAnExport)
+{
+    const auto target = home.folder().getChildFile("exports/deep/room.tarndna");
+    EXPECT_TRUE(ensureTargetDirectory(target).wasOk());
+    EXPECT_TRUE(target.getParentDirectory().isDirectory());
+
+    const auto blocker = home.folder().getChildFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("x"));
+    EXPECT_EQ(ensureTargetDirectory(blocker.getChildFile("sub/room.tarndna")).getErrorMessage(),
+              "Could not create target directory");
+    EXPECT_FALSE(legacy.exists());
+}
+
+class OlderDataFolder : public LibraryFixture
+{
+protected:
+    juce::String legacyEntryId = createRecordId();
+
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        const auto entry = legacy.getChildFile("Library/Entries").getChildFile(legacyEntryId);
+        ASSERT_TRUE(entry.createDirectory().wasOk());
+        ASSERT_TRUE(entry.getChildFile("dna.json")
+                        .replaceWithText("{\"dna_id\": \"" + legacyEntryId + "\", \"name\": \"Old Hall\"}"));
+        ASSERT_TRUE(legacy.getChildFile("Scenes").createDirectory().wasOk());
+        ASSERT_TRUE(legacy.getChildFile("Scenes/a.tarnscene").replaceWithText("{}"));
+        ASSERT_TRUE(legacy.getChildFile("settings.txt").replaceWithText("old settings"));
+    }
+
+    void expectMigrated() const
+    {
+        EXPECT_TRUE(root.getChildFile("Library/Entries")
+                        .getChildFile(legacyEntryId)
+                        .getChildFile("dna.json")
+                        .existsAsFile());
+        EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
+        EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
+        EXPECT_TRUE(legacy.getChildFile("settings.txt").existsAsFile()) << "the older folder stays";
+        EXPECT_FALSE(root.getSiblingFile("Tarnwhistle.migrating").exists());
+        EXPECT_FALSE(root.getSiblingFile("Tarnwhistle.migrated").exists());
+    }
+};
+
+TEST_F(OlderDataFolder, isCopiedByTheFirstStoreOperationOfAnyKindAndOnlyOnce)
+{
+    const std::function<void()> firstOperations[] = {
+        [this] { store.listEntries(false); },
+        [this] { SceneStore(root).listScenes(); },
+        [this] { CharacterStore(root).listCharacters(); },
+    };
+
+    for (const auto& operation : firstOperations)
+    {
+        root.deleteRecursively();
+        legacy.getChildFile("later.txt").deleteFile();
+
+        operation();
+        expectMigrated();
+
+        // Once the root is in use, later changes to the older folder stay there.
+        ASSERT_TRUE(legacy.getChildFile("later.txt").replaceWithText("later"));
+        store.listEntries(false);
+        EXPECT_FALSE(root.getChildFile("later.txt").exists());
+    }
+
+    const auto entries = store.listEntries(false);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, "Old Hall");
+}
+
+TEST_F(OlderDataFolder, isCopiedIntoARootHoldingOnlyAnUnrelatedFile)
+{
+    ASSERT_TRUE(root.createDirectory().wasOk());
+    ASSERT_TRUE(root.getChildFile("unrelated.txt").replaceWithText("mine"));
+
+    store.listEntries(false);
+
+    expectMigrated();
+    EXPECT_EQ(root.getChildFile("unrelated.txt").loadFileAsString(), "mine");
+}
+
+TEST_F(OlderDataFolder, isNotCopiedIntoARootHoldingPresets)
+{
+    ASSERT_TRUE(root.getChildFile("Presets").createDirectory().wasOk());
+
+    store.listEntries(false);
+
+    EXPECT_FALSE(root.getChildFile("settings.txt").exists());
+    EXPECT_FALSE(root.getChildFile("Scenes").exists());
+    EXPECT_TRUE(store.listEntries(true).isEmpty());
+}
+
+TEST_F(OlderDataFolder, anInterruptedCopyIsRedone)
+{
+    const auto partial = root.getSiblingFile("Tarnwhistle.migrating");
+    ASSERT_TRUE(partial.getChildFile("Library").createDirectory().wasOk());
+    ASSERT_TRUE(partial.getChildFile("stale.txt").replaceWithText("half-copied"));
+
+    store.listEntries(false);
+
+    expectMigrated();
+    EXPECT_FALSE(root.getChildFile("stale.txt").exists());
+}
+
+TEST_F(OlderDataFolder, aCompleteCopyInterruptedWhileMovingInIsFinished)
+{
+    // The last run had moved Library into the root when it stopped.
+    const auto complete = root.getSiblingFile("Tarnwhistle.migrated");
+    ASSERT_TRUE(legacy.copyDirectoryTo(complete));
+    ASSERT_TRUE(root.createDirectory().wasOk());
+    ASSERT_TRUE(complete.getChildFile("Library").moveFileTo(root.getChildFile("Library")));
+
+    store.listEntries(false);
+
+    expectMigrated();
+}
+
+TEST(NewestFirst, laterUpdateFirstThenNamesInNaturalOrderIgnoringCase)
+{
+    const auto names = [](const auto& records)
+    {
+        juce::StringArray result;
+        for (const auto& record : records)
+            result.add(record.name);
+        return result;
+    };
+    const juce::StringArray expected{"Newest", "room 2", "Room 10", "Oldest"};
+
+    juce::Array<LibraryEntry> entries;
+    juce::Array<SceneSummary> scenes;
+    juce::Array<CharacterRow> characters;
+    const std::pair<const char*, juce::int64> items[] = {
+        {"Oldest", 100}, {"Room 10", 200}, {"Newest", 300}, {"room 2", 200}};
+    for (const auto& [name, updated] : items)
+    {
+        LibraryEntry entry;
+        entry.name = name;
+        entry.updatedAt = updated;
+        entries.add(entry);
+        SceneSummary scene;
+        scene.name = name;
+        scene.updatedAt = updated;
+        scenes.add(scene);
+        CharacterRow character;
+        character.name = name;
+        character.updatedAt = updated;
+        characters.add(character);
+    }
+
+    sortNewestFirst(entries);
+    sortNewestFirst(scenes);
+    sortNewestFirst(characters);
+    EXPECT_EQ(names(entries), expected);
+    EXPECT_EQ(names(scenes), expected);
+    EXPECT_EQ(names(characters), expected);
+}
+
+TEST(StoreDisplayNames, sceneAndCharacterNames)
+{
+    EXPECT_EQ(sceneDisplayName("  \"#@,;:<>*^|?\\/  "), "Untitled Scene");
+    EXPECT_EQ(sceneDisplayName("  Live: Vocal #2  "), "Live Vocal 2");
+    EXPECT_EQ(sceneDisplayName(juce::String::repeatedString("a", 200)).length(), 128);
+
+    EXPECT_EQ(characterDisplayName("dark_plate.wav", "Hall"), "Dark Plate");
+    EXPECT_EQ(characterDisplayName("  ", "Hall"), "Hall");
+    EXPECT_EQ(characterDisplayName("", ""), "Imported Character");
+}
+
+TEST(RecordIds, freshIdsAreLowerCaseDashedUuids)
+{
+    const auto a = createRecordId();
+    const auto b = createRecordId();
+    EXPECT_TRUE(isRecordId(a)) << a;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, a.toLowerCase());
+
+    const char* notIds[] = {"",
+                            ".",
+                            "..",
+                            "0b5e4c1a-2f3d-4e5f-8a9b-0c1d2e3f4a5",
+                            "0B5E4C1A-2F3D-4E5F-8A9B-0C1D2E3F4A5B",
+                            "0b5e4c1a/2f3d-4e5f-8a9b-0c1d2e3f4a5b",
+                            "0b5e4c1a-2f3d-4e5f-8a9b-0c1d2e3f4a5b ",
+                            "legacy-0123456789ab"};
+    for (const auto* id : notIds)
+        EXPECT_FALSE(isRecordId(id)) << id;
+
+    EXPECT_TRUE(isLegacySceneId("legacy-0123456789ab"));
+    EXPECT_FALSE(isLegacySceneId("legacy-0123456789a"));
+    EXPECT_FALSE(isLegacySceneId("legacy-0123456789AB"));
+    EXPECT_FALSE(isLegacySceneId("legacy-../../etc/x"));
+}
+
+TEST(StoreTime, timesAreIsoTextWithMillisecondsAndOffset)
+{
+    useZoneOneHourEastOfUtc();
+    EXPECT_EQ(timeToText(1741940813589), "2025-03-14T09:26:53.589+01:00");
+    EXPECT_EQ(timeFromText("2025-03-14T09:26:53.589+01:00"), 1741940813589);
+    EXPECT_EQ(timeFromText("2025-03-14T08:26:53.589Z"), 1741940813589);
+
+    EXPECT_EQ(timeToText(0), "");
+    EXPECT_EQ(timeToText(-5), "");
+    EXPECT_EQ(timeFromText(""), 0);
+    EXPECT_EQ(timeFromText("yesterday"), 0);
+}
+
+} // namespace
+} // namespace tarnwhistle::test
