@@ -44,16 +44,21 @@ juce::Range<int> findNonSilentRange(const juce::AudioBuffer<float>& block)
     return {first, last};
 }
 
-void removeDc(juce::AudioBuffer<float>& block)
+/** Removes each channel's offset over the stretch that holds sound. Runs of
+    digital silence at the file's edges stay exactly zero: were the offset taken
+    and removed over the whole file, padding would read as a constant of minus
+    the mean, above the end threshold whenever the IR has any offset, and the
+    padding would count as sound. */
+void removeDc(juce::AudioBuffer<float>& block, juce::Range<int> sound)
 {
     for (int c = 0; c < block.getNumChannels(); ++c)
     {
         auto* x = block.getWritePointer(c);
         double sum = 0.0;
-        for (int i = 0; i < block.getNumSamples(); ++i)
+        for (int i = sound.getStart(); i < sound.getEnd(); ++i)
             sum += x[i];
-        const auto mean = static_cast<float>(sum / std::max(1, block.getNumSamples()));
-        for (int i = 0; i < block.getNumSamples(); ++i)
+        const auto mean = static_cast<float>(sum / std::max(1, sound.getLength()));
+        for (int i = sound.getStart(); i < sound.getEnd(); ++i)
             x[i] -= mean;
     }
 }
@@ -73,25 +78,12 @@ std::vector<float> mixToMono(const juce::AudioBuffer<float>& block)
     return mono;
 }
 
-/** Onset and end of the sound in the normalised mono mix. Runs of digital
-    silence at either edge of the file are kept out of the envelope: after the DC
-    removal they hold minus the file's mean, which in an IR with any offset sits
-    above the end threshold and would count the padding as sound. */
-juce::Range<int> findSoundRange(const std::vector<float>& mono, juce::Range<int> nonSilent, double sampleRate)
+/** Onset and end of the sound in the normalised mono mix. */
+juce::Range<int> findSoundRange(const std::vector<float>& mono, double sampleRate)
 {
     const int length = static_cast<int>(mono.size());
-    std::vector<float> audible;
-    const float* envelopeSource = mono.data();
-    if (nonSilent.getStart() > 0 || nonSilent.getEnd() < length)
-    {
-        audible.assign(mono.size(), 0.0f);
-        std::copy(mono.begin() + nonSilent.getStart(), mono.begin() + nonSilent.getEnd(),
-                  audible.begin() + nonSilent.getStart());
-        envelopeSource = audible.data();
-    }
-
     const auto envelope =
-        movingAverageEnvelope(envelopeSource, length, std::max(16, roundToSamples(sampleRate * 0.0015)));
+        movingAverageEnvelope(mono.data(), length, std::max(16, roundToSamples(sampleRate * 0.0015)));
     const auto envelopeMax = envelope.empty() ? 0.0f : *std::max_element(envelope.begin(), envelope.end());
 
     const auto onsetThreshold = std::max(1.0e-6f, 0.01f * envelopeMax);
@@ -108,9 +100,7 @@ juce::Range<int> findSoundRange(const std::vector<float>& mono, juce::Range<int>
     if (end == 0)
         end = length;
 
-    end = std::min(end, nonSilent.getEnd());
-    end = std::max(end, onset + 1);
-    return {onset, end};
+    return {onset, std::max(end, onset + 1)};
 }
 
 void measureEnergySplit(const std::vector<float>& trimmed, double totalEnergy, int directEnd, int lateStart,
@@ -238,8 +228,7 @@ std::optional<IrMeasurement> measureImpulseResponse(const IrSourceAudio& source,
             out[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
     }
 
-    const auto nonSilent = findNonSilentRange(block);
-    removeDc(block);
+    removeDc(block, findNonSilentRange(block));
 
     const auto peak = block.getMagnitude(0, length);
     if (peak <= 1.0e-5f)
@@ -250,7 +239,7 @@ std::optional<IrMeasurement> measureImpulseResponse(const IrSourceAudio& source,
     block.applyGain(1.0f / peak);
 
     const auto mono = mixToMono(block);
-    const auto sound = findSoundRange(mono, nonSilent, rate);
+    const auto sound = findSoundRange(mono, rate);
     const int onset = sound.getStart();
     const int end = sound.getEnd();
 

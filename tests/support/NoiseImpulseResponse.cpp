@@ -14,7 +14,7 @@ juce::AudioBuffer<float> NoiseImpulseResponse::render() const
     const auto toSamples = [this](double seconds)
     { return static_cast<int>(std::lround(seconds * sampleRate)); };
     const int predelay = toSamples(predelaySeconds);
-    const int sound = toSamples(soundSeconds > 0.0 ? soundSeconds : 1.2 * decaySeconds);
+    const int sound = toSamples(soundSeconds > 0.0 ? soundSeconds : 1.5 * decaySeconds);
     const int padding = toSamples(paddingSeconds);
 
     juce::AudioBuffer<float> buffer(channels, predelay + sound + padding);
@@ -23,22 +23,30 @@ juce::AudioBuffer<float> NoiseImpulseResponse::render() const
     std::mt19937 generator(seed);
     std::normal_distribution<double> normal(0.0, 1.0);
     const auto decayRate = std::log(1000.0) / decaySeconds;
+    std::vector<double> envelope(static_cast<size_t>(sound));
+    for (size_t i = 0; i < envelope.size(); ++i)
+        envelope[i] = std::exp(-decayRate * static_cast<double>(i) / sampleRate);
+
     for (int c = 0; c < channels; ++c)
     {
+        // Removing the noise's projection on the envelope makes the decaying IR
+        // itself exactly zero-mean. (Subtracting a constant instead would leave an
+        // offset under the whole tail.)
         std::vector<double> noise(static_cast<size_t>(sound));
-        double sum = 0.0;
-        for (auto& x : noise)
+        double projection = 0.0, envelopeEnergy = 0.0;
+        for (size_t i = 0; i < noise.size(); ++i)
         {
-            x = normal(generator);
-            sum += x;
+            noise[i] = normal(generator);
+            projection += noise[i] * envelope[i];
+            envelopeEnergy += envelope[i] * envelope[i];
         }
-        const auto mean = sum / std::max(1, sound);
+        const auto correction = projection / std::max(envelopeEnergy, 1.0e-300);
 
         auto* out = buffer.getWritePointer(c, predelay);
-        for (int i = 0; i < sound; ++i)
+        for (size_t i = 0; i < noise.size(); ++i)
         {
-            const auto envelope = std::exp(-decayRate * i / sampleRate);
-            out[i] = static_cast<float>((noise[static_cast<size_t>(i)] - mean) * envelope * gain) + dcOffset;
+            const auto value = (noise[i] - correction * envelope[i]) * envelope[i] * gain;
+            out[i] = static_cast<float>(value) + dcOffset;
         }
     }
     return buffer;

@@ -8,13 +8,13 @@ namespace tarnwhistle::test
 
 /** An impulse response of Gaussian noise that decays exponentially by 60 dB in
     decaySeconds, optionally after a stretch of silence and followed by digital
-    silence. Every channel draws its own noise, made exactly zero-mean. */
+    silence. Every channel draws its own noise; the decaying IR is made exactly zero-mean. */
 struct NoiseImpulseResponse
 {
     double sampleRate = 48000.0;
     int channels = 2;
     double decaySeconds = 1.0;
-    /** Length of the decaying noise; 0 means 1.2 times the decay time. */
+    /** Length of the decaying noise; 0 means 1.5 times the decay time (90 dB). */
     double soundSeconds = 0.0;
     double predelaySeconds = 0.0;
     double paddingSeconds = 0.0;
