@@ -125,15 +125,16 @@ void measureClarity(const std::vector<float>& trimmed, double sampleRate, IrAnal
     const auto after = sumOfSquares(trimmed.data(), split, length) + energyFloor;
     features.c50Db = static_cast<float>(decibelsOfRatio(before, after));
 
-    double weighted = 0.0, total = 0.0;
+    double weightedBySample = 0.0, total = 0.0;
     for (int i = 0; i < length; ++i)
     {
         const auto power =
             static_cast<double>(trimmed[static_cast<size_t>(i)]) * trimmed[static_cast<size_t>(i)];
-        weighted += (i / sampleRate) * power;
+        weightedBySample += i * power;
         total += power;
     }
-    features.centreTimeMs = total <= energyFloor ? 0.0f : static_cast<float>(1000.0 * weighted / total);
+    features.centreTimeMs =
+        total <= energyFloor ? 0.0f : static_cast<float>(1000.0 * weightedBySample / sampleRate / total);
 }
 
 void measureLevelStatistics(const std::vector<float>& trimmed, double sampleRate,

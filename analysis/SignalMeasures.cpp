@@ -8,13 +8,19 @@ namespace tarnwhistle
 
 double sumOfSquares(const float* samples, int first, int last) noexcept
 {
-    double sum = 0.0;
-    for (int i = std::max(first, 0); i < last; ++i)
-    {
-        const auto x = static_cast<double>(samples[i]);
-        sum += x * x;
-    }
-    return sum;
+    // Four partial sums keep the adds independent, so a long IR is not bound by
+    // the latency of one chain of double additions.
+    double sums[4]{};
+    int i = std::max(first, 0);
+    for (; i + 4 <= last; i += 4)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto x = static_cast<double>(samples[i + lane]);
+            sums[lane] += x * x;
+        }
+    for (; i < last; ++i)
+        sums[0] += static_cast<double>(samples[i]) * samples[i];
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 std::vector<float> movingAverageEnvelope(const float* samples, int length, int window)

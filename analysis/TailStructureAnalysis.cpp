@@ -15,7 +15,7 @@ namespace
 {
 constexpr std::array<double, 6> envelopeFractions{0.0, 0.06, 0.16, 0.34, 0.62, 1.0};
 
-std::vector<EnvelopePoint> measureEnvelope(const float* tail, int length, double sampleRate, double energy)
+std::vector<EnvelopePoint> measureEnvelope(const float* tail, int length, double sampleRate)
 {
     std::array<int, envelopeFractions.size()> indices{};
     for (size_t p = 0; p < envelopeFractions.size(); ++p)
@@ -35,7 +35,8 @@ std::vector<EnvelopePoint> measureEnvelope(const float* tail, int length, double
     std::vector<EnvelopePoint> envelope;
     for (size_t p = 0; p < envelopeFractions.size(); ++p)
     {
-        const auto level = 10.0 * std::log10(std::max(remaining[p] / energy, 1.0e-12));
+        // remaining[0] is the whole tail's energy, summed in the same order.
+        const auto level = 10.0 * std::log10(std::max(remaining[p] / remaining[0], 1.0e-12));
         envelope.push_back({static_cast<float>(indices[p] * 1000.0 / sampleRate),
                             static_cast<float>(std::clamp(level, -72.0, 0.0))});
     }
@@ -82,7 +83,7 @@ TailStructure analyseTailStructure(const juce::AudioBuffer<float>& block, const 
     if (energy <= 1.0e-12)
         return structure;
 
-    structure.envelope = measureEnvelope(tail, tailLength, sampleRate, energy);
+    structure.envelope = measureEnvelope(tail, tailLength, sampleRate);
 
     // Split the whole trimmed IR into bands at 260 Hz and 2 kHz with two one-pole
     // low-passes, so each band's filter has settled by the time the tail starts.
