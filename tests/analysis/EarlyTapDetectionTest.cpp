@@ -129,3 +129,32 @@ TEST(EarlyTapDetection, aReflectionFromTheRightPansRightAndReadsWide)
     EXPECT_NEAR(taps[0].width, width, 1.0e-5f);
     EXPECT_NEAR(taps[0].diffusion, 0.1f * 77.0f / 48.0f + 0.12f + 0.32f * width, 1.0e-5f);
 }
+
+TEST(EarlyTapDetection, searchLimitsAt48kHz)
+{
+    // A single-sample reflection gives a flat envelope top 29 samples wide (the
+    // window), every sample of which counts as a peak.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> positions;
+        size_t taps;
+    };
+    const Case cases[]{
+        {"top ends before sample 72, where the search starts", {57}, 0},
+        {"top reaches past sample 72", {86}, 1},
+        {"tops 134 samples apart share a cluster", {1000, 1162}, 1},
+        {"tops 135 samples apart split", {1000, 1163}, 2},
+        {"inside the 5520-sample head", {5500}, 1},
+        {"past the head", {5560}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> trimmed(6000, 0.0f);
+        trimmed[0] = 1.0f;
+        for (const auto position : c.positions)
+            trimmed[static_cast<size_t>(position)] = 0.8f;
+        const auto taps = detectEarlyTaps(blockOf(trimmed), trimmed, 0, 6000, rate);
+        EXPECT_EQ(taps.size(), c.taps) << c.what;
+    }
+}

@@ -155,3 +155,18 @@ TEST(IrMeasurement, nonFiniteSamplesAndAMissingRateGiveFiniteFeatures)
             EXPECT_TRUE(std::isfinite(value)) << rate;
     }
 }
+
+TEST(IrMeasurement, lateCentroidUsesTheWholeIrWhenLittleFollows80Ms)
+{
+    // Noise to the very end of the file, so the IR is trimmed to the file length;
+    // the 80 ms point is sample 3840.
+    for (const auto& [length, usesWhole] : {std::pair{3871, true}, std::pair{3872, false}})
+    {
+        auto block = test::NoiseImpulseResponse{48000.0, 1, 100.0, length / 48000.0}.render();
+        juce::String failure;
+        const auto measured = measureImpulseResponse(sourceOf(block), failure);
+        ASSERT_TRUE(measured.has_value()) << failure;
+        ASSERT_FLOAT_EQ(measured->features.activeSeconds, static_cast<float>(length) / 48000.0f);
+        EXPECT_EQ(measured->features.lateCentroidHz == measured->features.centroidHz, usesWhole) << length;
+    }
+}
