@@ -328,6 +328,28 @@ TEST(IrFileReader, AcceptsPlausibleHeadersAtTheirLimits)
     }
 }
 
+TEST(IrFileReader, ListsOnlyTheFolderOwnSupportedFiles)
+{
+    for (const auto* extension : {".wav", ".WAV", ".aif", ".Aiff", ".flac", ".FLAC"})
+        EXPECT_TRUE(isSupportedIrExtension(extension)) << extension;
+    for (const auto* extension : {"wav", ".ogg", ".mp3", ".txt", ".wave", ""})
+        EXPECT_FALSE(isSupportedIrExtension(extension)) << extension;
+
+    IrTestFolder folder;
+    for (const auto* name : {"hall.wav", "ROOM.AIF", ".hidden.flac", "notes.txt", "inner/deep.wav"})
+        ASSERT_TRUE(folder.file(name).create().wasOk()) << name;
+    ASSERT_TRUE(folder.file("looks-like.wav").createDirectory().wasOk());
+
+    juce::StringArray names;
+    for (const auto& file : listSupportedIrFiles(folder.folder()))
+        names.add(file.getFileName());
+    names.sort(true);
+
+    EXPECT_EQ(names.joinIntoString(","), ".hidden.flac,hall.wav,ROOM.AIF");
+    EXPECT_TRUE(listSupportedIrFiles(folder.file("hall.wav")).isEmpty());
+    EXPECT_TRUE(listSupportedIrFiles(folder.file("absent")).isEmpty());
+}
+
 TEST(IrFileReader, ReportsAMissingFile)
 {
     IrTestFolder folder;
