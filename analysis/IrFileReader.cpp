@@ -1,10 +1,11 @@
 #include "analysis/IrFileReader.h"
 
+#include "analysis/IrFileHeaderCheck.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <memory>
-#include <new>
 
 namespace tarnwhistle
 {
@@ -21,55 +22,13 @@ constexpr double maxSampleRate = 768000.0;
 constexpr unsigned int maxDeclaredChannels = 256;
 constexpr unsigned int maxBitsPerSample = 32;
 
-// The WAV reader (which also takes other extensions than ".wav") derives its frame size from the byte rate
-// when a header claims more than 64 bits per sample; a crafted byte rate then yields frames larger than the
-// reader's block buffer and a read that never advances. No real file does this, so such a header is refused
-// before the reader sees it.
-bool hasImplausibleWavFormat(const juce::File& file)
-{
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return false;
-
-    const auto riff = in.readInt();
-    if (riff != static_cast<int>(juce::ByteOrder::littleEndianInt("RIFF")) &&
-        riff != static_cast<int>(juce::ByteOrder::littleEndianInt("RF64")))
-        return false;
-
-    in.skipNextBytes(4);
-    if (in.readInt() != static_cast<int>(juce::ByteOrder::littleEndianInt("WAVE")))
-        return false;
-
-    const auto fmtId = static_cast<int>(juce::ByteOrder::littleEndianInt("fmt "));
-    for (int chunk = 0; chunk < 1024 && !in.isExhausted(); ++chunk)
-    {
-        const auto id = in.readInt();
-        const auto length = static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
-        const auto next = in.getPosition() + length + (length & 1);
-
-        if (id == fmtId)
-        {
-            in.skipNextBytes(14);
-            const auto bits = static_cast<unsigned short>(in.readShort());
-            if (bits > 64)
-                return true;
-        }
-
-        if (next <= in.getPosition() || next > in.getTotalLength())
-            break;
-
-        in.setPosition(next);
-    }
-
-    return false;
-}
-
 bool isReadableLayout(const juce::AudioFormatReader& reader)
 {
     const auto rate = reader.sampleRate;
     if (!std::isfinite(rate) || rate <= 0.0 || rate > maxSampleRate)
         return false;
 
+    // Frames wider than the WAV and AIFF readers' block buffer would never advance.
     if (reader.numChannels < 1 || reader.numChannels > maxDeclaredChannels)
         return false;
 
@@ -104,7 +63,7 @@ void replaceNonFiniteSamples(juce::AudioBuffer<float>& buffer)
 
 std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file)
 {
-    if (hasImplausibleWavFormat(file))
+    if (hasImplausibleIrHeader(file))
         return {};
 
     juce::AudioFormatManager formats;

@@ -29,13 +29,18 @@ struct WavHeader
     int bitsPerSample = 16;
     juce::uint32 declaredDataBytes = 0;
     int actualDataBytes = 0;
+    /** An optional chunk between the format and the data. */
+    const char* extraChunkId = nullptr;
+    juce::uint32 extraChunkDeclaredBytes = 0;
+    int extraChunkActualBytes = 0;
 };
 
 juce::MemoryBlock makeWav(const WavHeader& h)
 {
     juce::MemoryOutputStream out;
     out.write("RIFF", 4);
-    out.writeInt(36 + h.actualDataBytes);
+    const auto extraBytes = h.extraChunkId != nullptr ? 8 + h.extraChunkActualBytes : 0;
+    out.writeInt(36 + extraBytes + h.actualDataBytes);
     out.write("WAVEfmt ", 8);
     out.writeInt(16);
     out.writeShort(static_cast<short>(h.formatTag));
@@ -44,10 +49,42 @@ juce::MemoryBlock makeWav(const WavHeader& h)
     out.writeInt(h.bytesPerSecond);
     out.writeShort(static_cast<short>(h.blockAlign));
     out.writeShort(static_cast<short>(h.bitsPerSample));
+    if (h.extraChunkId != nullptr)
+    {
+        out.write(h.extraChunkId, 4);
+        out.writeInt(static_cast<int>(h.extraChunkDeclaredBytes));
+        out.writeRepeatedByte(0, static_cast<size_t>(h.extraChunkActualBytes));
+    }
     out.write("data", 4);
     out.writeInt(static_cast<int>(h.declaredDataBytes));
     for (int i = 0; i < h.actualDataBytes; ++i)
         out.writeByte(static_cast<char>(i * 7));
+    return out.getMemoryBlock();
+}
+
+/** A mono 16-bit AIFF file of 100 frames at 44.1 kHz with an instrument chunk
+    that claims the given size. */
+juce::MemoryBlock makeAiffWithInstrumentChunk(juce::uint32 declaredBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write("FORM", 4);
+    out.writeIntBigEndian(4 + 8 + 18 + 8 + 20 + 8 + 8 + 200);
+    out.write("AIFF", 4);
+    out.write("COMM", 4);
+    out.writeIntBigEndian(18);
+    out.writeShortBigEndian(1);
+    out.writeIntBigEndian(100);
+    out.writeShortBigEndian(16);
+    const unsigned char rate44100[10] = {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0};
+    out.write(rate44100, 10);
+    out.write("INST", 4);
+    out.writeIntBigEndian(static_cast<int>(declaredBytes));
+    out.writeRepeatedByte(0, 20);
+    out.write("SSND", 4);
+    out.writeIntBigEndian(8 + 200);
+    out.writeIntBigEndian(0);
+    out.writeIntBigEndian(0);
+    out.writeRepeatedByte(1, 200);
     return out.getMemoryBlock();
 }
 
@@ -221,6 +258,11 @@ TEST(IrFileReader, RefusesWhatNoReaderCanSafelyOpen)
     hugeFrames.declaredDataBytes = 0x40000004u;
     hugeFrames.actualDataBytes = 64;
 
+    WavHeader hugeSampler = withRate(48000);
+    hugeSampler.extraChunkId = "smpl";
+    hugeSampler.extraChunkDeclaredBytes = 0xfffffff0u;
+    hugeSampler.extraChunkActualBytes = 60;
+
     const juce::String text = "RIFF is not what this is, just some notes about a hall.\n";
 
     std::vector<RefusedCase> cases;
@@ -232,6 +274,9 @@ TEST(IrFileReader, RefusesWhatNoReaderCanSafelyOpen)
     cases.push_back({"negative rate", "negative-rate.wav", makeWav(withRate(-48000))});
     cases.push_back({"2000 channels", "channels.wav", makeWav(tooManyChannels)});
     cases.push_back({"frame size from byte rate", "frames.wav", makeWav(hugeFrames)});
+    cases.push_back({"sampler chunk larger than the file", "sampler.wav", makeWav(hugeSampler)});
+    cases.push_back({"instrument chunk larger than the file", "instrument.aiff",
+                     makeAiffWithInstrumentChunk(0xfffffff0u)});
     cases.push_back({"AIFF frames of zero bits", "zero-bits.aiff", makeAiffWithLateComm(1, 0, 1000)});
     cases.push_back({"AIFF frames of four bits", "four-bits.aif", makeAiffWithLateComm(1, 4, 1000)});
 
@@ -248,17 +293,61 @@ TEST(IrFileReader, RefusesWhatNoReaderCanSafelyOpen)
     }
 }
 
-TEST(IrFileReader, AcceptsTheHighestPlausibleRate)
+TEST(IrFileReader, AcceptsPlausibleHeadersAtTheirLimits)
 {
-    IrTestFolder folder;
-    const auto file = folder.file("fastest.wav");
-    ASSERT_TRUE(test::writeRawTestFile(file, makeWav(withRate(768000))));
+    WavHeader smallSampler = withRate(48000);
+    smallSampler.extraChunkId = "smpl";
+    smallSampler.extraChunkDeclaredBytes = 60;
+    smallSampler.extraChunkActualBytes = 60;
 
-    juce::String error;
-    const auto audio = readIrFile(file, error);
-    ASSERT_TRUE(audio.has_value()) << error;
-    EXPECT_DOUBLE_EQ(audio->sampleRate, 768000.0);
-    EXPECT_EQ(audio->samples.getNumSamples(), 100);
+    struct AcceptedCase
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        double rate;
+    };
+    const AcceptedCase cases[] = {
+        {"fastest.wav", makeWav(withRate(768000)), 768000.0},
+        {"sampler.wav", makeWav(smallSampler), 48000.0},
+        {"instrument.aiff", makeAiffWithInstrumentChunk(20), 44100.0},
+    };
+
+    IrTestFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.file(c.name);
+        ASSERT_TRUE(test::writeRawTestFile(file, c.bytes));
+
+        juce::String error;
+        const auto audio = readIrFile(file, error);
+        ASSERT_TRUE(audio.has_value()) << error;
+        EXPECT_DOUBLE_EQ(audio->sampleRate, c.rate);
+        EXPECT_EQ(audio->samples.getNumSamples(), 100);
+        EXPECT_GT(audio->samples.getMagnitude(0, 0, 100), 0.0f);
+    }
+}
+
+TEST(IrFileReader, ListsOnlyTheFolderOwnSupportedFiles)
+{
+    for (const auto* extension : {".wav", ".WAV", ".aif", ".Aiff", ".flac", ".FLAC"})
+        EXPECT_TRUE(isSupportedIrExtension(extension)) << extension;
+    for (const auto* extension : {"wav", ".ogg", ".mp3", ".txt", ".wave", ""})
+        EXPECT_FALSE(isSupportedIrExtension(extension)) << extension;
+
+    IrTestFolder folder;
+    for (const auto* name : {"hall.wav", "ROOM.AIF", ".hidden.flac", "notes.txt", "inner/deep.wav"})
+        ASSERT_TRUE(folder.file(name).create().wasOk()) << name;
+    ASSERT_TRUE(folder.file("looks-like.wav").createDirectory().wasOk());
+
+    juce::StringArray names;
+    for (const auto& file : listSupportedIrFiles(folder.folder()))
+        names.add(file.getFileName());
+    names.sort(true);
+
+    EXPECT_EQ(names.joinIntoString(","), ".hidden.flac,hall.wav,ROOM.AIF");
+    EXPECT_TRUE(listSupportedIrFiles(folder.file("hall.wav")).isEmpty());
+    EXPECT_TRUE(listSupportedIrFiles(folder.file("absent")).isEmpty());
 }
 
 TEST(IrFileReader, ReportsAMissingFile)
