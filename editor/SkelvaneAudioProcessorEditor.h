@@ -1,20 +1,113 @@
 #pragma once
 
+#include "editor/EditorLayout.h"
+#include "editor/TarnwhistleLookAndFeel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 
 class SkelvaneAudioProcessor;
 
-/** The plug-in's one fixed-size window. */
-class SkelvaneAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The plug-in's one fixed-size window: header, the CHARACTER + IR section, the
+    live REVERB VIEW and the shape controls with their macro row. Every control
+    is found by its component ID (the member's name; a shape slider by its
+    parameter ID, its caption by "caption." and the parameter ID). */
+class SkelvaneAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     explicit SkelvaneAudioProcessorEditor(SkelvaneAudioProcessor& owner);
     ~SkelvaneAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+
+    /** DISTANCE: most of the travel goes to the near field, up to the 3.5 m knee. */
+    class DistanceSlider : public juce::Slider
+    {
+    public:
+        double valueToProportionOfLength(double value) override;
+        double proportionOfLengthToValue(double proportion) override;
+    };
+
+    /** An amount shown in percent that also reads typed percentages. */
+    class PercentSlider : public juce::Slider
+    {
+    public:
+        juce::String getTextFromValue(double value) override;
+        double getValueFromText(const juce::String& text) override;
+    };
+
+    static constexpr int shapeSlotCount = tarnwhistle::EditorLayout::shapeSlotCount;
 
 private:
-    SkelvaneAudioProcessor& processor;
+    void timerCallback() override;
+
+    void setUpCaptionLabel(juce::Label& label, const juce::String& text, float height, bool centred);
+    void setUpShapeSlider(juce::Slider& slider);
+    void setUpActionButton(juce::TextButton& button, const juce::String& text);
+    void setUpToggleButton(juce::TextButton& button, const juce::String& text);
+    void setUpOverlayButton(juce::TextButton& button, const juce::String& tooltip);
+    void makeShapeControlsVisible();
+    void assignComponentIds();
+    void applyStackingOrder();
+    void layoutControlColumns(juce::Rectangle<int> area,
+                              std::initializer_list<std::pair<juce::Slider*, juce::Label*>> controls);
+
+    void flipSwitchParameter(const char* parameterId, bool wasOn);
+    void applyStoredBlendRule();
+
+    int currentStockCharacterIndex() const;
+    juce::String currentBaseFamily() const;
+
+    juce::Slider& shapeSlider(int slot) { return *shapeSliders[static_cast<std::size_t>(slot)]; }
+    juce::Label& shapeCaption(int slot) { return shapeCaptions[static_cast<std::size_t>(slot)]; }
+
+    SkelvaneAudioProcessor& audioProcessor;
+    std::unique_ptr<TarnwhistleLookAndFeel> lookAndFeel;
+
+    juce::Label titleLabel, taglineLabel, supportLinkLabel;
+    juce::Label characterTitleLabel, characterNameLabel, characterHintLabel;
+    juce::Label baseCharacterLabel, loadedIrLabel;
+    juce::Label loadedIrNameLabel, loadedIrDescriptionLabel;
+    juce::Label libraryTitleLabel, librarySummaryLabel, libraryHintLabel;
+
+    juce::ComboBox sceneDeckBox, baseCharacterBox, blendTowardBox;
+
+    std::array<juce::Label, shapeSlotCount> shapeCaptions;
+    std::array<std::unique_ptr<juce::Slider>, shapeSlotCount> shapeSliders;
+
+    juce::TextButton earlyToggle, lateToggle;
+    juce::TextButton captureLabButton, libraryButton, importButton, exportButton, removeIrButton,
+        loadIrButton, mergeButton;
+    juce::TextButton characterManagerOverlay, irLibraryOverlay, earlyPopOverlay, tailGlowOverlay,
+        wetOnlyOverlay;
+
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, shapeSlotCount>
+        sliderAttachments;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> blendTowardAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> earlyAttachment, lateAttachment;
+
+    juce::Rectangle<int> headerArea, characterSection, reverbViewSection, shapeSection;
+    std::array<juce::Rectangle<int>, tarnwhistle::EditorLayout::subPanelCount> subPanelAreas;
+
+    std::array<juce::TextButton, tarnwhistle::EditorLayout::macroCount> macroButtons;
+    std::array<juce::Rectangle<int>, tarnwhistle::EditorLayout::macroCount> macroButtonAreas;
+    int lastMacroIndex = -1;
+
+    float cachedPredelayMs = -1.0f;
+    float cachedDecaySeconds = -1.0f;
+
+    bool updateAvailable = false;
+
+    juce::String activeSceneId;
+    juce::String activeSceneName{"Current Scene"};
+
+    float storedBlend = 0.52f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SkelvaneAudioProcessorEditor)
 };

@@ -45,8 +45,8 @@ int readInt(const juce::var& object, const juce::Identifier& key, int fallback)
     {
         const auto number = value->isInt64() ? static_cast<double>(static_cast<juce::int64>(*value))
                                              : static_cast<double>(*value);
-        if (!std::isfinite(number) || number < static_cast<double>(std::numeric_limits<int>::min())
-            || number > static_cast<double>(std::numeric_limits<int>::max()))
+        if (!std::isfinite(number) || number < static_cast<double>(std::numeric_limits<int>::min()) ||
+            number > static_cast<double>(std::numeric_limits<int>::max()))
             return fallback;
         return static_cast<int>(number);
     }

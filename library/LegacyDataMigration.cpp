@@ -10,7 +10,7 @@ bool rootIsInUse(const juce::File& root)
     if (!root.exists())
         return false;
 
-    for (const auto* child : { "Library", "Scenes", "Characters", "Presets" })
+    for (const auto* child : {"Library", "Scenes", "Characters", "Presets"})
         if (root.getChildFile(child).exists())
             return true;
     return false;

@@ -20,7 +20,8 @@ juce::Array<LibraryEntry> LibraryStore::listEntries(bool includeArchived) const
     if (ensureLibraryDirectories(root).failed())
         return entries;
 
-    for (const auto& folder : libraryEntriesDirectory(root).findChildFiles(juce::File::findDirectories, false))
+    for (const auto& folder :
+         libraryEntriesDirectory(root).findChildFiles(juce::File::findDirectories, false))
     {
         const auto entry = readLibraryEntryFile(folder.getChildFile("dna.json"));
         if (!entry.has_value())

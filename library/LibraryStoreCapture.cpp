@@ -26,8 +26,8 @@ juce::String captureName(const LibraryEntry& entry)
     return name;
 }
 
-LibraryHistoryEvent storeEvent(const juce::String& dnaId, const juce::String& type, const juce::String& summary,
-                               juce::int64 time)
+LibraryHistoryEvent storeEvent(const juce::String& dnaId, const juce::String& type,
+                               const juce::String& summary, juce::int64 time)
 {
     LibraryHistoryEvent event;
     event.eventId = createRecordId();
@@ -76,8 +76,8 @@ juce::Result LibraryStore::captureEntry(const LibraryEntry& entry, const juce::F
         capture.createdAt = now;
     capture.updatedAt = now;
 
-    capture.profile.valid = capture.profile.valid || capture.profile.sourceName.isNotEmpty()
-                            || capture.profile.familyName.isNotEmpty();
+    capture.profile.valid = capture.profile.valid || capture.profile.sourceName.isNotEmpty() ||
+                            capture.profile.familyName.isNotEmpty();
 
     if (const auto duplicateId = findDuplicateEntryId(capture); duplicateId.isNotEmpty())
     {

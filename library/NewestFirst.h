@@ -17,8 +17,7 @@ bool compareNewestFirst(const CharacterRow& a, const CharacterRow& b);
 
 /** Sorts a whole list newest first (unstable: items equal on both keys come in no
     defined order). */
-template <typename Record>
-void sortNewestFirst(juce::Array<Record>& records)
+template <typename Record> void sortNewestFirst(juce::Array<Record>& records)
 {
     std::sort(records.begin(), records.end(),
               [](const Record& a, const Record& b) { return compareNewestFirst(a, b); });

@@ -2,6 +2,7 @@
 
 #include "editor/SkelvaneAudioProcessorEditor.h"
 #include "library/DataRoot.h"
+#include "library/RecordIds.h"
 #include "plugin/ProfileSanitiser.h"
 #include "plugin/ProfileState.h"
 #include "plugin/StockCharacters.h"
@@ -185,6 +186,13 @@ void SkelvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    // A real chunk is a few kilobytes. The framework's XML reader slows down
+    // steeply on huge attributes, so an oversized chunk would stall the host's
+    // thread for minutes: it is refused like any other chunk that is not ours.
+    constexpr int maxStateChunkBytes = 1 << 20;
+    if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maxStateChunkBytes)
+        return;
+
     const auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
         return;
@@ -243,11 +251,18 @@ void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
 
 SkelvaneAudioProcessor::RestoredState SkelvaneAudioProcessor::readRestoredState(const juce::ValueTree& tree)
 {
+    // Ids become file names later; one of the wrong form restores as empty.
+    const auto recordId = [&tree](const juce::Identifier& key, bool allowLegacy)
+    {
+        const auto id = tree.getProperty(key).toString();
+        return tarnwhistle::isRecordId(id) || (allowLegacy && tarnwhistle::isLegacySceneId(id)) ? id : juce::String();
+    };
+
     RestoredState restored;
-    restored.activeLibraryEntryId = tree.getProperty(StateKeys::activeLibraryEntryId).toString();
-    restored.activeCharacterId = tree.getProperty(StateKeys::activeCharacterId).toString();
+    restored.activeLibraryEntryId = recordId(StateKeys::activeLibraryEntryId, false);
+    restored.activeCharacterId = recordId(StateKeys::activeCharacterId, false);
     restored.activeCharacterName = tree.getProperty(StateKeys::activeCharacterName).toString();
-    restored.activeSceneId = tree.getProperty(StateKeys::activeSceneId).toString();
+    restored.activeSceneId = recordId(StateKeys::activeSceneId, true);
     restored.activeSceneName = tree.getProperty(StateKeys::activeSceneName).toString();
     // The chunk is outside input: its profiles are held to their ranges here.
     restored.profile = tarnwhistle::profileFromValueTree(tree);

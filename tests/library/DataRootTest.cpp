@@ -43,13 +43,13 @@ TEST_F(DataRoot, ensureStepsReportTheFolderThatCouldNotBeCreated)
         const char* failure;
     };
     const Case cases[] = {
-        { "", ensureLibraryDirectories, "Could not create Tarnwhistle data directory" },
-        { "", ensureScenesDirectory, "Could not create Tarnwhistle data directory" },
-        { "", ensureCharactersDirectory, "Could not create Tarnwhistle data directory" },
-        { "Library", ensureLibraryDirectories, "Could not create Library directory" },
-        { "Library/Entries", ensureLibraryDirectories, "Could not create Library/Entries directory" },
-        { "Scenes", ensureScenesDirectory, "Could not create Scenes directory" },
-        { "Characters", ensureCharactersDirectory, "Could not create Characters directory" },
+        {"", ensureLibraryDirectories, "Could not create Tarnwhistle data directory"},
+        {"", ensureScenesDirectory, "Could not create Tarnwhistle data directory"},
+        {"", ensureCharactersDirectory, "Could not create Tarnwhistle data directory"},
+        {"Library", ensureLibraryDirectories, "Could not create Library directory"},
+        {"Library/Entries", ensureLibraryDirectories, "Could not create Library/Entries directory"},
+        {"Scenes", ensureScenesDirectory, "Could not create Scenes directory"},
+        {"Characters", ensureCharactersDirectory, "Could not create Characters directory"},
     };
 
     for (const auto& c : cases)
@@ -107,7 +107,9 @@ protected:
 
     void expectMigrated() const
     {
-        EXPECT_TRUE(root.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("dna.json")
+        EXPECT_TRUE(root.getChildFile("Library/Entries")
+                        .getChildFile(legacyEntryId)
+                        .getChildFile("dna.json")
                         .existsAsFile());
         EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
         EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
@@ -200,14 +202,13 @@ TEST(NewestFirst, laterUpdateFirstThenNamesInNaturalOrderIgnoringCase)
             result.add(record.name);
         return result;
     };
-    const juce::StringArray expected{ "Newest", "room 2", "Room 10", "Oldest" };
+    const juce::StringArray expected{"Newest", "room 2", "Room 10", "Oldest"};
 
     juce::Array<LibraryEntry> entries;
     juce::Array<SceneSummary> scenes;
     juce::Array<CharacterRow> characters;
     const std::pair<const char*, juce::int64> items[] = {
-        { "Oldest", 100 }, { "Room 10", 200 }, { "Newest", 300 }, { "room 2", 200 }
-    };
+        {"Oldest", 100}, {"Room 10", 200}, {"Newest", 300}, {"room 2", 200}};
     for (const auto& [name, updated] : items)
     {
         LibraryEntry entry;
@@ -251,9 +252,14 @@ TEST(RecordIds, freshIdsAreLowerCaseDashedUuids)
     EXPECT_NE(a, b);
     EXPECT_EQ(a, a.toLowerCase());
 
-    const char* notIds[] = { "", ".", "..", "0b5e4c1a-2f3d-4e5f-8a9b-0c1d2e3f4a5", "0B5E4C1A-2F3D-4E5F-8A9B-0C1D2E3F4A5B",
-                             "0b5e4c1a/2f3d-4e5f-8a9b-0c1d2e3f4a5b", "0b5e4c1a-2f3d-4e5f-8a9b-0c1d2e3f4a5b ",
-                             "legacy-0123456789ab" };
+    const char* notIds[] = {"",
+                            ".",
+                            "..",
+                            "0b5e4c1a-2f3d-4e5f-8a9b-0c1d2e3f4a5",
+                            "0B5E4C1A-2F3D-4E5F-8A9B-0C1D2E3F4A5B",
+                            "0b5e4c1a/2f3d-4e5f-8a9b-0c1d2e3f4a5b",
+                            "0b5e4c1a-2f3d-4e5f-8a9b-0c1d2e3f4a5b ",
+                            "legacy-0123456789ab"};
     for (const auto* id : notIds)
         EXPECT_FALSE(isRecordId(id)) << id;
 

@@ -29,7 +29,7 @@ protected:
     TemporaryHome home;
     juce::File root = getDataDirectory();
     juce::File legacy = root.getParentDirectory().getParentDirectory().getChildFile("Tarnwhistle");
-    LibraryStore store{ root };
+    LibraryStore store{root};
 
     void SetUp() override
     {
@@ -56,7 +56,8 @@ protected:
         juce::Random random(seed);
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample(channel, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp(-0.02f * float(i)));
+                buffer.setSample(channel, i,
+                                 (random.nextFloat() * 2.0f - 1.0f) * std::exp(-0.02f * float(i)));
 
         juce::WavAudioFormat format;
         std::unique_ptr<juce::AudioFormatWriter> writer(
@@ -83,7 +84,8 @@ protected:
         return entry;
     }
 
-    LibraryEntry capture(const LibraryEntry& entry, const juce::File& source = {}, bool* wasDuplicate = nullptr)
+    LibraryEntry capture(const LibraryEntry& entry, const juce::File& source = {},
+                         bool* wasDuplicate = nullptr)
     {
         LibraryEntry stored;
         const auto result = store.captureEntry(entry, source, &stored, wasDuplicate);

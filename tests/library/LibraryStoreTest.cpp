@@ -68,7 +68,7 @@ TEST_F(LibraryStoreTest, manifestIsOneExactLineOfUtf8)
     entry.profile.damping = 0.25f;
     entry.profile.density = 0.5f;
     entry.profile.msBalance = 0.1f;
-    entry.profile.earlyTaps = { { 5.5f, 0.5f, -0.25f, 0.125f, 0.375f } };
+    entry.profile.earlyTaps = {{5.5f, 0.5f, -0.25f, 0.125f, 0.375f}};
     entry.profile.secondaryCharacterIndex = 3;
 
     ASSERT_TRUE(store.writeEntryManifest(entry).wasOk());
@@ -98,8 +98,8 @@ TEST_F(LibraryStoreTest, manifestIsOneExactLineOfUtf8)
     EXPECT_NE(bytes[bytes.getSize() - 1], '\n');
 
     // Only the hidden temporary sibling was used; nothing else is left beside it.
-    EXPECT_EQ(manifest.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories
-                                                                  | juce::File::ignoreHiddenFiles),
+    EXPECT_EQ(manifest.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories |
+                                                                  juce::File::ignoreHiddenFiles),
               1);
     EXPECT_EQ(manifest.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 
@@ -115,10 +115,10 @@ TEST_F(LibraryStoreTest, manifestIsOneExactLineOfUtf8)
 TEST_F(LibraryStoreTest, statusTextsReadWithoutRegardToCase)
 {
     const std::pair<const char*, LibraryEntryStatus> cases[] = {
-        { "REVIEW", LibraryEntryStatus::review },
-        { "Archived", LibraryEntryStatus::archived },
-        { "active", LibraryEntryStatus::active },
-        { "paused", LibraryEntryStatus::active },
+        {"REVIEW", LibraryEntryStatus::review},
+        {"Archived", LibraryEntryStatus::archived},
+        {"active", LibraryEntryStatus::active},
+        {"paused", LibraryEntryStatus::active},
     };
     for (const auto& [text, status] : cases)
     {
@@ -141,7 +141,8 @@ TEST_F(LibraryStoreTest, listSkipsFoldersWithoutAReadableManifest)
     writeManifestText(createRecordId(), "[1, 2, 3]");
     writeManifestText(createRecordId(), "{\"name\": \"broken\",");
     entriesFolder().getChildFile(createRecordId()).createDirectory();
-    ASSERT_TRUE(store.appendHistoryEvent({ createRecordId(), createRecordId(), "log", 5, "orphan", {} }).wasOk());
+    ASSERT_TRUE(
+        store.appendHistoryEvent({createRecordId(), createRecordId(), "log", 5, "orphan", {}}).wasOk());
 
     const auto entries = store.listEntries(true);
     ASSERT_EQ(entries.size(), 1);
@@ -152,8 +153,9 @@ TEST_F(LibraryStoreTest, missingFamilyAndFingerprintAreFilledOnReadingButNotWrit
 {
     const auto id = createRecordId();
     const auto manifest = writeManifestText(
-        id, "{\"dna_id\": \"" + id
-                + "\", \"profile\": {\"family_name\": \"Plate\", \"predelay_ms\": 20, \"decay_seconds\": 2.3}}");
+        id,
+        "{\"dna_id\": \"" + id +
+            "\", \"profile\": {\"family_name\": \"Plate\", \"predelay_ms\": 20, \"decay_seconds\": 2.3}}");
     const auto before = bytesOf(manifest);
 
     const auto entries = store.listEntries(false);
@@ -206,8 +208,9 @@ TEST_F(LibraryStoreTest, blankRenameFailsAndChangesNoFile)
     const auto manifestBefore = bytesOf(manifest);
     const auto indexBefore = bytesOf(indexFile());
 
-    for (const auto* blank : { "", "   ", "_-_", ".wav" })
-        EXPECT_EQ(store.renameEntry(id, blank).getErrorMessage(), "Library entry name cannot be empty") << blank;
+    for (const auto* blank : {"", "   ", "_-_", ".wav"})
+        EXPECT_EQ(store.renameEntry(id, blank).getErrorMessage(), "Library entry name cannot be empty")
+            << blank;
 
     EXPECT_EQ(bytesOf(manifest), manifestBefore);
     EXPECT_EQ(bytesOf(indexFile()), indexBefore);
@@ -261,7 +264,7 @@ TEST_F(LibraryStoreTest, deleteRemovesTheFolderAndItsIndexRecord)
 {
     const auto gone = storedEntry("Gone", 100);
     const auto kept = storedEntry("Kept", 200);
-    ASSERT_TRUE(store.appendHistoryEvent({ createRecordId(), gone, "log", 5, "note", {} }).wasOk());
+    ASSERT_TRUE(store.appendHistoryEvent({createRecordId(), gone, "log", 5, "note", {}}).wasOk());
 
     ASSERT_TRUE(store.deleteEntry(gone).wasOk());
 
@@ -274,7 +277,7 @@ TEST_F(LibraryStoreTest, deleteRemovesTheFolderAndItsIndexRecord)
 TEST_F(LibraryStoreTest, deleteOfAFolderHoldingOnlyAHistoryLogSucceeds)
 {
     const auto id = createRecordId();
-    ASSERT_TRUE(store.appendHistoryEvent({ createRecordId(), id, "log", 5, "note", {} }).wasOk());
+    ASSERT_TRUE(store.appendHistoryEvent({createRecordId(), id, "log", 5, "note", {}}).wasOk());
     EXPECT_TRUE(store.deleteEntry(id).wasOk());
     EXPECT_FALSE(entriesFolder().getChildFile(id).exists());
 }
@@ -284,9 +287,9 @@ TEST_F(LibraryStoreTest, unknownIdsAreNotFound)
     const auto unknown = createRecordId();
     EXPECT_FALSE(store.loadEntry(unknown).has_value());
     EXPECT_FALSE(store.loadEntry({}).has_value());
-    for (const auto& result : { store.renameEntry(unknown, "X"), store.archiveEntry(unknown),
-                                store.restoreEntry(unknown), store.setEntryFavorite(unknown, true),
-                                store.deleteEntry(unknown), store.deleteEntry({}) })
+    for (const auto& result :
+         {store.renameEntry(unknown, "X"), store.archiveEntry(unknown), store.restoreEntry(unknown),
+          store.setEntryFavorite(unknown, true), store.deleteEntry(unknown), store.deleteEntry({})})
         EXPECT_EQ(result.getErrorMessage(), "Library entry was not found");
 }
 

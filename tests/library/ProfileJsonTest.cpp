@@ -1,5 +1,5 @@
-#include "library/JsonFile.h"
 #include "library/ProfileJson.h"
+#include "library/JsonFile.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ DnaProfile fullProfile()
     p.spaceSize = 0.77f;
     p.earlyMix = 0.55f;
     p.lateMix = 0.65f;
-    p.earlyTaps = { { 3.1f, 0.8f, -0.4f, 0.2f, 0.3f }, { 11.7f, 0.5f, 0.6f, 0.1f, 0.9f } };
-    p.tailStructure.envelope = { { 80.0f, -6.0f }, { 400.0f, -30.5f } };
+    p.earlyTaps = {{3.1f, 0.8f, -0.4f, 0.2f, 0.3f}, {11.7f, 0.5f, 0.6f, 0.1f, 0.9f}};
+    p.tailStructure.envelope = {{80.0f, -6.0f}, {400.0f, -30.5f}};
     p.tailStructure.lowRt = 3.1f;
     p.tailStructure.midRt = 2.6f;
     p.tailStructure.highRt = 1.4f;
@@ -59,14 +59,46 @@ void expectSameProfile(const DnaProfile& a, const DnaProfile& b)
     EXPECT_EQ(a.analysisNotes, b.analysisNotes);
     EXPECT_EQ(a.sourceSampleRate, b.sourceSampleRate);
     EXPECT_EQ(a.sourceChannelCount, b.sourceChannelCount);
-    const float floatsA[] = { a.analysisConfidence, a.inputPeak, a.predelayMs, a.decaySeconds, a.directEnergyRatio,
-                              a.earlyEnergyRatio, a.lateEnergyRatio, a.density, a.diffusion, a.width, a.msBalance,
-                              a.clarity, a.transientFocus, a.damping, a.spectralTilt, a.distanceReferenceMeters,
-                              a.spaceSize, a.earlyMix, a.lateMix, a.morphAmount };
-    const float floatsB[] = { b.analysisConfidence, b.inputPeak, b.predelayMs, b.decaySeconds, b.directEnergyRatio,
-                              b.earlyEnergyRatio, b.lateEnergyRatio, b.density, b.diffusion, b.width, b.msBalance,
-                              b.clarity, b.transientFocus, b.damping, b.spectralTilt, b.distanceReferenceMeters,
-                              b.spaceSize, b.earlyMix, b.lateMix, b.morphAmount };
+    const float floatsA[] = {a.analysisConfidence,
+                             a.inputPeak,
+                             a.predelayMs,
+                             a.decaySeconds,
+                             a.directEnergyRatio,
+                             a.earlyEnergyRatio,
+                             a.lateEnergyRatio,
+                             a.density,
+                             a.diffusion,
+                             a.width,
+                             a.msBalance,
+                             a.clarity,
+                             a.transientFocus,
+                             a.damping,
+                             a.spectralTilt,
+                             a.distanceReferenceMeters,
+                             a.spaceSize,
+                             a.earlyMix,
+                             a.lateMix,
+                             a.morphAmount};
+    const float floatsB[] = {b.analysisConfidence,
+                             b.inputPeak,
+                             b.predelayMs,
+                             b.decaySeconds,
+                             b.directEnergyRatio,
+                             b.earlyEnergyRatio,
+                             b.lateEnergyRatio,
+                             b.density,
+                             b.diffusion,
+                             b.width,
+                             b.msBalance,
+                             b.clarity,
+                             b.transientFocus,
+                             b.damping,
+                             b.spectralTilt,
+                             b.distanceReferenceMeters,
+                             b.spaceSize,
+                             b.earlyMix,
+                             b.lateMix,
+                             b.morphAmount};
     for (size_t i = 0; i < std::size(floatsA); ++i)
         EXPECT_EQ(floatsA[i], floatsB[i]) << "number " << i;
 
@@ -115,12 +147,13 @@ TEST(ProfileJson, roundTripThroughFileTextKeepsEveryField)
 TEST(ProfileJson, keysAreWrittenInTheirFixedOrder)
 {
     const auto json = dnaProfileToJson(fullProfile());
-    EXPECT_EQ(keysOf(json).joinIntoString(","),
-              "valid,source_path,source_name,family_name,analysis_notes,analysis_confidence,source_sample_rate,"
-              "source_channel_count,input_peak,predelay_ms,decay_seconds,direct_energy_ratio,early_energy_ratio,"
-              "late_energy_ratio,density,diffusion,width,ms_balance,clarity,transient_focus,damping,spectral_tilt,"
-              "distance_reference_meters,space_size,early_mix,late_mix,early_taps,tail_structure,"
-              "primary_character_index,secondary_character_index,morph_amount");
+    EXPECT_EQ(
+        keysOf(json).joinIntoString(","),
+        "valid,source_path,source_name,family_name,analysis_notes,analysis_confidence,source_sample_rate,"
+        "source_channel_count,input_peak,predelay_ms,decay_seconds,direct_energy_ratio,early_energy_ratio,"
+        "late_energy_ratio,density,diffusion,width,ms_balance,clarity,transient_focus,damping,spectral_tilt,"
+        "distance_reference_meters,space_size,early_mix,late_mix,early_taps,tail_structure,"
+        "primary_character_index,secondary_character_index,morph_amount");
     EXPECT_EQ(keysOf(json["early_taps"][0]).joinIntoString(","), "delay_ms,gain,pan,width,diffusion");
     EXPECT_EQ(keysOf(json["tail_structure"]).joinIntoString(","),
               "envelope,band_decay,stereo_width,modulation_hint");
@@ -138,13 +171,14 @@ TEST(ProfileJson, emptyListsAreWrittenAsEmptyArraysAndBandDecayAlways)
 {
     const auto text = toOneLineJson(dnaProfileToJson(DnaProfile{}));
     EXPECT_TRUE(text.contains("\"early_taps\": []")) << text;
-    EXPECT_TRUE(text.contains("\"tail_structure\": {\"envelope\": [], \"band_decay\": {\"low_rt\": ")) << text;
+    EXPECT_TRUE(text.contains("\"tail_structure\": {\"envelope\": [], \"band_decay\": {\"low_rt\": "))
+        << text;
     EXPECT_FALSE(text.containsChar('\n'));
 }
 
 TEST(ProfileJson, emptyOrForeignValuesReadAsTheNeverAnalysedProfile)
 {
-    for (const auto& text : { "{}", "[1, 2]", "" })
+    for (const auto& text : {"{}", "[1, 2]", ""})
     {
         const auto profile = dnaProfileFromJson(parseStoreJson(text));
         EXPECT_FALSE(profile.valid) << text;
@@ -181,7 +215,8 @@ TEST(ProfileJson, mixedItemsKeepOnlyTheObjects)
     EXPECT_EQ(tail.stereoWidth, 0.4f);
 
     EXPECT_TRUE(dnaProfileFromJson(parseStoreJson(R"({"early_taps": {"delay_ms": 3}})")).earlyTaps.empty());
-    EXPECT_TRUE(dnaProfileFromJson(parseStoreJson(R"({"tail_structure": [1]})")).tailStructure.envelope.empty());
+    EXPECT_TRUE(
+        dnaProfileFromJson(parseStoreJson(R"({"tail_structure": [1]})")).tailStructure.envelope.empty());
 }
 
 TEST(ProfileJson, valuesConvertLikeTheFrameworkButNothingNonFiniteOrOutOfRangeGetsIn)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 using tarnwhistle::DnaProfile;
 
 namespace
@@ -316,4 +320,76 @@ TEST(StateChunk, dataThatIsNotOurStateChangesNothing)
 
     EXPECT_EQ(save(processor), before);
     EXPECT_EQ(processor.getStatusVersion(), version);
+}
+
+juce::String manyTaps(int count)
+{
+    // Built as a std::string: appending to a juce::String measures it each time.
+    std::string text = "{\"early_taps\":[";
+    for (int i = 0; i < count; ++i)
+        text += std::string(i > 0 ? "," : "") + "{\"delay_ms\":1e39,\"gain\":-5}";
+    text += "]}";
+    return juce::String(text);
+}
+
+TEST(StateChunk, hostileChunksAreHeldToSafeValues)
+{
+    SkelvaneAudioProcessor source;
+    source.setActiveLibraryEntry(std::nullopt, makeProfile("hostile"), "");
+    auto tree = treeOf(save(source));
+
+    auto profileTree = tree.getChildWithName("IMPORTED_IR_PROFILE");
+    profileTree.setProperty("decaySeconds", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    profileTree.setProperty("predelayMs", std::numeric_limits<double>::infinity(), nullptr);
+    profileTree.setProperty("width", -std::numeric_limits<double>::infinity(), nullptr);
+    profileTree.setProperty("sourceSampleRate", 1.0e300, nullptr);
+    profileTree.setProperty("morphAmount", 40.0, nullptr);
+    profileTree.setProperty("structureJson", manyTaps(3000), nullptr);
+
+    tree.setProperty("activeLibraryEntryId", "../../../etc", nullptr);
+    tree.setProperty("activeCharacterId", "/tmp/elsewhere", nullptr);
+    tree.setProperty("activeSceneId", "legacy-0123456789ab", nullptr);
+
+    SkelvaneAudioProcessor processor;
+    restore(processor, tree);
+
+    const auto p = processor.getImportedIrProfile();
+    ASSERT_TRUE(p.valid);
+    for (const auto value : { p.decaySeconds, p.predelayMs, p.width, p.morphAmount })
+        EXPECT_TRUE(std::isfinite(value));
+    EXPECT_LE(p.predelayMs, 120.0f);
+    EXPECT_GE(p.width, 0.0f);
+    EXPECT_LE(p.morphAmount, 1.0f);
+    EXPECT_LE(p.sourceSampleRate, 768000.0);
+    EXPECT_LE(p.earlyTaps.size(), 12u);
+    for (const auto& tap : p.earlyTaps)
+    {
+        EXPECT_TRUE(std::isfinite(tap.delayMs));
+        EXPECT_GE(tap.gain, 0.0f);
+    }
+
+    EXPECT_TRUE(processor.getActiveLibraryEntryId().isEmpty());
+    EXPECT_TRUE(processor.getActiveCharacterId().isEmpty());
+    EXPECT_EQ(processor.getActiveSceneId(), "legacy-0123456789ab");
+
+    const auto saved = treeOf(save(processor));
+    EXPECT_EQ(saved.getProperty("activeLibraryEntryId").toString(), "");
+    EXPECT_EQ(saved.getProperty("activeCharacterId").toString(), "");
+}
+
+TEST(StateChunk, aHugeChunkIsRefusedWithoutStallingTheHost)
+{
+    SkelvaneAudioProcessor source;
+    source.setActiveLibraryEntry(std::nullopt, makeProfile("huge"), "");
+    auto tree = treeOf(save(source));
+    tree.getChildWithName("IMPORTED_IR_PROFILE").setProperty("structureJson", manyTaps(1000000), nullptr);
+
+    SkelvaneAudioProcessor processor;
+    const auto before = save(processor);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    restore(processor, tree);
+
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
+    EXPECT_FALSE(processor.hasImportedIrProfile());
+    EXPECT_EQ(save(processor), before);
 }

@@ -1,0 +1,150 @@
+#include "analysis/IrFileReader.h"
+
+#include "analysis/IrFileHeaderCheck.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <memory>
+
+namespace tarnwhistle
+{
+
+namespace
+{
+const juce::String fileNotFound{"IR file was not found"};
+const juce::String cannotOpen{"Could not open IR file"};
+const juce::String cannotRead{"Could not read IR audio"};
+
+// The files come from users and can hold anything; these bounds keep the
+// framework's readers inside what they can read safely. Real IRs sit far inside.
+constexpr double maxSampleRate = 768000.0;
+constexpr unsigned int maxDeclaredChannels = 256;
+constexpr unsigned int maxBitsPerSample = 32;
+
+bool isReadableLayout(const juce::AudioFormatReader& reader)
+{
+    const auto rate = reader.sampleRate;
+    if (!std::isfinite(rate) || rate <= 0.0 || rate > maxSampleRate)
+        return false;
+
+    // Frames wider than the WAV and AIFF readers' block buffer would never advance.
+    if (reader.numChannels < 1 || reader.numChannels > maxDeclaredChannels)
+        return false;
+
+    // Fewer than 8 bits in a whole frame makes an empty frame for the AIFF reader.
+    if (reader.bitsPerSample > maxBitsPerSample || reader.numChannels * reader.bitsPerSample < 8)
+        return false;
+
+    return true;
+}
+
+int lengthToRead(const juce::AudioFormatReader& reader)
+{
+    const auto cap = static_cast<juce::int64>(std::ceil(maxIrFileSeconds * reader.sampleRate));
+    if (reader.lengthInSamples < 1)
+        return 1;
+
+    return static_cast<int>(juce::jmin(reader.lengthInSamples, cap));
+}
+
+// A float file may carry NaN or infinity; one such sample would poison every
+// measurement taken from the IR.
+void replaceNonFiniteSamples(juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer(ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite(data[i]))
+                data[i] = 0.0f;
+    }
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file)
+{
+    if (hasImplausibleIrHeader(file))
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+
+    if (reader == nullptr || !isReadableLayout(*reader))
+        return {};
+
+    return reader;
+}
+
+} // namespace
+
+bool isSupportedIrExtension(const juce::String& extension)
+{
+    const auto lower = extension.toLowerCase();
+    return lower == ".wav" || lower == ".aif" || lower == ".aiff" || lower == ".flac";
+}
+
+juce::Array<juce::File> listSupportedIrFiles(const juce::File& folder)
+{
+    juce::Array<juce::File> result;
+    if (!folder.isDirectory())
+        return result;
+
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
+        if (isSupportedIrExtension(entry.getFile().getFileExtension()))
+            result.add(entry.getFile());
+
+    return result;
+}
+
+std::optional<IrFileAudio> readIrFile(const juce::File& file, juce::String& error)
+{
+    if (!file.existsAsFile())
+    {
+        error = fileNotFound;
+        return std::nullopt;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    IrFileAudio audio;
+
+    try
+    {
+        reader = openReader(file);
+        if (reader == nullptr)
+        {
+            error = cannotOpen;
+            return std::nullopt;
+        }
+
+        audio.sampleRate = reader->sampleRate;
+        audio.channelCount = juce::jlimit(1, maxIrFileChannels, static_cast<int>(reader->numChannels));
+        audio.samples.setSize(audio.channelCount, lengthToRead(*reader));
+        audio.samples.clear();
+    }
+    catch (...)
+    {
+        error = cannotOpen;
+        return std::nullopt;
+    }
+
+    try
+    {
+        if (!reader->read(audio.samples.getArrayOfWritePointers(), audio.channelCount, 0,
+                          audio.samples.getNumSamples()))
+        {
+            error = cannotRead;
+            return std::nullopt;
+        }
+    }
+    catch (...)
+    {
+        error = cannotRead;
+        return std::nullopt;
+    }
+
+    replaceNonFiniteSamples(audio.samples);
+    return audio;
+}
+
+} // namespace tarnwhistle

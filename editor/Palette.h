@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace tarnwhistle
+{
+
+// The four bases every window draws from.
+extern const juce::Colour paletteNavy;
+extern const juce::Colour paletteGold;
+extern const juce::Colour paletteBlack;
+extern const juce::Colour paletteWhite;
+
+// Colour roles derived from the bases. Each is a copy of its own, so a role can
+// never follow a later change of another.
+extern const juce::Colour backgroundShadeColour;
+extern const juce::Colour backgroundColour;
+extern const juce::Colour sectionPanelColour;
+extern const juce::Colour panelColour;
+extern const juce::Colour fieldColour;
+extern const juce::Colour raisedColour;
+extern const juce::Colour textColour;
+extern const juce::Colour mutedTextColour;
+extern const juce::Colour accentColour;
+extern const juce::Colour trackColour;
+extern const juce::Colour titleColour;
+extern const juce::Colour chamberColour;
+extern const juce::Colour plateColour;
+
+} // namespace tarnwhistle
