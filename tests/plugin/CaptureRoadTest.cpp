@@ -1,0 +1,281 @@
+#include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+using tarnwhistle::CaptureRowStatus;
+using tarnwhistle::test::runMessageLoopUntil;
+
+namespace
+{
+class CaptureRoad : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        irs = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("irs");
+        irs.createDirectory();
+    }
+
+    juce::File writeIr(const juce::String& relativePath, double rt60 = 1.2, juce::int64 seed = 1,
+                       double seconds = 1.5)
+    {
+        const auto file = irs.getChildFile(relativePath);
+        file.getParentDirectory().createDirectory();
+        const auto noise = tarnwhistle::test::makeDecayingNoise(2, static_cast<int>(48000 * seconds), 48000.0, rt60, seed);
+        EXPECT_TRUE(tarnwhistle::test::writeTestAudioFile(file, noise, 48000.0));
+        return file;
+    }
+
+    static bool idle(SkelvaneAudioProcessor& p) { return !p.isAnalysisRunning() && !p.isBatchCaptureRunning(); }
+
+    juce::File irs;
+};
+} // namespace
+
+TEST_F(CaptureRoad, oneFileIsAnalysedStoredAndMadeActive)
+{
+    const auto file = writeIr("big_hall.wav");
+    SkelvaneAudioProcessor processor;
+    const auto status = processor.getStatusVersion();
+    const auto library = processor.getLibraryVersion();
+    const auto progress = processor.getCaptureProgressVersion();
+
+    processor.captureIrFileToLibrary(file);
+    EXPECT_EQ(processor.getStatusMessage(), "Analysing big_hall.wav");
+    EXPECT_TRUE(processor.isAnalysisRunning());
+    EXPECT_FALSE(processor.isBatchCaptureRunning());
+    EXPECT_EQ(processor.getCaptureProgressVersion(), progress + 1);
+    EXPECT_TRUE(processor.getCaptureProgress().folder.isEmpty());
+    EXPECT_TRUE(processor.getCaptureRows().isEmpty());
+
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !processor.isAnalysisRunning(); }));
+    EXPECT_EQ(processor.getStatusMessage(), "Captured to My Library: Big Hall");
+    EXPECT_EQ(processor.getStatusVersion(), status + 2);
+    EXPECT_EQ(processor.getLibraryVersion(), library + 1);
+
+    const auto entries = processor.getLibraryEntries(true);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(processor.getActiveLibraryEntryId(), entries[0].dnaId);
+    EXPECT_TRUE(processor.hasImportedIrProfile());
+    EXPECT_EQ(processor.getImportedIrProfile().sourceName, "big_hall.wav");
+    EXPECT_TRUE(entries[0].tags.contains("captured"));
+
+    // The same file again merges into the entry it duplicates.
+    processor.captureIrFileToLibrary(file);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !processor.isAnalysisRunning(); }));
+    EXPECT_EQ(processor.getStatusMessage(), "Merged into My Library: Big Hall");
+    EXPECT_EQ(processor.getLibraryEntries(true).size(), 1);
+}
+
+TEST_F(CaptureRoad, missingSourcesAndFailedAnalysesChangeOnlyTheStatus)
+{
+    SkelvaneAudioProcessor processor;
+    const auto status = processor.getStatusVersion();
+
+    processor.captureIrFileToLibrary(irs.getChildFile("nothing.wav"));
+    EXPECT_EQ(processor.getStatusMessage(), "IR source was not found");
+    EXPECT_EQ(processor.getStatusVersion(), status + 1);
+    EXPECT_FALSE(processor.isAnalysisRunning());
+
+    processor.captureIrFolderToLibrary(irs.getChildFile("no folder"));
+    EXPECT_EQ(processor.getStatusMessage(), "IR folder was not found");
+    EXPECT_FALSE(processor.isAnalysisRunning());
+
+    const auto notAudio = irs.getChildFile("notes.wav");
+    notAudio.replaceWithText("this is not audio");
+    processor.captureIrFileToLibrary(notAudio);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !processor.isAnalysisRunning(); }));
+    EXPECT_FALSE(processor.getStatusMessage().startsWith("Analysing"));
+    EXPECT_FALSE(processor.hasImportedIrProfile());
+    EXPECT_TRUE(processor.getLibraryEntries(true).isEmpty());
+}
+
+TEST_F(CaptureRoad, aFolderIsWalkedRecursivelyAndReportedRowByRow)
+{
+    writeIr("set/a_room.wav", 0.6, 1);
+    writeIr("set/deeper/b_hall.wav", 2.5, 2);
+    writeIr("set/deeper/c_plate.wav", 1.5, 3);
+    irs.getChildFile("set/readme.txt").replaceWithText("not an IR");
+    const auto notAudio = irs.getChildFile("set/broken.wav");
+    notAudio.replaceWithText("not audio either");
+
+    SkelvaneAudioProcessor processor;
+    const auto library = processor.getLibraryVersion();
+    processor.captureIrFolderToLibrary(irs.getChildFile("set"));
+    EXPECT_EQ(processor.getStatusMessage(), "Preparing capture for set");
+    EXPECT_TRUE(processor.isBatchCaptureRunning());
+
+    ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+
+    const auto progress = processor.getCaptureProgress();
+    EXPECT_EQ(progress.folder, "set");
+    EXPECT_EQ(progress.total, 4);
+    EXPECT_EQ(progress.processed, 4);
+    EXPECT_EQ(progress.rejected, 1);
+    EXPECT_EQ(progress.added + progress.review + progress.merged, 3);
+
+    const auto rows = processor.getCaptureRows();
+    ASSERT_EQ(rows.size(), 4);
+    for (const auto& row : rows)
+    {
+        if (row.fileName == "broken.wav")
+        {
+            EXPECT_EQ(row.status, CaptureRowStatus::rejected);
+            EXPECT_TRUE(row.entryId.isEmpty());
+            EXPECT_TRUE(row.message.isNotEmpty());
+        }
+        else
+        {
+            EXPECT_NE(row.status, CaptureRowStatus::rejected) << row.fileName;
+            EXPECT_TRUE(row.entryId.isNotEmpty()) << row.fileName;
+            EXPECT_TRUE(row.family.isNotEmpty()) << row.fileName;
+        }
+    }
+
+    const auto expectedStatus = "Folder capture complete: set | " + juce::String(progress.added) + " added, "
+                                + juce::String(progress.review) + " review, 1 rejected, "
+                                + juce::String(progress.merged) + " merged";
+    EXPECT_EQ(processor.getStatusMessage(), expectedStatus);
+    EXPECT_EQ(processor.getLibraryEntries(true).size(), 3);
+    if (progress.added > 0)
+    {
+        EXPECT_TRUE(processor.getActiveLibraryEntryId().isNotEmpty());
+        EXPECT_EQ(processor.getLibraryVersion(), library + 1);
+    }
+}
+
+TEST_F(CaptureRoad, aFolderWithoutIrFilesEndsAtOnce)
+{
+    irs.getChildFile("empty/sub").createDirectory();
+    irs.getChildFile("empty/sub/notes.txt").replaceWithText("nothing here");
+
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFolderToLibrary(irs.getChildFile("empty"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+    EXPECT_EQ(processor.getStatusMessage(), "No supported IR files in empty");
+    EXPECT_EQ(processor.getCaptureProgress().folder, "empty");
+    EXPECT_EQ(processor.getCaptureProgress().total, 0);
+}
+
+TEST_F(CaptureRoad, aFolderWalkSurvivesLinkCycles)
+{
+    writeIr("loop/one.wav");
+    const auto inner = irs.getChildFile("loop/inner");
+    inner.createDirectory();
+    ASSERT_TRUE(irs.getChildFile("loop").createSymbolicLink(inner.getChildFile("back"), true));
+
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFolderToLibrary(irs.getChildFile("loop"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+    EXPECT_EQ(processor.getCaptureProgress().total, 1);
+    EXPECT_EQ(processor.getCaptureRows().size(), 1);
+}
+
+TEST_F(CaptureRoad, ConcurrencyOnlyTheNewestOfTwoAnalysesIsApplied)
+{
+    const auto first = writeIr("first.wav", 3.0, 11, 6.0);
+    const auto second = writeIr("second.wav", 0.8, 12);
+
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFileToLibrary(first);
+    processor.captureIrFileToLibrary(second);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !processor.isAnalysisRunning(); }));
+    // Let the first job's late hand-over arrive too, if it had not yet.
+    runMessageLoopUntil([] { return false; }, 300);
+
+    EXPECT_EQ(processor.getStatusMessage(), "Captured to My Library: Second");
+    const auto entries = processor.getLibraryEntries(true);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, "Second");
+    EXPECT_EQ(processor.getImportedIrProfile().sourceName, "second.wav");
+}
+
+TEST_F(CaptureRoad, ConcurrencyClearingDuringAnAnalysisDropsItsResult)
+{
+    const auto file = writeIr("slow.wav", 4.0, 5, 12.0);
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFileToLibrary(file);
+    processor.clearImportedIR();
+    EXPECT_FALSE(processor.isAnalysisRunning());
+    EXPECT_EQ(processor.getStatusMessage(), "No source IR loaded");
+
+    runMessageLoopUntil([] { return false; }, 1500);
+    EXPECT_FALSE(processor.hasImportedIrProfile());
+    EXPECT_TRUE(processor.getLibraryEntries(true).isEmpty());
+    EXPECT_EQ(processor.getStatusMessage(), "No source IR loaded");
+}
+
+TEST_F(CaptureRoad, ConcurrencyASecondFolderCaptureSupersedesTheFirst)
+{
+    for (int i = 0; i < 12; ++i)
+        writeIr("many/take_" + juce::String(i) + ".wav", 2.0, 100 + i, 4.0);
+    writeIr("few/one.wav", 0.7, 201);
+    writeIr("few/two.wav", 1.1, 202);
+
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFolderToLibrary(irs.getChildFile("many"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return processor.getCaptureProgress().processed >= 1; }));
+    processor.captureIrFolderToLibrary(irs.getChildFile("few"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+    runMessageLoopUntil([] { return false; }, 300);
+
+    const auto progress = processor.getCaptureProgress();
+    EXPECT_EQ(progress.folder, "few");
+    EXPECT_EQ(progress.total, 2);
+    const auto rows = processor.getCaptureRows();
+    ASSERT_EQ(rows.size(), 2);
+    for (const auto& row : rows)
+        EXPECT_FALSE(row.fileName.startsWith("take_"));
+    EXPECT_TRUE(processor.getStatusMessage().startsWith("Folder capture complete: few"));
+
+    // What the first capture stored before it stopped stays; it stopped early.
+    const auto stored = processor.getLibraryEntries(true).size();
+    EXPECT_GE(stored, 3);
+    EXPECT_LT(stored, 14);
+}
+
+TEST_F(CaptureRoad, ConcurrencyASupersededEmptyFolderJobPublishesNothing)
+{
+    const auto slow = writeIr("slow.wav", 4.0, 7, 12.0);
+    const auto quick = writeIr("quick.wav", 0.6, 8);
+    irs.getChildFile("hollow").createDirectory();
+
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFileToLibrary(slow);                         // keeps the worker busy
+    processor.captureIrFolderToLibrary(irs.getChildFile("hollow")); // waits in the queue...
+    processor.captureIrFileToLibrary(quick);                        // ...and is superseded there
+
+    ASSERT_TRUE(runMessageLoopUntil(
+        [&] { return processor.getStatusMessage() == "Captured to My Library: Quick"; }));
+    runMessageLoopUntil([] { return false; }, 300);
+
+    EXPECT_EQ(processor.getStatusMessage(), "Captured to My Library: Quick");
+    EXPECT_TRUE(processor.getCaptureProgress().folder.isEmpty());
+    EXPECT_FALSE(processor.isAnalysisRunning());
+}
+
+TEST_F(CaptureRoad, ConcurrencyDestroyingTheProcessorMidJobAppliesNothing)
+{
+    for (int i = 0; i < 6; ++i)
+        writeIr("batch/take_" + juce::String(i) + ".wav", 2.0, 300 + i, 4.0);
+    const auto single = writeIr("single.wav", 3.0, 400, 8.0);
+
+    {
+        SkelvaneAudioProcessor processor;
+        processor.captureIrFolderToLibrary(irs.getChildFile("batch"));
+        processor.captureIrFileToLibrary(single);
+        juce::Thread::sleep(20);
+    }
+    {
+        SkelvaneAudioProcessor processor;
+        processor.captureIrFileToLibrary(single);
+    }
+
+    // Nothing may arrive for a processor that is gone.
+    runMessageLoopUntil([] { return false; }, 300);
+    SkelvaneAudioProcessor fresh;
+    EXPECT_FALSE(fresh.hasImportedIrProfile());
+    EXPECT_LE(fresh.getLibraryEntries(true).size(), 6);
+}
