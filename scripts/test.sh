@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (plug-in, host, tests,
-# benchmarks) and runs every test; window tests need a display, so the whole
-# run sits inside a virtual X server.
+# benchmarks) and runs every test. The threaded capture tests also run under
+# ThreadSanitizer and AddressSanitizer, each in a build folder of its own.
+# Window tests need a display, so the test runs sit inside a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
+jobs="$(nproc)"
+
+for sanitizer in thread address; do
+    build="build/$sanitizer"
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWHISTLE_SANITIZER="$sanitizer" \
+        -DTARNWHISTLE_BUILD_HOST=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF
+    cmake --build "$build" --target tarnwhistle_plugin_tests -j"$jobs"
+    echo "Threaded capture tests under the $sanitizer sanitizer"
+    TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="detect_leaks=1" \
+        "$build/tests/tarnwhistle_plugin_tests" --gtest_brief=1 \
+        --gtest_filter='CaptureRoad.*:StateChunk.*:Snapshot.*'
+done
 
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" "$@"

@@ -1,5 +1,6 @@
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ class CaptureRoad : public testing::Test
 protected:
     void SetUp() override
     {
-        irs = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("irs");
+        irs = home.folder().getChildFile("irs");
         irs.createDirectory();
     }
 
@@ -30,6 +31,8 @@ protected:
 
     static bool idle(SkelvaneAudioProcessor& p) { return !p.isAnalysisRunning() && !p.isBatchCaptureRunning(); }
 
+    // A library of its own for every test, also when several run in one process.
+    tarnwhistle::test::TemporaryHome home;
     juce::File irs;
 };
 } // namespace
