@@ -157,6 +157,10 @@ private:
     };
     static RestoredState readRestoredState(const juce::ValueTree& tree);
 
+    /** The common start of both capture roads: fresh progress, a status, and
+        the running flags raised. */
+    void startCaptureProgress(const juce::String& folderName, const juce::String& status, bool isFolderCapture);
+
     /** Raw value of a parameter, or nullopt when it is absent. */
     const std::atomic<float>* rawValue(tarnwhistle::ParameterIndex index) const noexcept
     {

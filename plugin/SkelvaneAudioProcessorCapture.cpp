@@ -7,6 +7,27 @@
 #include "analysis/LibraryEntryFromProfile.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 
+void SkelvaneAudioProcessor::startCaptureProgress(const juce::String& folderName, const juce::String& status,
+                                                  bool isFolderCapture)
+{
+    // Whatever the old progress held is destroyed after the lock is released.
+    std::unique_ptr<tarnwhistle::BatchCaptureResult> droppedBatch;
+    juce::Array<tarnwhistle::CaptureRow> droppedRows;
+    {
+        const juce::ScopedLock lock(stateLock);
+        statusMessage = status;
+        captureFolder = folderName;
+        captureCounts.fill(0);
+        droppedRows.swapWith(captureRows);
+        droppedBatch = std::move(pendingBatchResult);
+        ++captureProgressVersion;
+    }
+
+    analysisRunning.exchange(true);
+    batchCaptureRunning.exchange(isFolderCapture);
+    ++statusVersion;
+}
+
 void SkelvaneAudioProcessor::captureIrFileToLibrary(const juce::File& source)
 {
     analyseUserIRFile(source);
@@ -23,22 +44,7 @@ void SkelvaneAudioProcessor::analyseUserIRFile(const juce::File& source)
     }
 
     const auto generation = ++analysisGeneration;
-
-    std::unique_ptr<tarnwhistle::BatchCaptureResult> droppedBatch;
-    juce::Array<tarnwhistle::CaptureRow> droppedRows;
-    {
-        const juce::ScopedLock lock(stateLock);
-        statusMessage = "Analysing " + source.getFileName();
-        captureFolder.clear();
-        captureCounts.fill(0);
-        droppedRows.swapWith(captureRows);
-        droppedBatch = std::move(pendingBatchResult);
-        ++captureProgressVersion;
-    }
-
-    analysisRunning.exchange(true);
-    batchCaptureRunning.exchange(false);
-    ++statusVersion;
+    startCaptureProgress({}, "Analysing " + source.getFileName(), false);
 
     auto onComplete = [this, generation](DnaProfile profile, juce::String message)
     {
@@ -68,22 +74,7 @@ void SkelvaneAudioProcessor::captureIrFolderToLibrary(const juce::File& folder)
     }
 
     const auto generation = ++analysisGeneration;
-
-    std::unique_ptr<tarnwhistle::BatchCaptureResult> droppedBatch;
-    juce::Array<tarnwhistle::CaptureRow> droppedRows;
-    {
-        const juce::ScopedLock lock(stateLock);
-        captureFolder = folder.getFileName();
-        captureCounts.fill(0);
-        droppedRows.swapWith(captureRows);
-        statusMessage = "Preparing capture for " + folder.getFileName();
-        droppedBatch = std::move(pendingBatchResult);
-        ++captureProgressVersion;
-    }
-
-    analysisRunning.exchange(true);
-    batchCaptureRunning.exchange(true);
-    ++statusVersion;
+    startCaptureProgress(folder.getFileName(), "Preparing capture for " + folder.getFileName(), true);
 
     jobPool.addJob(new tarnwhistle::ImportedIRBatchCaptureJob(*this, folder, generation), true);
 }
