@@ -72,6 +72,29 @@ TEST_F(CaptureRoad, oneFileIsAnalysedStoredAndMadeActive)
     EXPECT_EQ(processor.getLibraryEntries(true).size(), 1);
 }
 
+TEST_F(CaptureRoad, aRestoredChunkReactivatesTheStoredEntry)
+{
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFileToLibrary(writeIr("big_hall.wav"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !processor.isAnalysisRunning(); }));
+    const auto entryId = processor.getActiveLibraryEntryId();
+    ASSERT_TRUE(entryId.isNotEmpty());
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+
+    SkelvaneAudioProcessor restored;
+    restored.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+    EXPECT_EQ(restored.getStatusMessage(), "Restored Big Hall");
+    EXPECT_EQ(restored.getActiveLibraryEntryId(), entryId);
+    ASSERT_TRUE(restored.getActiveLibraryEntry().has_value());
+    EXPECT_EQ(restored.getImportedIrProfile().sourceName, "big_hall.wav");
+
+    juce::MemoryBlock again;
+    restored.getStateInformation(again);
+    EXPECT_EQ(chunk, again);
+}
+
 TEST_F(CaptureRoad, missingSourcesAndFailedAnalysesChangeOnlyTheStatus)
 {
     SkelvaneAudioProcessor processor;

@@ -1,3 +1,4 @@
+#include "plugin/CharacterBlending.h"
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "plugin/SoundSnapshot.h"
@@ -165,14 +166,24 @@ TEST(Snapshot, applyingTheActiveDnaMovesTowardTheBlendedCharacter)
 
     auto p = validProfile();
     p.width = 0.0f;
+    p.familyName = "Ambience";
+    p.primaryCharacterIndex = 3;
+    p.secondaryCharacterIndex = 3;
+    p.morphAmount = 1.0f;
     processor.setActiveLibraryEntry(std::nullopt, p, "");
     processor.parameters.getParameter("mix")->setValueNotifyingHost(0.1f);
     processor.applyActiveDnaToParameters();
 
-    EXPECT_EQ(raw(processor, "spaceCharacter"), 2.0f);
-    EXPECT_EQ(raw(processor, "morphTargetCharacter"), 0.0f);
-    EXPECT_NEAR(raw(processor, "morph"), 0.3f, 1.0e-3f);
-    EXPECT_GE(raw(processor, "width"), 0.08f); // a narrow measurement is held at the floor or above
+    EXPECT_EQ(raw(processor, "spaceCharacter"), 3.0f);
+    EXPECT_EQ(raw(processor, "morphTargetCharacter"), 3.0f);
+    EXPECT_NEAR(raw(processor, "morph"), 1.0f, 1.0e-3f);
+    // A narrow measurement pulled only a little toward a narrow Character stays
+    // below 0.08 and is raised to that floor.
+    const tarnwhistle::VoicingFeatures features{ p.spaceSize, p.distanceReferenceMeters, p.density, p.width, p.clarity };
+    const auto blended = tarnwhistle::blendCharacters(p.primaryCharacterIndex, p.secondaryCharacterIndex,
+                                                      p.morphAmount, features, &p);
+    ASSERT_LT(0.22f * blended.width, 0.08f);
+    EXPECT_NEAR(raw(processor, "width"), 0.08f, 1.0e-6f);
     EXPECT_NEAR(raw(processor, "mix"), 0.1f, 1.0e-6f); // mix is never touched
 }
 
