@@ -39,17 +39,14 @@ inline float sinOfWrappedPhase(double phase) noexcept
     return -sinInRange(static_cast<float>(phase - 3.14159265358979323846));
 }
 
-/** 2^x, relative error about 1e-7 for x in [-126, 126] (clamped outside). */
+/** 2^x for x in [-126, 126] (the caller keeps it there: a clamp inside would
+    stop the compiler from vectorising the loops that call this); relative
+    error about 1e-7. */
 inline float exp2(float x) noexcept
 {
-    x = x < -126.0f ? -126.0f : x;
-    x = x > 126.0f ? 126.0f : x;
-
-    // Round to nearest so that the remainder stays within [-0.5, 0.5].
-    const float shifted = x + 0.5f;
-    auto whole = static_cast<std::int32_t>(shifted);
-    whole -= static_cast<float>(whole) > shifted ? 1 : 0;
-    const float t = (x - static_cast<float>(whole)) * 0.693147180559945309f;
+    // x + 127.5 is positive, so truncation is the floor: the remainder lies in [-0.5, 0.5).
+    const auto biased = static_cast<std::int32_t>(x + 127.5f);
+    const float t = (x - static_cast<float>(biased - 127)) * 0.693147180559945309f;
 
     const float poly = 1.0f + t
                        + t * t
@@ -61,7 +58,7 @@ inline float exp2(float x) noexcept
                                                   + t * (8.3334519073e-3f
                                                          + t * (1.3981999507e-3f + t * 1.9875691500e-4f)))));
 
-    const auto bits = static_cast<std::uint32_t>(whole + 127) << 23;
+    const auto bits = static_cast<std::uint32_t>(biased) << 23;
     float scale;
     std::memcpy(&scale, &bits, sizeof(scale));
     return poly * scale;

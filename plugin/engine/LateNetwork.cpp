@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
+#include <xmmintrin.h>
+#endif
+
 namespace tarnwhistle
 {
 namespace
@@ -94,6 +98,18 @@ inline float allPass(float* line, int length, int writeIndex, const SplitDelay& 
     const float v = delayed - gain * x;
     line[writeIndex] = x + gain * v;
     return v;
+}
+
+/** Asks for the cache line holding `line[index]` ahead of its use. */
+inline void prefetch(const float* line, int index) noexcept
+{
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
+    _mm_prefetch(reinterpret_cast<const char*>(line + index), _MM_HINT_T0);
+#elif defined(__GNUC__)
+    __builtin_prefetch(line + index);
+#else
+    juce::ignoreUnused(line, index);
+#endif
 }
 
 inline int wrapIncrement(int index, int length) noexcept
@@ -464,13 +480,15 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         const auto& outputBase = b.outputBase[static_cast<std::size_t>(c)];
         for (std::size_t j = 0; j < numLines; ++j)
         {
-            state.deviation[j] = static_cast<float>(state.base[j] + state.deviation[j] - lineBase[j]);
+            const auto rebased = static_cast<float>(state.base[j] + state.deviation[j] - lineBase[j]);
+            state.deviation[j] = std::isfinite(rebased) ? rebased : 0.0f;
             state.base[j] = lineBase[j];
         }
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
         {
-            state.outputDeviation[j] =
+            const auto rebased =
                 static_cast<float>(state.outputBase[j] + state.outputDeviation[j] - outputBase[j]);
+            state.outputDeviation[j] = std::isfinite(rebased) ? rebased : 0.0f;
             state.outputBase[j] = outputBase[j];
         }
     }
@@ -652,6 +670,24 @@ void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel,
         s.primed = true;
     }
 
+    // Each line is read and written at its own place in memory; fetch the
+    // places the next stretch will touch while this one runs.
+    {
+        const int w0 = s.networkWrite;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            int read = w0 - baseWhole[j] - static_cast<int>(s.deviation[j]) + modulationStep;
+            read = ((read % L) + L) % L;
+            int ahead = read + modulationStep;
+            ahead -= ahead >= L ? L : 0;
+            prefetch(lineStart[j], read);
+            prefetch(lineStart[j], ahead);
+            int write = w0 + 2 * modulationStep;
+            write -= write >= L ? L : 0;
+            prefetch(lineStart[j], write);
+        }
+    }
+
     const auto& inputDelay = b.inputDelay[ch];
     const auto& bloomDelay = b.bloomDelay[ch];
     const float bs = b.bs;
@@ -667,11 +703,25 @@ void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel,
     alignas(64) std::array<float, numLines> lineOut{};
     alignas(64) std::array<float, numLines> mixed{};
 
-    auto* deviation = s.deviation.data();
-    auto* damping = s.damping.data();
-    auto* dcIn = s.dcIn.data();
-    auto* dcOut = s.dcOut.data();
-    auto* feedback = s.feedback.data();
+    // Working copies in locals: the compiler then knows nothing else aliases them.
+    alignas(64) std::array<float, numLines> deviation = s.deviation;
+    alignas(64) std::array<float, numLines> damping = s.damping;
+    alignas(64) std::array<float, numLines> dcIn = s.dcIn;
+    alignas(64) std::array<float, numLines> dcOut = s.dcOut;
+    alignas(64) std::array<float, numLines> feedback = s.feedback;
+
+    // The feedback gain 0.001^(delay / RT) is exact at the stretch's start and
+    // follows the delay's small moves within it by a cubic series:
+    // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0).
+    alignas(64) std::array<float, numLines> gainStart{};
+    alignas(64) std::array<float, numLines> deviationStart{};
+    alignas(64) std::array<float, numLines> gainSlope{};
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        gainStart[j] = fastmath::exp2(exponentBase[j] + b.decayExponent[j] * deviation[j]);
+        deviationStart[j] = deviation[j];
+        gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
+    }
 
     int w = s.networkWrite;
     int inputWrite = s.inputWrite;
@@ -725,34 +775,56 @@ void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel,
         for (std::size_t j = 0; j < numLines; ++j)
         {
             const float d = newer[j] + (older[j] - newer[j]) * fraction[j];
-            float state = damping[j] + (d * gainF - damping[j]) * b.dampingCoefficient[j];
-            float y = state - dcIn[j] + dc * dcOut[j];
-            const bool finite = fastmath::isFinite(y);
-            y = finite ? y : 0.0f;
-            state = finite ? state : 0.0f;
+            const float state = damping[j] + (d * gainF - damping[j]) * b.dampingCoefficient[j];
+            const float y = state - dcIn[j] + dc * dcOut[j];
             damping[j] = state;
             dcIn[j] = state;
             dcOut[j] = y;
             lineOut[j] = y;
             mixed[j] = y;
 
-            const float g = fastmath::exp2(exponentBase[j] + b.decayExponent[j] * deviation[j]);
+            const float e = gainSlope[j] * (deviation[j] - deviationStart[j]);
+            const float g = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
             float fb = b.lineScale[j] * g;
             fb = fb < 0.28f ? 0.28f : fb;
             fb = fb > fbCap ? fbCap : fb;
             feedback[j] += (fb - feedback[j]) * bs;
         }
 
-        float networkOut = 0.0f;
-        for (std::size_t j = 0; j < numLines; ++j)
-            networkOut += b.outputCoefficient[j] * lineOut[j] + b.outputAbsCoefficient[j] * std::abs(lineOut[j]);
-        networkOut = finiteOrZero(networkOut);
+        // Sums over the lines in eight partial sums so they vectorise. One test
+        // of a sum finds any line gone bad; only then are lines cleared one by one.
+        std::array<float, 8> partial{};
+        for (std::size_t j = 0; j < numLines; j += 8)
+            for (std::size_t l = 0; l < 8; ++l)
+                partial[l] += b.outputCoefficient[j + l] * lineOut[j + l]
+                              + b.outputAbsCoefficient[j + l] * std::abs(lineOut[j + l]);
+        float networkOut = ((partial[0] + partial[4]) + (partial[1] + partial[5]))
+                           + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+        if (!fastmath::isFinite(networkOut))
+        {
+            networkOut = 0.0f;
+            for (std::size_t j = 0; j < numLines; ++j)
+                if (!fastmath::isFinite(lineOut[j]) || !fastmath::isFinite(damping[j]))
+                    lineOut[j] = mixed[j] = damping[j] = dcIn[j] = dcOut[j] = 0.0f;
+        }
 
         hadamardMix32(mixed.data());
-        for (std::size_t j = 0; j < numLines; ++j)
+        partial = {};
+        for (std::size_t j = 0; j < numLines; j += 8)
+            for (std::size_t l = 0; l < 8; ++l)
+            {
+                mixed[j + l] = mixed[j + l] * feedback[j + l] + diffused * b.inject[j + l];
+                partial[l] += mixed[j + l];
+            }
+        const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5]))
+                               + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+        if (!fastmath::isFinite(writeSum))
         {
-            const float v = mixed[j] * feedback[j] + diffused * b.inject[j];
-            mixed[j] = fastmath::isFinite(v) ? v : 0.0f;
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                mixed[j] = fastmath::isFinite(mixed[j]) ? mixed[j] : 0.0f;
+                feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
+            }
         }
         for (std::size_t j = 0; j < numLines; ++j)
             lineStart[j][w] = mixed[j];
@@ -802,6 +874,11 @@ void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel,
         out[k] = 0.94f * softClip(blended);
     }
 
+    s.deviation = deviation;
+    s.damping = damping;
+    s.dcIn = dcIn;
+    s.dcOut = dcOut;
+    s.feedback = feedback;
     s.networkWrite = w;
     s.inputWrite = inputWrite;
     s.outputWrite = outputWrite;
