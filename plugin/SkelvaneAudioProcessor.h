@@ -8,6 +8,8 @@
 #include "plugin/DnaProfile.h"
 #include "plugin/OutputTrace.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/engine/EngineTargets.h"
+#include "plugin/engine/ReverbEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -106,11 +108,27 @@ private:
 
     std::array<std::atomic<float>*, tarnwhistle::ParameterIds::count> rawParameterValues{};
 
+    /** The per-block engine targets. */
+    tarnwhistle::EngineTargets blockTargets(double sampleRate);
+
+    /** Hands the engine's trace points to the rings, dropping a point while the
+        editor holds the lock. */
+    struct TraceWriter final : tarnwhistle::OutputTraceSink
+    {
+        explicit TraceWriter(SkelvaneAudioProcessor& p) : owner(p) {}
+        void pushTracePoint(float dryLevel, float wetLevel) noexcept override;
+        SkelvaneAudioProcessor& owner;
+    };
+
     // Engine state.
     double currentSampleRate = 44100.0;
+    tarnwhistle::ReverbEngine engine;
+    TraceWriter traceWriter{ *this };
 
     std::atomic<float> publishedPredelayMs{ 22.0f };
     std::atomic<float> publishedDecaySeconds{ 2.5f };
+    // Delay of the last early reflection, so a host does not cut reflections off.
+    std::atomic<float> publishedEarlyReachSeconds{ 0.022f };
     std::atomic<bool> wetOnlyLatched{ false };
 
     // Output trace, written by the audio thread and copied by the editor.
@@ -119,9 +137,6 @@ private:
     std::array<float, tarnwhistle::OutputTrace::size> traceWet{};
     int traceWriteIndex = 0;
     bool traceFresh = false;
-    int traceSampleCount = 0;
-    float traceDryPeak = 0.0f;
-    float traceWetPeak = 0.0f;
 
     juce::ThreadPool jobPool{ 1 };
 
