@@ -3,6 +3,7 @@
 #include "editor/SkelvaneAudioProcessorEditor.h"
 #include "library/DataRoot.h"
 #include "plugin/StockCharacters.h"
+#include "plugin/engine/ComputeEngineTargets.h"
 
 using tarnwhistle::ParameterIndex;
 namespace ParameterIds = tarnwhistle::ParameterIds;
@@ -57,7 +58,7 @@ void SkelvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     currentSampleRate = sampleRate;
     engine.prepareToPlay(sampleRate, samplesPerBlock, std::max(getTotalNumOutputChannels(), 1));
     resetTraceBuffers();
-    engine.updateToneShelves(blockTargets(sampleRate));
+    engine.updateToneShelves(computeEngineTargets(sampleRate));
 }
 
 void SkelvaneAudioProcessor::releaseResources() {}
@@ -71,71 +72,13 @@ void SkelvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     for (auto channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear(channel, 0, buffer.getNumSamples());
 
-    const auto targets = blockTargets(currentSampleRate);
+    const auto targets = computeEngineTargets(currentSampleRate);
     engine.updateToneShelves(targets);
     const bool earlyOn = isRawOn(ParameterIndex::earlyEnabled);
     engine.process(buffer, numInputs, numOutputs, targets, earlyOn, isRawOn(ParameterIndex::lateEnabled),
                    &traceWriter);
     if (earlyOn)
         publishedEarlyReachSeconds.exchange(engine.getEarlyReachSeconds());
-}
-
-tarnwhistle::EngineTargets SkelvaneAudioProcessor::blockTargets(double sampleRate)
-{
-    // Until the voicing is wired in: the parameter mirrors over fixed middle-of-the-range voicing.
-    tarnwhistle::EngineTargets t;
-    const auto raw = [this](ParameterIndex index, float fallback)
-    {
-        const auto* value = rawValue(index);
-        return value != nullptr ? value->load() : fallback;
-    };
-    t.distance = juce::jlimit(0.0f, 20.0f, raw(ParameterIndex::distance, 2.5f));
-    t.spaceSize = juce::jlimit(0.0f, 1.0f, raw(ParameterIndex::spaceSize, 0.55f));
-    t.density = juce::jlimit(0.0f, 1.0f, raw(ParameterIndex::density, 0.6f));
-    t.clarity = juce::jlimit(-1.0f, 1.0f, raw(ParameterIndex::clarity, 0.15f));
-    t.transient = juce::jlimit(-1.0f, 1.0f, raw(ParameterIndex::transient, 0.1f));
-    t.msBalance = juce::jlimit(-1.0f, 1.0f, raw(ParameterIndex::msBalance, 0.0f));
-    t.width = juce::jlimit(0.0f, 1.0f, raw(ParameterIndex::width, 0.7f));
-    t.mix = juce::jlimit(0.0f, 1.0f, raw(ParameterIndex::mix, 0.52f));
-    const float output = raw(ParameterIndex::output, 0.0f);
-    t.outputGain = output <= -100.0f ? 0.0f : std::pow(10.0f, output * 0.05f);
-    t.predelayMs = juce::jlimit(0.0f, 120.0f, raw(ParameterIndex::predelayMs, 22.0f));
-    t.predelaySamples = static_cast<float>(t.predelayMs * 0.001 * sampleRate);
-    t.distanceDelayMs = 1.5f + 3.0f * t.distance;
-    t.distanceDelaySamples = static_cast<float>(t.distanceDelayMs * 0.001 * sampleRate);
-    t.earlyTimeMs = 30.0f;
-    t.earlySpreadMs = 20.0f;
-    t.envelopeReleaseMs = 12.0f;
-    t.decaySeconds = 2.5f;
-    t.lowDecaySeconds = 2.5f;
-    t.earlyGain = 0.8f * juce::jlimit(0.0f, 1.0f, raw(ParameterIndex::earlyLevel, 0.72f));
-    t.lateGain = 1.2f * juce::jlimit(0.0f, 1.0f, raw(ParameterIndex::lateLevel, 0.76f));
-    t.lateInputDrive = t.lateGain * 0.8f;
-    t.tapTimeScale = 1.9f;
-    t.tapCrossfeed = 0.2f;
-    t.wetTrim = 0.94f;
-    t.dryGain = wetOnlyLatched.load() && t.mix >= 0.999f ? 0.0f : 0.96f;
-    t.dryToneHz = 18500.0f;
-    t.inputDiffusion = 0.6f;
-    t.diffuserDryShare = 0.25f;
-    t.diffuserCrossfeed = 0.12f;
-    for (int k = 0; k < tarnwhistle::EngineTargets::maxTaps; ++k)
-    {
-        auto& tap = t.earlyTaps[static_cast<std::size_t>(k)];
-        tap.delayMs = 7.0f + 13.0f * static_cast<float>(k);
-        tap.gain = k < 3 ? 0.8f - 0.15f * static_cast<float>(k) : 0.3f - 0.02f * static_cast<float>(k);
-        tap.pan = (k % 2 == 1 ? 0.4f : -0.4f);
-        tap.width = 0.4f;
-        tap.diffusion = 0.3f;
-    }
-    t.lowRt = 3.0f;
-    t.midRt = 2.5f;
-    t.highRt = 1.6f;
-    t.stereoWidth = t.width;
-    t.modulationHint = 0.35f;
-    publishedPredelayMs.exchange(t.predelayMs);
-    publishedDecaySeconds.exchange(t.decaySeconds);
-    return t;
 }
 
 void SkelvaneAudioProcessor::TraceWriter::pushTracePoint(float dryLevel, float wetLevel) noexcept
@@ -380,6 +323,71 @@ void SkelvaneAudioProcessor::resetTraceBuffers()
     traceWet.fill(0.0f);
     traceWriteIndex = 0;
     traceFresh = false;
+}
+
+//==============================================================================
+tarnwhistle::EngineTargets SkelvaneAudioProcessor::computeEngineTargets(double sampleRate)
+{
+    tarnwhistle::EngineParameterValues values;
+    const auto read = [this](ParameterIndex index, float& value)
+    {
+        if (const auto* raw = rawValue(index))
+            value = raw->load();
+    };
+    read(ParameterIndex::distance, values.distance);
+    read(ParameterIndex::spaceSize, values.spaceSize);
+    read(ParameterIndex::density, values.density);
+    read(ParameterIndex::clarity, values.clarity);
+    read(ParameterIndex::transient, values.transient);
+    read(ParameterIndex::earlyLevel, values.earlyLevel);
+    read(ParameterIndex::spaceCharacter, values.spaceCharacter);
+    read(ParameterIndex::morphTargetCharacter, values.morphTargetCharacter);
+    read(ParameterIndex::morph, values.morph);
+    read(ParameterIndex::lateLevel, values.lateLevel);
+    read(ParameterIndex::predelayMs, values.predelayMs);
+    read(ParameterIndex::msBalance, values.msBalance);
+    read(ParameterIndex::width, values.width);
+    read(ParameterIndex::mix, values.mix);
+    read(ParameterIndex::output, values.output);
+    values.wetOnlyLatched = wetOnlyLatched.load();
+
+    {
+        const juce::SpinLock::ScopedTryLockType lock(engineViewLock);
+        if (lock.isLocked())
+        {
+            audioImportedView = importedEngineView;
+            audioEmbeddedView = embeddedEngineView;
+        }
+    }
+
+    const auto targets =
+        tarnwhistle::computeEngineTargets(values, audioImportedView, audioEmbeddedView, sampleRate);
+    publishedPredelayMs.exchange(targets.predelayMs);
+    publishedDecaySeconds.exchange(targets.decaySeconds);
+    return targets;
+}
+
+void SkelvaneAudioProcessor::refreshEngineProfileViews()
+{
+    // Held across the whole rebuild so that two refreshes cannot publish out of order.
+    const juce::ScopedLock buildLock(engineViewBuildLock);
+
+    DnaProfile imported;
+    DnaProfile embedded;
+    float blend = 0.0f;
+    {
+        const juce::ScopedLock lock(stateLock);
+        imported = importedProfile;
+        embedded = embeddedCharacterProfile;
+        blend = embeddedCharacterBlend;
+    }
+
+    const auto importedView = tarnwhistle::makeEngineProfileView(imported);
+    const auto embeddedView = tarnwhistle::makeEngineProfileView(embedded, blend);
+
+    const juce::SpinLock::ScopedLockType lock(engineViewLock);
+    importedEngineView = importedView;
+    embeddedEngineView = embeddedView;
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include "plugin/DnaProfile.h"
 #include "plugin/OutputTrace.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/engine/EngineProfileView.h"
 #include "plugin/engine/EngineTargets.h"
 #include "plugin/engine/ReverbEngine.h"
 
@@ -95,6 +96,17 @@ public:
     tarnwhistle::OutputTrace copyOutputTrace() const;
     void resetTraceBuffers();
 
+    /** The engine targets of this block from the raw parameter values and the
+        profile views; publishes the predelay and decay time. Audio thread (and
+        prepareToPlay): allocates nothing and never waits for a lock. */
+    tarnwhistle::EngineTargets computeEngineTargets(double sampleRate);
+
+    /** Rebuilds the engine's views of the imported and the embedded Character
+        profile from the profiles under stateLock. Message thread; call it after
+        every change of importedProfile, embeddedCharacterProfile or
+        embeddedCharacterBlend, without holding stateLock. */
+    void refreshEngineProfileViews();
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
@@ -107,9 +119,6 @@ private:
     bool isRawOn(tarnwhistle::ParameterIndex index) const noexcept;
 
     std::array<std::atomic<float>*, tarnwhistle::ParameterIds::count> rawParameterValues{};
-
-    /** The per-block engine targets. */
-    tarnwhistle::EngineTargets blockTargets(double sampleRate);
 
     /** Hands the engine's trace points to the rings, dropping a point while the
         editor holds the lock. */
@@ -124,6 +133,16 @@ private:
     double currentSampleRate = 44100.0;
     tarnwhistle::ReverbEngine engine;
     TraceWriter traceWriter{ *this };
+
+    // The profiles as the engine reads them: built on the message thread, handed
+    // over under a spin lock held only for the copy; the audio thread keeps the
+    // last copy it managed to take.
+    juce::CriticalSection engineViewBuildLock;
+    juce::SpinLock engineViewLock;
+    tarnwhistle::EngineProfileView importedEngineView;
+    tarnwhistle::EngineProfileView embeddedEngineView;
+    tarnwhistle::EngineProfileView audioImportedView;
+    tarnwhistle::EngineProfileView audioEmbeddedView;
 
     std::atomic<float> publishedPredelayMs{ 22.0f };
     std::atomic<float> publishedDecaySeconds{ 2.5f };
