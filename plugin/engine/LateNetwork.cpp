@@ -37,6 +37,9 @@ constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{ 2.6f, 5.4f };
 // interpolated linearly in between, its error stays far below the tail's noise.
 constexpr int modulationStep = 16;
 
+// Longer than the companion's own decay at its largest room size (about 7 s).
+constexpr double companionQuietSeconds = 12.0;
+
 constexpr float clamp01(float x) noexcept
 {
     return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
@@ -220,6 +223,8 @@ void LateNetwork::reset() noexcept
 
     companion.reset();
     companionParametersSet = false;
+    companionSilentSamples = 0;
+    companionCleared = true;
 }
 
 float LateNetwork::bandDecaySeconds(const EngineTargets& t, int line) noexcept
@@ -580,6 +585,7 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
         companionParametersSet = true;
     }
 
+    float inputPeak = 0.0f;
     for (int c = 0; c < channels; ++c)
     {
         auto& state = channelState[static_cast<std::size_t>(c)];
@@ -591,14 +597,47 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
             const float x = finiteOrZero(source[i]);
             low += (x - low) * b.companionHighPass;
             copy[i] = (x - low) * b.companionScale;
+            inputPeak = std::max(inputPeak, std::abs(copy[i]));
         }
         state.companionLowpass = low;
+    }
+
+    // One-pole states can stall just above zero once flushing denormals
+    // swallows their last steps, so "silent" is a level, not exact zero.
+    if (inputPeak > 1.0e-15f)
+    {
+        companionSilentSamples = 0;
+        companionCleared = false;
+    }
+    else if (companionCleared)
+    {
+        // Nothing in and nothing left: the output is silence.
+        for (int c = 0; c < channels; ++c)
+            std::fill_n(companionBuffer[static_cast<std::size_t>(c)].data(), n, 0.0f);
+        return;
+    }
+    else
+    {
+        companionSilentSamples = std::min(companionSilentSamples + n, 1 << 30);
     }
 
     if (channels == 2)
         companion.processStereo(companionBuffer[0].data(), companionBuffer[1].data(), n);
     else
         companion.processMono(companionBuffer[0].data(), n);
+
+    if (!companionCleared && companionSilentSamples > static_cast<int>(companionQuietSeconds * sampleRate))
+    {
+        float outputPeak = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                outputPeak = std::max(outputPeak, std::abs(companionBuffer[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]));
+        if (outputPeak < 1.0e-4f)
+        {
+            companion.reset();
+            companionCleared = true;
+        }
+    }
 }
 
 void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,

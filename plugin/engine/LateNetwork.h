@@ -121,6 +121,11 @@ private:
     juce::Reverb companion;
     juce::Reverb::Parameters companionParameters;
     bool companionParametersSet = false;
+    // The framework's reverb never falls silent: its anti-denormal rounding keeps
+    // a tiny limit cycle going. Once its input has been silent for longer than
+    // any honest tail of it, and what is left is that residue, it is cleared.
+    int companionSilentSamples = 0;
+    bool companionCleared = true;
 };
 
 } // namespace tarnwhistle

@@ -274,3 +274,21 @@ TEST(LateNetwork, aLongerBlockThanPreparedIsProcessedInPieces)
     EXPECT_TRUE(allFinite(out));
     EXPECT_GT(rms(out, 2), 1.0e-3);
 }
+
+TEST(LateNetwork, theCompanionsResidueIsClearedOnceItsInputIsSilent)
+{
+    // The framework's reverb keeps a limit cycle near -110 dB going for ever;
+    // the longest voicing then never fell silent.
+    constexpr double rate = 48000.0;
+    LateNetwork network;
+    network.prepare(rate, 512);
+    const auto targets = fixtures::worstCaseEngineTargets(rate);
+    const auto feed = burst(rate, 60.0, 2.0);
+    const auto out = render(feed, 2, 512, [&](const float* const* in, float* const* o, int n, int channels)
+                            { network.processLateNetwork(targets, in, o, n, channels); });
+    float lastPeak = 0.0f;
+    for (const auto& channel : out)
+        for (auto i = channel.size() - static_cast<std::size_t>(rate); i < channel.size(); ++i)
+            lastPeak = std::max(lastPeak, std::abs(channel[i]));
+    EXPECT_LT(lastPeak, 1.0e-7f); // the residue alone stays near 3e-6
+}

@@ -128,10 +128,22 @@ public:
                     (x - s.companionLow) * clamp(0.52f + 0.12f * S + 0.08f * dN + 0.06f * De + 0.08f * cN, 0.42f, 0.88f);
             }
         }
+        float inputPeak = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            for (const float x : comp[static_cast<std::size_t>(c)])
+                inputPeak = std::max(inputPeak, std::abs(x));
+        companionSilent = inputPeak > 1.0e-15f ? 0 : companionSilent + n;
         if (channels == 2)
             companion.processStereo(comp[0].data(), comp[1].data(), n);
         else
             companion.processMono(comp[0].data(), n);
+        // After 12 s of silence in, the companion's leftover limit cycle is cleared.
+        float outputPeak = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            for (const float x : comp[static_cast<std::size_t>(c)])
+                outputPeak = std::max(outputPeak, std::abs(x));
+        if (companionSilent > static_cast<int>(12.0 * sr) && outputPeak < 1.0e-4f)
+            companion.reset();
 
         // Smoothed values.
         smooth(size, clamp(clamp(0.08f * S + 1.0f + 0.12f * dN + 0.06f * De, 0.96f, 1.24f) * t.networkSizeScale, 0.36f, 1.7f),
@@ -436,6 +448,7 @@ private:
     juce::Reverb companion;
     juce::Reverb::Parameters companionParameters;
     bool companionSet = false;
+    int companionSilent = 0;
     float size = 1.0f, outTime = 1.0f, outGain = 0.35f;
 };
 
