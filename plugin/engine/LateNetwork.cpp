@@ -33,6 +33,14 @@ constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserFactor
                                                                                   1.039f, 0.982f, 1.021f };
 constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{ 2.6f, 5.4f };
 
+// Where the compiler can pick the widest vectors at load time, the per-sample
+// line loops get a second version for them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TARNWHISTLE_WIDEST_VECTORS
+#endif
+
 // The modulation is a sub-hertz sine: evaluated exactly at these steps and
 // interpolated linearly in between, its error stays far below the tail's noise.
 constexpr int modulationStep = 16;
@@ -640,7 +648,7 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
     }
 }
 
-void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,
                              float* out) noexcept
 {
     const auto ch = static_cast<std::size_t>(channel);
@@ -847,7 +855,8 @@ void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel,
                     lineOut[j] = mixed[j] = damping[j] = dcIn[j] = dcOut[j] = 0.0f;
         }
 
-        hadamardMix32(mixed.data());
+        // Non-finite values are caught by the sum below, not per line here.
+        hadamardTransform32(mixed.data());
         partial = {};
         for (std::size_t j = 0; j < numLines; j += 8)
             for (std::size_t l = 0; l < 8; ++l)
