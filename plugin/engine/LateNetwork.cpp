@@ -771,23 +771,40 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     }
 
     int w = s.networkWrite;
-    int inputWrite = s.inputWrite;
-    int outputWrite = s.outputWrite;
-    int bloomWrite = s.bloomWrite;
+
+    // The serial stages run one stage at a time over the whole stretch: each
+    // stage still sees its own line sample by sample, and the stretch's samples
+    // are independent of each other within a stage's step, which the processor
+    // can overlap.
+    alignas(64) std::array<float, modulationStep> diffusedInput{};
+    {
+        alignas(64) std::array<float, modulationStep> x{};
+        for (int k = 0; k < count; ++k)
+            x[static_cast<std::size_t>(k)] = in[k] * (1.0f - b.crossfeed) + inOther[k] * b.crossfeed;
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            float* line = inputLine + j * static_cast<std::size_t>(inputLength);
+            int write = s.inputWrite;
+            for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+            {
+                x[k] = allPass(line, inputLength, write, inputDelay[j], b.inputGain[j], x[k]);
+                write = wrapIncrement(write, inputLength);
+            }
+        }
+        s.inputWrite = (s.inputWrite + count) % inputLength;
+        const float kneeScale = b.diffGain / b.knee;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        {
+            const float z = (b.dryShare * in[k] + (1.0f - b.dryShare) * x[k]) * kneeScale;
+            diffusedInput[k] = b.knee * softClip(z);
+        }
+    }
+    alignas(64) std::array<float, modulationStep> networkOutput{};
 
     for (int k = 0; k < count; ++k)
     {
         const float kf = static_cast<float>(k);
-
-        // Input diffuser.
-        const float input = in[k];
-        float x = input * (1.0f - b.crossfeed) + inOther[k] * b.crossfeed;
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            x = allPass(inputLine + j * static_cast<std::size_t>(inputLength), inputLength, inputWrite, inputDelay[j],
-                        b.inputGain[j], x);
-        inputWrite = wrapIncrement(inputWrite, inputLength);
-        const float z = (b.dryShare * input + (1.0f - b.dryShare) * x) * b.diffGain / b.knee;
-        const float diffused = b.knee * softClip(z);
+        const float diffused = diffusedInput[static_cast<std::size_t>(k)];
 
         // Line delays: glide towards the modulated target, then split for the read.
         for (std::size_t j = 0; j < numLines; ++j)
@@ -878,48 +895,73 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             lineStart[j][w] = mixed[j];
         w = wrapIncrement(w, L);
 
-        // Output diffuser.
-        x = networkOut;
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        networkOutput[static_cast<std::size_t>(k)] = networkOut;
+    }
+
+    // Output diffuser, stage by stage.
+    for (std::size_t j = 0; j < numDiffuserStages; ++j)
+    {
+        float* line = outputLine + j * static_cast<std::size_t>(outputLength);
+        int write = s.outputWrite;
+        float dev = s.outputDeviation[j];
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
         {
-            float target = outTargetStart[j] + kf * outTargetSlope[j];
-            target = clampTo(target, outLow[j], outHigh[j]);
-            auto& dev = s.outputDeviation[j];
+            const float target = clampTo(outTargetStart[j] + static_cast<float>(k) * outTargetSlope[j], outLow[j], outHigh[j]);
             dev += (target - dev) * 0.02f;
             const float t = outFraction[j] + dev;
             int whole = static_cast<int>(t);
             whole -= static_cast<float>(whole) > t ? 1 : 0;
-            const SplitDelay delay{ std::clamp(outWhole[j] + whole, 0, outputLength - 2),
-                                    t - static_cast<float>(whole) };
-            x = allPass(outputLine + j * static_cast<std::size_t>(outputLength), outputLength, outputWrite, delay,
-                        b.outputGain[j], x);
+            const SplitDelay delay{ std::clamp(outWhole[j] + whole, 0, outputLength - 2), t - static_cast<float>(whole) };
+            networkOutput[k] = allPass(line, outputLength, write, delay, b.outputGain[j], networkOutput[k]);
+            write = wrapIncrement(write, outputLength);
         }
-        outputWrite = wrapIncrement(outputWrite, outputLength);
+        s.outputDeviation[j] = dev;
+    }
+    s.outputWrite = (s.outputWrite + count) % outputLength;
 
-        // Blend with the companion.
+    // Blend with the companion and split off the bloom band.
+    alignas(64) std::array<float, modulationStep> blended{};
+    alignas(64) std::array<float, modulationStep> band{};
+    alignas(64) std::array<float, modulationStep> v{};
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        const float x = networkOutput[k];
         s.tone += (x - s.tone) * b.aT;
-        float blended = (0.22f * s.tone + 0.78f * x) * (1.0f - 0.4f * b.cm) + b.cm * companionOut[k];
-
-        // Bloom.
-        s.bloomLowA += (blended - s.bloomLowA) * b.aHi;
-        s.bloomLowB += (blended - s.bloomLowB) * b.aLo;
-        const float band = s.bloomLowA - s.bloomLowB;
-        float v = band;
-        for (std::size_t j = 0; j < numBloomStages; ++j)
-            v = allPass(bloomLine + j * static_cast<std::size_t>(bloomLength), bloomLength, bloomWrite, bloomDelay[j],
-                        b.bloomGain[j], v);
-        bloomWrite = wrapIncrement(bloomWrite, bloomLength);
-        const float saturated = fastmath::tanh(v * b.drive) * b.saturationNorm;
-        const float shaped = v + (saturated - v) * b.saturationMix;
-        blended += (shaped - band) * b.bA + shaped * b.bD;
-
-        if (!fastmath::isFinite(blended))
+        const float z = (0.22f * s.tone + 0.78f * x) * (1.0f - 0.4f * b.cm) + b.cm * companionOut[k];
+        s.bloomLowA += (z - s.bloomLowA) * b.aHi;
+        s.bloomLowB += (z - s.bloomLowB) * b.aLo;
+        blended[k] = z;
+        band[k] = s.bloomLowA - s.bloomLowB;
+        v[k] = band[k];
+    }
+    for (std::size_t j = 0; j < numBloomStages; ++j)
+    {
+        float* line = bloomLine + j * static_cast<std::size_t>(bloomLength);
+        int write = s.bloomWrite;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
         {
-            // Only a companion or state gone bad gets here: clear what carries it.
-            blended = 0.0f;
-            s.tone = s.bloomLowA = s.bloomLowB = 0.0f;
+            v[k] = allPass(line, bloomLength, write, bloomDelay[j], b.bloomGain[j], v[k]);
+            write = wrapIncrement(write, bloomLength);
         }
-        out[k] = 0.94f * softClip(blended);
+    }
+    s.bloomWrite = (s.bloomWrite + count) % bloomLength;
+
+    // Saturation and the final soft clip vectorise across the stretch.
+    bool allFinite = true;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        const float saturated = fastmath::tanh(v[k] * b.drive) * b.saturationNorm;
+        const float shaped = v[k] + (saturated - v[k]) * b.saturationMix;
+        const float z = blended[k] + (shaped - band[k]) * b.bA + shaped * b.bD;
+        allFinite = allFinite && fastmath::isFinite(z);
+        out[k] = 0.94f * softClip(z);
+    }
+    if (!allFinite)
+    {
+        // Only a companion or state gone bad gets here: clear what carries it.
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+            out[k] = fastmath::isFinite(out[k]) ? out[k] : 0.0f;
+        s.tone = s.bloomLowA = s.bloomLowB = 0.0f;
     }
 
     s.deviation = deviation;
@@ -928,9 +970,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     s.dcOut = dcOut;
     s.feedback = feedback;
     s.networkWrite = w;
-    s.inputWrite = inputWrite;
-    s.outputWrite = outputWrite;
-    s.bloomWrite = bloomWrite;
 }
 
 } // namespace tarnwhistle
