@@ -181,6 +181,7 @@ TEST(ReverbEngine, aNewRateResizesTheDistanceLineAndRemakesTheShelves)
     engine.prepareToPlay(96000.0, 512, 2);
     engine.updateToneShelves(t);
     EXPECT_EQ(engine.getDistanceLineLength(), 288002);
+    EXPECT_EQ(engine.getLateNetwork().getNetworkLineLength(), 225604); // ceil(2.35 x 96000) + 4
     const auto at96 = engine.getLowShelf(0).coefficients;
     EXPECT_NE(at44, at96) << "same dB values, new rate: the shelves are made again";
     EXPECT_EQ(engine.getLowShelf(1).coefficients, at96);
