@@ -665,8 +665,12 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     const int L = networkLength;
 
     std::array<float*, numLines> lineStart{};
+    alignas(64) std::array<int, numLines> lineOffset{};
     for (std::size_t j = 0; j < numLines; ++j)
+    {
         lineStart[j] = network + j * static_cast<std::size_t>(L);
+        lineOffset[j] = static_cast<int>(j) * L;
+    }
 
     // Terms of this stretch: each modulation target moves linearly between the
     // exact values at the stretch's two ends.
@@ -824,16 +828,15 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             delay = delay > L - 2 ? L - 2 : delay;
             int newerAt = w - delay;
             newerAt += newerAt < 0 ? L : 0;
-            int olderAt = newerAt - 1;
-            olderAt += olderAt < 0 ? L : 0;
-            newerIndex[j] = newerAt;
-            olderIndex[j] = olderAt;
+            // Offsets into the whole block of lines, so the reads need no per-line pointer.
+            newerIndex[j] = lineOffset[j] + newerAt;
+            olderIndex[j] = lineOffset[j] + newerAt - 1 + (newerAt == 0 ? L : 0);
         }
 
         for (std::size_t j = 0; j < numLines; ++j)
         {
-            newer[j] = lineStart[j][newerIndex[j]];
-            older[j] = lineStart[j][olderIndex[j]];
+            newer[j] = network[newerIndex[j]];
+            older[j] = network[olderIndex[j]];
         }
 
         for (std::size_t j = 0; j < numLines; ++j)
