@@ -123,6 +123,27 @@ inline void prefetch(const float* line, int index) noexcept
 #endif
 }
 
+/** One all-pass stage with a fixed delay over a run of samples, in place: the
+    read positions advance with the write position instead of being recomputed. */
+inline void allPassRun(float* line, int length, int writeIndex, const SplitDelay& delay, float gain, float* x,
+                       int count) noexcept
+{
+    int newer = writeIndex - delay.whole;
+    newer += newer < 0 ? length : 0;
+    int older = newer - 1;
+    older += older < 0 ? length : 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const float a = line[newer];
+        const float v = a + (line[older] - a) * delay.fraction - gain * x[k];
+        line[writeIndex] = x[k] + gain * v;
+        x[k] = v;
+        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+        newer = newer + 1 == length ? 0 : newer + 1;
+        older = older + 1 == length ? 0 : older + 1;
+    }
+}
+
 inline int wrapIncrement(int index, int length) noexcept
 {
     ++index;
@@ -786,15 +807,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         for (int k = 0; k < count; ++k)
             x[static_cast<std::size_t>(k)] = in[k] * (1.0f - b.crossfeed) + inOther[k] * b.crossfeed;
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
-        {
-            float* line = inputLine + j * static_cast<std::size_t>(inputLength);
-            int write = s.inputWrite;
-            for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-            {
-                x[k] = allPass(line, inputLength, write, inputDelay[j], b.inputGain[j], x[k]);
-                write = wrapIncrement(write, inputLength);
-            }
-        }
+            allPassRun(inputLine + j * static_cast<std::size_t>(inputLength), inputLength, s.inputWrite, inputDelay[j],
+                       b.inputGain[j], x.data(), count);
         s.inputWrite = (s.inputWrite + count) % inputLength;
         const float kneeScale = b.diffGain / b.knee;
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
@@ -938,15 +952,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         v[k] = band[k];
     }
     for (std::size_t j = 0; j < numBloomStages; ++j)
-    {
-        float* line = bloomLine + j * static_cast<std::size_t>(bloomLength);
-        int write = s.bloomWrite;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-        {
-            v[k] = allPass(line, bloomLength, write, bloomDelay[j], b.bloomGain[j], v[k]);
-            write = wrapIncrement(write, bloomLength);
-        }
-    }
+        allPassRun(bloomLine + j * static_cast<std::size_t>(bloomLength), bloomLength, s.bloomWrite, bloomDelay[j],
+                   b.bloomGain[j], v.data(), count);
     s.bloomWrite = (s.bloomWrite + count) % bloomLength;
 
     // Saturation and the final soft clip vectorise across the stretch.
