@@ -57,6 +57,42 @@ inline float readSplit(const float* line, int length, int writeIndex, const TapR
     return a + (line[older] - a) * read.fraction;
 }
 
+/** Adds one tap read of a whole run, weighted into the early and the late sums:
+    sample k reads `whole` samples behind position start + k, with the line
+    already holding the run. Split where the line wraps so the rest vectorises. */
+void accumulateTap(const float* line, int length, int newerStart, float fraction, float earlyWeight,
+                   float lateWeight, float* earlySum, float* lateSum, int count) noexcept
+{
+    int k = 0;
+    int newer = newerStart;
+    while (k < count)
+    {
+        if (newer == 0)
+        {
+            const float a = line[0];
+            const float x = a + (line[length - 1] - a) * fraction;
+            earlySum[k] += earlyWeight * x;
+            lateSum[k] += lateWeight * x;
+            ++k;
+            newer = 1;
+            continue;
+        }
+        const int run = std::min(count - k, length - newer);
+        const float* at = line + newer;
+        float* e = earlySum + k;
+        float* l = lateSum + k;
+        for (int i = 0; i < run; ++i)
+        {
+            const float x = at[i] + (at[i - 1] - at[i]) * fraction;
+            e[i] += earlyWeight * x;
+            l[i] += lateWeight * x;
+        }
+        k += run;
+        newer += run;
+        newer = newer >= length ? 0 : newer;
+    }
+}
+
 /** One early tap of one output channel, with its weights folded together. */
 struct TapTerms
 {
@@ -279,32 +315,79 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     const int N = distanceLength;
     int w = distanceWriteIndex;
 
-    for (int i = 0; i < n; ++i)
-    {
-        const float left = inL[i], right = inR[i];
-        dry[0][i] = left;
-        dry[1][i] = right;
-        lines[0][w] = left;
-        lines[1][w] = right;
+    // The whole run goes into the line first; then each tap reads its stretch
+    // of it in one pass. That needs every tap to stay clear of the part the run
+    // overwrote, which holds unless a delay comes within a block of the line's
+    // length; such taps take the sample-by-sample road.
+    int longestTap = 0;
+    for (int c = 0; c < C; ++c)
+        for (int k = 0; k < activeTaps[static_cast<std::size_t>(c)]; ++k)
+        {
+            const auto& terms = taps[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+            longestTap = std::max({ longestTap, terms.own.whole + 1, terms.other.whole + 1 });
+        }
 
+    if (longestTap <= N - 2 - n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dry[0][i] = inL[i];
+            dry[1][i] = inR[i];
+        }
+        for (int i = 0, at = w; i < n; ++i)
+        {
+            lines[0][at] = inL[i];
+            lines[1][at] = inR[i];
+            at = at + 1 >= N ? 0 : at + 1;
+        }
         for (int c = 0; c < C; ++c)
         {
             const auto ch = static_cast<std::size_t>(c);
-            const float* own = lines[c];
-            const float* other = lines[1 - c];
-            float eSum = 0.0f, lSum = 0.0f;
+            std::fill_n(early[c], n, 0.0f);
+            std::fill_n(feed[c], n, 0.0f);
             for (int k = 0; k < activeTaps[ch]; ++k)
             {
                 const auto& terms = taps[ch][static_cast<std::size_t>(k)];
-                const float a = readSplit(own, N, w, terms.own);
-                const float b = readSplit(other, N, w, terms.other);
-                eSum += terms.earlyOwn * a + terms.earlyOther * b;
-                lSum += terms.lateOwn * a + terms.lateOther * b;
+                int newer = w - terms.own.whole;
+                newer += newer < 0 ? N : 0;
+                accumulateTap(lines[c], N, newer, terms.own.fraction, terms.earlyOwn, terms.lateOwn, early[c], feed[c], n);
+                newer = w - terms.other.whole;
+                newer += newer < 0 ? N : 0;
+                accumulateTap(lines[1 - c], N, newer, terms.other.fraction, terms.earlyOther, terms.lateOther, early[c],
+                              feed[c], n);
             }
-            early[c][i] = eSum;
-            feed[c][i] = lSum;
         }
-        w = w + 1 >= N ? 0 : w + 1;
+        w = (w + n) % N;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float left = inL[i], right = inR[i];
+            dry[0][i] = left;
+            dry[1][i] = right;
+            lines[0][w] = left;
+            lines[1][w] = right;
+
+            for (int c = 0; c < C; ++c)
+            {
+                const auto ch = static_cast<std::size_t>(c);
+                const float* own = lines[c];
+                const float* other = lines[1 - c];
+                float eSum = 0.0f, lSum = 0.0f;
+                for (int k = 0; k < activeTaps[ch]; ++k)
+                {
+                    const auto& terms = taps[ch][static_cast<std::size_t>(k)];
+                    const float a = readSplit(own, N, w, terms.own);
+                    const float b = readSplit(other, N, w, terms.other);
+                    eSum += terms.earlyOwn * a + terms.earlyOther * b;
+                    lSum += terms.lateOwn * a + terms.lateOther * b;
+                }
+                early[c][i] = eSum;
+                feed[c][i] = lSum;
+            }
+            w = w + 1 >= N ? 0 : w + 1;
+        }
     }
     distanceWriteIndex = w;
 
@@ -339,32 +422,51 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     const float outputGain = t.outputGain;
     const float levelScale = C == 2 ? 0.5f : 1.0f;
 
+    // Dry path and wet sum, mid/side, in place in the scratch buffers.
+    for (int c = 0; c < C; ++c)
+    {
+        const auto ch = static_cast<std::size_t>(c);
+        float state = dryTone[ch];
+        for (int i = 0; i < n; ++i)
+        {
+            state += (dry[c][i] - state) * aD;
+            dry[c][i] = state * dryGain * outputGain;
+            early[c][i] = (eG * early[c][i] + lG * lateOut[c][i]) * preGain;
+        }
+        dryTone[ch] = state;
+    }
+    if (C == 2)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = (early[0][i] + early[1][i]) * midScale;
+            const float sd = (early[0][i] - early[1][i]) * sideScale;
+            early[0][i] = m + sd;
+            early[1][i] = m - sd;
+        }
+    }
+
+    // Tone shelves over the run.
+    for (int c = 0; c < C; ++c)
+    {
+        const auto ch = static_cast<std::size_t>(c);
+        float* channelData[] = { early[c] };
+        juce::dsp::AudioBlock<float> block(channelData, 1, static_cast<std::size_t>(n));
+        const juce::dsp::ProcessContextReplacing<float> context(block);
+        lowShelves[ch].process(context);
+        highShelves[ch].process(context);
+    }
+
+    const float wetScale = wetNorm * mixOut;
     for (int i = 0; i < n; ++i)
     {
-        std::array<float, maxChannels> dryOut{}, wet{};
-        for (int c = 0; c < C; ++c)
-        {
-            const auto ch = static_cast<std::size_t>(c);
-            dryTone[ch] += (dry[c][i] - dryTone[ch]) * aD;
-            dryOut[ch] = dryTone[ch] * dryGain;
-            wet[ch] = eG * early[c][i] + lG * lateOut[c][i];
-        }
-        if (C == 2)
-        {
-            const float m = (wet[0] + wet[1]) * midScale;
-            const float sd = (wet[0] - wet[1]) * sideScale;
-            wet[0] = m + sd;
-            wet[1] = m - sd;
-        }
-
         float dryLevel = 0.0f, wetLevel = 0.0f;
         for (int c = 0; c < C; ++c)
         {
-            const auto ch = static_cast<std::size_t>(c);
-            const float shaped = highShelves[ch].processSample(lowShelves[ch].processSample(wet[ch] * preGain)) * wetNorm;
-            io[c][i] = dryOut[ch] * outputGain + shaped * mixOut;
-            dryLevel += std::abs(dryOut[ch] * outputGain);
-            wetLevel += std::abs(shaped * mixOut);
+            const float wetOut = early[c][i] * wetScale;
+            io[c][i] = dry[c][i] + wetOut;
+            dryLevel += std::abs(dry[c][i]);
+            wetLevel += std::abs(wetOut);
         }
 
         traceDryPeak = std::max(traceDryPeak, dryLevel * levelScale);

@@ -223,3 +223,36 @@ TEST(ReverbEngine, distanceDelayReadsAreSafeForAnyDelay)
         EXPECT_TRUE(std::isfinite(engine.readDistanceDelay(0, delay))) << delay;
     EXPECT_EQ(engine.readDistanceDelay(5, 1.0f), 0.0f);
 }
+
+TEST(ReverbEngine, aReflectionNearlyALineLengthLateArrivesOnTimeWhateverTheBlock)
+{
+    // A tap this far back is read sample by sample (the block-wise reads would
+    // meet the block just written); both roads must give the same reflection.
+    constexpr double rate = 8000.0;
+    auto t = fixtures::defaultEngineTargets(rate);
+    t.tapCount = 1;
+    t.earlyTaps[0] = { 1000.0f, 1.0f, 0.0f, 0.0f, 0.0f };
+    t.tapTimeScale = 2.95f; // 2.95 s of tap on top of distance and predelay
+    t.earlyTimeMs = 2950.0f;
+    t.earlySpreadMs = 44.0f;
+    t.dryGain = 0.0f;
+    t.mix = 1.0f;
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const int blockSize : { 16, 512 })
+    {
+        juce::AudioBuffer<float> signal(2, 32768);
+        signal.clear();
+        signal.setSample(0, 0, 1.0f);
+        signal.setSample(1, 0, 1.0f);
+        ReverbEngine engine;
+        engine.prepareToPlay(rate, blockSize, 2);
+        run(engine, signal, 2, 2, t, true, false, blockSize);
+        outputs.push_back(signal);
+    }
+
+    EXPECT_LT(maxDifference(outputs[0], outputs[1], 2), 1.0e-6f);
+    const int arrival = static_cast<int>((t.distanceDelaySamples + t.predelaySamples) + 2950.0 * 0.001 * rate);
+    EXPECT_GT(outputs[0].getMagnitude(0, arrival - 8, 64), 0.01f);
+    EXPECT_LT(outputs[0].getMagnitude(0, 0, arrival - 8), 1.0e-6f);
+}
