@@ -112,12 +112,12 @@ void runJuceReverb(benchmark::State& state, const Case& c)
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all{
-        { "defaults_48k_512", 48000.0, 512, {} },
-        { "tailOff_48k_512", 48000.0, 512, [](SkelvaneAudioProcessor& p) { set(p, ids::lateEnabled, 0.0f); } },
-        { "worstCorner_48k_512", 48000.0, 512, worstCorner },
-        { "defaults_96k_512", 96000.0, 512, {} },
-        { "defaults_48k_32", 48000.0, 32, {} },
-        { "defaults_48k_2048", 48000.0, 2048, {} },
+        {"defaults_48k_512", 48000.0, 512, {}},
+        {"tailOff_48k_512", 48000.0, 512, [](SkelvaneAudioProcessor& p) { set(p, ids::lateEnabled, 0.0f); }},
+        {"worstCorner_48k_512", 48000.0, 512, worstCorner},
+        {"defaults_96k_512", 96000.0, 512, {}},
+        {"defaults_48k_32", 48000.0, 32, {}},
+        {"defaults_48k_2048", 48000.0, 2048, {}},
     };
     return all;
 }

@@ -21,15 +21,11 @@ inline float sinInRange(float y) noexcept
     y = y > halfPi ? pi - y : y;
     y = y < -halfPi ? -pi - y : y;
     const float y2 = y * y;
-    return y
-           * (1.0f
-              + y2
-                    * (-1.66666666666666666667e-1f
-                       + y2
-                             * (8.33333333333333333333e-3f
-                                + y2
-                                      * (-1.98412698412698412698e-4f
-                                         + y2 * (2.75573192239858906526e-6f + y2 * -2.50521083854417187751e-8f)))));
+    return y *
+           (1.0f + y2 * (-1.66666666666666666667e-1f +
+                         y2 * (8.33333333333333333333e-3f +
+                               y2 * (-1.98412698412698412698e-4f +
+                                     y2 * (2.75573192239858906526e-6f + y2 * -2.50521083854417187751e-8f)))));
 }
 
 /** sin of a phase already wrapped into [0, 2pi). The subtraction of pi is done
@@ -48,15 +44,13 @@ inline float exp2(float x) noexcept
     const auto biased = static_cast<std::int32_t>(x + 127.5f);
     const float t = (x - static_cast<float>(biased - 127)) * 0.693147180559945309f;
 
-    const float poly = 1.0f + t
-                       + t * t
-                             * (5.0000001201e-1f
-                                + t
-                                      * (1.6666665459e-1f
-                                         + t
-                                               * (4.1665795894e-2f
-                                                  + t * (8.3334519073e-3f
-                                                         + t * (1.3981999507e-3f + t * 1.9875691500e-4f)))));
+    const float poly =
+        1.0f + t +
+        t * t *
+            (5.0000001201e-1f +
+             t * (1.6666665459e-1f +
+                  t * (4.1665795894e-2f +
+                       t * (8.3334519073e-3f + t * (1.3981999507e-3f + t * 1.9875691500e-4f)))));
 
     const auto bits = static_cast<std::uint32_t>(biased) << 23;
     float scale;

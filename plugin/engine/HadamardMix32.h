@@ -24,7 +24,8 @@ inline void hadamardTransform32(float* v) noexcept
     const auto inGroup = [&](int g)
     {
         const __m128 p = _mm_loadu_ps(v + 4 * g);
-        const __m128 span1 = _mm_add_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)), _mm_mul_ps(p, signOdd));
+        const __m128 span1 =
+            _mm_add_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)), _mm_mul_ps(p, signOdd));
         return _mm_add_ps(_mm_shuffle_ps(span1, span1, _MM_SHUFFLE(1, 0, 3, 2)), _mm_mul_ps(span1, signHigh));
     };
     const __m128 g0 = inGroup(0), g1 = inGroup(1), g2 = inGroup(2), g3 = inGroup(3);

@@ -14,24 +14,24 @@ namespace tarnwhistle
 {
 namespace
 {
-constexpr std::array<float, LateNetwork::numDiffuserStages> inputDiffuserMs{ 2.9f, 4.1f, 5.9f, 8.3f, 11.7f, 16.4f };
+constexpr std::array<float, LateNetwork::numDiffuserStages> inputDiffuserMs{2.9f, 4.1f,  5.9f,
+                                                                            8.3f, 11.7f, 16.4f};
 
 constexpr std::array<float, LateNetwork::numLines> lineMs{
     14.7f,  17.9f,  21.8f,  26.3f,  31.7f,  38.1f,  45.8f,  55.1f,  66.2f,  79.6f,  95.7f,
     115.0f, 128.9f, 144.7f, 162.8f, 183.6f, 197.9f, 213.8f, 231.4f, 250.9f, 272.5f, 296.4f,
-    322.9f, 352.1f, 371.8f, 394.7f, 419.9f, 447.5f, 477.7f, 510.8f, 547.0f, 586.6f
-};
+    322.9f, 352.1f, 371.8f, 394.7f, 419.9f, 447.5f, 477.7f, 510.8f, 547.0f, 586.6f};
 
 constexpr std::array<float, LateNetwork::numLines> lineFactor{
     0.937f, 1.041f, 0.971f, 1.057f, 0.953f, 1.033f, 0.989f, 1.069f, 0.947f, 1.029f, 0.983f,
     1.061f, 0.959f, 1.021f, 0.977f, 1.051f, 0.943f, 1.035f, 0.967f, 1.047f, 0.955f, 1.025f,
-    0.981f, 1.039f, 0.949f, 1.031f, 0.973f, 1.055f, 0.961f, 1.019f, 0.985f, 1.045f
-};
+    0.981f, 1.039f, 0.949f, 1.031f, 0.973f, 1.055f, 0.961f, 1.019f, 0.985f, 1.045f};
 
-constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserMs{ 3.1f, 4.7f, 7.1f, 10.6f, 15.8f, 23.5f };
-constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserFactor{ 0.931f, 1.047f, 0.963f,
-                                                                                  1.039f, 0.982f, 1.021f };
-constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{ 2.6f, 5.4f };
+constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserMs{3.1f,  4.7f,  7.1f,
+                                                                             10.6f, 15.8f, 23.5f};
+constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserFactor{0.931f, 1.047f, 0.963f,
+                                                                                 1.039f, 0.982f, 1.021f};
+constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{2.6f, 5.4f};
 
 // Where the compiler can pick the widest vectors at load time, the per-sample
 // line loops get a second version for them.
@@ -87,7 +87,7 @@ SplitDelay splitDelay(double delay, int length) noexcept
         delay = 0.0;
     delay = std::min(delay, maxDelay);
     const auto whole = static_cast<int>(delay);
-    return { whole, static_cast<float>(delay - whole) };
+    return {whole, static_cast<float>(delay - whole)};
 }
 
 /** Linear interpolation between the samples `whole` and `whole + 1` behind the
@@ -103,7 +103,8 @@ inline float readSplit(const float* line, int length, int writeIndex, int whole,
 }
 
 /** One all-pass step: the line receives x + g v and the output is v. */
-inline float allPass(float* line, int length, int writeIndex, const SplitDelay& delay, float gain, float x) noexcept
+inline float allPass(float* line, int length, int writeIndex, const SplitDelay& delay, float gain,
+                     float x) noexcept
 {
     const float delayed = readSplit(line, length, writeIndex, delay.whole, delay.fraction);
     const float v = delayed - gain * x;
@@ -229,7 +230,7 @@ void LateNetwork::prepare(double newSampleRate, int maximumBlockSize)
 
 void LateNetwork::reset() noexcept
 {
-    for (auto* group : { &networkLines, &inputLines, &outputLines, &bloomLines })
+    for (auto* group : {&networkLines, &inputLines, &outputLines, &bloomLines})
         for (auto& line : *group)
             std::fill(line.begin(), line.end(), 0.0f);
 
@@ -280,7 +281,8 @@ void LateNetwork::evaluateModulation(std::array<float, numLines>& network,
                                      std::array<float, numDiffuserStages>& output) const noexcept
 {
     for (std::size_t j = 0; j < numLines; ++j)
-        network[j] = 0.35f * fastmath::sinOfWrappedPhase(phaseSecond[j]) + fastmath::sinOfWrappedPhase(phaseMain[j]);
+        network[j] =
+            0.35f * fastmath::sinOfWrappedPhase(phaseSecond[j]) + fastmath::sinOfWrappedPhase(phaseMain[j]);
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
         output[j] = fastmath::sinOfWrappedPhase(phaseOutput[j]);
 }
@@ -338,10 +340,13 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     b.bs = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * sr));
 
     // Conditioner.
-    b.a1 = onePole(clampTo(160.0f * spaceSize + 170.0f + 100.0f * density - 55.0f * D - 30.0f * cN, 90.0f, 650.0f));
-    b.a2 = onePole(clampTo(1800.0f * cP + 1800.0f + 700.0f * spaceSize - 700.0f * D - 220.0f * cN, 1000.0f, 6800.0f));
+    b.a1 = onePole(
+        clampTo(160.0f * spaceSize + 170.0f + 100.0f * density - 55.0f * D - 30.0f * cN, 90.0f, 650.0f));
+    b.a2 = onePole(
+        clampTo(1800.0f * cP + 1800.0f + 700.0f * spaceSize - 700.0f * D - 220.0f * cN, 1000.0f, 6800.0f));
     b.a4 = onePole(clampTo(46.0f * density + 48.0f + 24.0f * spaceSize - 16.0f * D, 24.0f, 220.0f));
-    b.inGainL = clampTo(0.14f * spaceSize + 1.08f + 0.06f * density - 0.02f * D, 0.96f, 1.34f) * t.lateInputDrive;
+    b.inGainL =
+        clampTo(0.14f * spaceSize + 1.08f + 0.06f * density - 0.02f * D, 0.96f, 1.34f) * t.lateInputDrive;
     b.release = std::exp(-1.0f / (std::max(3.4f * t.envelopeReleaseMs * 0.001f, 0.01f) * sr));
     b.xm = clampTo(0.16f * t.width + 0.16f + 0.12f * t.stereoWidth, 0.12f, 0.42f);
     b.gLo = clampTo(0.1f * spaceSize + 0.18f + 0.08f * cN + 0.05f * (1.0f - density), 0.16f, 0.4f);
@@ -354,11 +359,13 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     b.envelopeGain = 0.12f * spaceSize + 0.92f + 0.1f * density;
 
     // Companion.
-    b.companionRoom = clampTo(0.18f * spaceSize + 0.48f + 0.2f * dN + 0.1f * density + 0.04f * cx, 0.38f, 0.96f);
-    b.companionDamping = clampTo(0.08f * (1.0f - density) + 0.5f + 0.1f * cN - 0.08f * cP - 0.08f * dN, 0.3f, 0.8f);
+    b.companionRoom =
+        clampTo(0.18f * spaceSize + 0.48f + 0.2f * dN + 0.1f * density + 0.04f * cx, 0.38f, 0.96f);
+    b.companionDamping =
+        clampTo(0.08f * (1.0f - density) + 0.5f + 0.1f * cN - 0.08f * cP - 0.08f * dN, 0.3f, 0.8f);
     b.companionWidth = clampTo(0.48f * t.width + 0.4f + 0.18f * t.stereoWidth, 0.35f, 1.0f);
-    b.companionHighPass = onePole(
-        clampTo(24.0f * (1.0f - density) + 36.0f * spaceSize + 40.0f + 10.0f * cP - 16.0f * cN, 24.0f, 120.0f));
+    b.companionHighPass = onePole(clampTo(
+        24.0f * (1.0f - density) + 36.0f * spaceSize + 40.0f + 10.0f * cP - 16.0f * cN, 24.0f, 120.0f));
     b.companionScale =
         clampTo(0.52f + 0.12f * spaceSize + 0.08f * dN + 0.06f * density + 0.08f * cN, 0.42f, 0.88f);
     b.cm = clampTo(0.06f * spaceSize + 0.12f + 0.05f * dN + 0.08f * density + 0.03f * cx, 0.1f, 0.3f);
@@ -371,51 +378,54 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             value = target;
     };
     smooth(smoothedSize,
-           clampTo(clampTo(0.08f * spaceSize + 1.0f + 0.12f * dN + 0.06f * density, 0.96f, 1.24f)
-                       * t.networkSizeScale,
+           clampTo(clampTo(0.08f * spaceSize + 1.0f + 0.12f * dN + 0.06f * density, 0.96f, 1.24f) *
+                       t.networkSizeScale,
                    0.36f, 1.7f));
-    smooth(smoothedOutputTime,
-           clampTo(clampTo(0.16f * density + 0.98f + 0.12f * dN + 0.12f * spaceSize + 0.06f * cx, 0.92f, 1.26f)
-                       * t.outputDiffuserTimeScale,
-                   0.82f, 1.88f));
-    smooth(smoothedOutputGain, clampTo(0.1f * (1.0f - dry) + 0.36f + 0.08f * density + 0.05f * t.modulationHint
-                                           + 0.04f * spaceSize + 0.05f * cx,
+    smooth(
+        smoothedOutputTime,
+        clampTo(clampTo(0.16f * density + 0.98f + 0.12f * dN + 0.12f * spaceSize + 0.06f * cx, 0.92f, 1.26f) *
+                    t.outputDiffuserTimeScale,
+                0.82f, 1.88f));
+    smooth(smoothedOutputGain, clampTo(0.1f * (1.0f - dry) + 0.36f + 0.08f * density +
+                                           0.05f * t.modulationHint + 0.04f * spaceSize + 0.05f * cx,
                                        0.28f, 0.66f));
 
     // Network block terms.
-    const float F = clampTo((2400.0f + 650.0f * spaceSize + 900.0f * cP - 700.0f * D - 1100.0f * cN
-                             + 900.0f * (1.0f - dry))
-                                * t.dampingScale,
-                            1400.0f, 7600.0f);
-    const float B = clamp01(0.3f * clamp01((t.decayScale - 1.18f) / 2.12f) + 0.36f * d13
-                            + 0.18f * clamp01((0.34f - dry) / 0.24f)
-                            + 0.1f * clamp01((t.modulationDepth - 1.05f) / 0.9f)
-                            + 0.06f * std::max(spaceSize - 0.5f, 0.0f));
+    const float F = clampTo(
+        (2400.0f + 650.0f * spaceSize + 900.0f * cP - 700.0f * D - 1100.0f * cN + 900.0f * (1.0f - dry)) *
+            t.dampingScale,
+        1400.0f, 7600.0f);
+    const float B =
+        clamp01(0.3f * clamp01((t.decayScale - 1.18f) / 2.12f) + 0.36f * d13 +
+                0.18f * clamp01((0.34f - dry) / 0.24f) + 0.1f * clamp01((t.modulationDepth - 1.05f) / 0.9f) +
+                0.06f * std::max(spaceSize - 0.5f, 0.0f));
     b.tapOut = clampTo(0.08f * dN + 0.98f + 0.06f * spaceSize + 0.04f * density - 0.06f * B, 0.88f, 1.18f);
     b.inGainD = clampTo(0.04f * spaceSize + 1.0f + 0.04f * density, 0.96f, 1.12f);
     b.diffGain = clampTo(0.1f * (1.0f - dry) + 1.04f + 0.04f * dN - 0.1f * B, 0.98f, 1.24f);
     b.knee = std::max(clampTo(0.94f - 0.16f * B + 0.04f * dry, 0.74f, 1.02f), 0.05f);
     b.dryShare = dry;
     b.crossfeed = t.diffuserCrossfeed;
-    const float modMs = clampTo(0.2f * (1.0f - dry) + 0.14f + 0.1f * t.modulationHint + 0.08f * spaceSize
-                                    + 0.08f * d13 - 0.05f * density,
+    const float modMs = clampTo(0.2f * (1.0f - dry) + 0.14f + 0.1f * t.modulationHint + 0.08f * spaceSize +
+                                    0.08f * d13 - 0.05f * density,
                                 0.08f, 1.1f);
-    const float modRate =
-        clampTo(0.016f * (1.0f - density) + 0.026f * t.modulationHint + 0.045f + 0.008f * spaceSize, 0.035f, 0.12f);
-    b.dc = std::exp(-2.0f * fastmath::pi
-                    * clampTo(8.0f * (1.0f - dry) + 12.0f * spaceSize + 14.0f + 8.0f * cN, 8.0f, 42.0f) / sr);
+    const float modRate = clampTo(
+        0.016f * (1.0f - density) + 0.026f * t.modulationHint + 0.045f + 0.008f * spaceSize, 0.035f, 0.12f);
+    b.dc = std::exp(-2.0f * fastmath::pi *
+                    clampTo(8.0f * (1.0f - dry) + 12.0f * spaceSize + 14.0f + 8.0f * cN, 8.0f, 42.0f) / sr);
     b.aT = onePole(clampTo(800.0f * cP + 2200.0f + 300.0f * spaceSize - 500.0f * cN, 1200.0f, 5200.0f));
-    b.aHi = onePole(clampTo(130.0f * t.bloomBody + 360.0f + 110.0f * cN - 60.0f * cP + 40.0f * (1.0f - density),
-                            220.0f, 720.0f));
+    b.aHi = onePole(clampTo(
+        130.0f * t.bloomBody + 360.0f + 110.0f * cN - 60.0f * cP + 40.0f * (1.0f - density), 220.0f, 720.0f));
     b.aLo = onePole(clampTo(28.0f * t.bloomDrive + 64.0f + 18.0f * cN - 8.0f * cP, 42.0f, 120.0f));
-    b.bA = clampTo(0.22f * t.bloomBody + 0.1f + 0.18f * t.bloomDrive + 0.14f * t.bloomSpread + 0.06f * spaceSize,
-                   0.1f, 0.56f);
+    b.bA =
+        clampTo(0.22f * t.bloomBody + 0.1f + 0.18f * t.bloomDrive + 0.14f * t.bloomSpread + 0.06f * spaceSize,
+                0.1f, 0.56f);
     b.bD = clampTo(0.1f * t.bloomDrive + 0.04f + 0.08f * t.bloomBody + 0.04f * cN, 0.03f, 0.22f);
     b.gainF = clampTo(0.05f * cN + 0.08f * spaceSize + 1.02f - 0.04f * cP, 0.98f, 1.12f);
     const float rtF1 = (0.18f * dN + 0.92f + 0.16f * spaceSize + 0.14f * cx) * t.decayScale;
     const float rtF2 = 0.14f * spaceSize + 1.0f + 0.12f * dN;
     const float fbScale = 0.9f - 0.08f * spaceSize + 0.08f * (1.0f - dry) + 0.12f * t.modulationHint;
-    b.fbCap = clampTo(0.02f * dN + 0.968f + 0.01f * spaceSize + 0.008f * (1.0f - dry) + 0.004f * cx, 0.95f, 0.996f);
+    b.fbCap =
+        clampTo(0.02f * dN + 0.968f + 0.01f * spaceSize + 0.008f * (1.0f - dry) + 0.004f * cx, 0.95f, 0.996f);
     const float wMod = 0.8f * t.width + 0.2f;
     const double msToSamples = srd / 1000.0;
 
@@ -429,15 +439,17 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
 
         const float floorSeconds = clampTo((0.24f * u + 0.88f) * t.lowDecaySeconds, 0.55f, 16.0f);
         const float rt = bandDecaySeconds(t, j);
-        float RT = std::max(clampTo(std::max(rt * clampTo(rtF1, 0.86f, 1.9f) * clampTo(rtF2, 0.9f, 1.28f), floorSeconds),
-                                    0.55f, 16.0f),
-                            0.28f);
+        float RT = std::max(
+            clampTo(std::max(rt * clampTo(rtF1, 0.86f, 1.9f) * clampTo(rtF2, 0.9f, 1.28f), floorSeconds),
+                    0.55f, 16.0f),
+            0.28f);
         if (!fastmath::isFinite(RT))
             RT = 0.55f;
         b.decayExponent[line] = static_cast<float>(std::log2(0.001) / (static_cast<double>(RT) * srd));
         b.lineScale[line] = (0.1f * u + 0.9f) * clampTo(fbScale, 0.76f, 1.02f) * (0.04f * u + 0.96f);
         b.inject[line] = 0.01f * (1.0f - u) + 0.08f + 0.016f * density;
-        b.modulationSamples[line] = static_cast<float>((0.1 * j + 0.3) * static_cast<double>(modMs) * msToSamples);
+        b.modulationSamples[line] =
+            static_cast<float>((0.1 * j + 0.3) * static_cast<double>(modMs) * msToSamples);
 
         const float s8 = 1.0f / std::sqrt(8.0f);
         float coefficient = 0.16f * 0.85f / std::sqrt(32.0f);
@@ -464,7 +476,8 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         {
             const auto line = static_cast<std::size_t>(j);
             const double m = 1.0 + (0.006 * j + 0.01) * static_cast<double>(sideDepth);
-            double base = m * static_cast<double>(smoothedSize) * lineMs[line] * lineFactor[line] * msToSamples;
+            double base =
+                m * static_cast<double>(smoothedSize) * lineMs[line] * lineFactor[line] * msToSamples;
             if (!std::isfinite(base))
                 base = 8.0;
             b.lineBase[ch][line] = base;
@@ -473,12 +486,12 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         {
             const auto stage = static_cast<std::size_t>(j);
             const float u = static_cast<float>(j) / 5.0f;
-            const double inputMs = (1.0 + 0.3 * t.inputDiffuserSkew * (u - 0.5)) * t.inputDiffuserTimeScale
-                                   * inputDiffuserMs[stage] * (1.0 + (0.006 * j + 0.01) * sideDepth);
+            const double inputMs = (1.0 + 0.3 * t.inputDiffuserSkew * (u - 0.5)) * t.inputDiffuserTimeScale *
+                                   inputDiffuserMs[stage] * (1.0 + (0.006 * j + 0.01) * sideDepth);
             b.inputDelay[ch][stage] = splitDelay(inputMs * msToSamples, inputLength);
 
-            const double outputMs = static_cast<double>(outputDiffuserMs[stage]) * smoothedOutputTime
-                                    * outputDiffuserFactor[stage] * (1.0 + (0.004 * j + 0.006) * sideDepth);
+            const double outputMs = static_cast<double>(outputDiffuserMs[stage]) * smoothedOutputTime *
+                                    outputDiffuserFactor[stage] * (1.0 + (0.004 * j + 0.006) * sideDepth);
             double base = outputMs * msToSamples;
             if (!std::isfinite(base))
                 base = 3.0;
@@ -487,7 +500,8 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         for (int j = 0; j < numBloomStages; ++j)
         {
             const auto stage = static_cast<std::size_t>(j);
-            const double ms = ((0.06 * j + 0.1) * s * t.bloomSpread + 1.0) * (0.45 * t.bloomBody + 1.0) * bloomMs[stage];
+            const double ms =
+                ((0.06 * j + 0.1) * s * t.bloomSpread + 1.0) * (0.45 * t.bloomBody + 1.0) * bloomMs[stage];
             const double samples = std::clamp(ms * msToSamples, 3.0, static_cast<double>(bloomLength - 2));
             b.bloomDelay[ch][stage] = splitDelay(samples, bloomLength);
         }
@@ -496,12 +510,14 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     {
         const auto stage = static_cast<std::size_t>(j);
         const float u = static_cast<float>(j) / 5.0f;
-        b.inputGain[stage] = clampTo(t.inputDiffusion - 0.05f * static_cast<float>(j) + 0.03f * u * density, 0.18f, 0.82f);
+        b.inputGain[stage] =
+            clampTo(t.inputDiffusion - 0.05f * static_cast<float>(j) + 0.03f * u * density, 0.18f, 0.82f);
         b.outputGain[stage] = clampTo(smoothedOutputGain - 0.04f * u + 0.02f * density, 0.18f, 0.58f);
     }
     for (int j = 0; j < numBloomStages; ++j)
         b.bloomGain[static_cast<std::size_t>(j)] =
-            clampTo(0.18f * t.bloomBody + 0.12f + 0.08f * t.bloomSpread - 0.03f * static_cast<float>(j), 0.08f, 0.54f);
+            clampTo(0.18f * t.bloomBody + 0.12f + 0.08f * t.bloomSpread - 0.03f * static_cast<float>(j),
+                    0.08f, 0.54f);
     b.drive = clampTo(3.2f * t.bloomDrive + 1.0f + 0.8f * t.bloomBody, 1.0f, 4.8f);
     b.saturationNorm = 1.0f / std::max(std::tanh(b.drive), 0.001f);
     b.saturationMix = clampTo(0.48f * t.bloomDrive + 0.24f + 0.16f * t.bloomBody, 0.0f, 0.88f);
@@ -550,7 +566,8 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         for (std::size_t j = 0; j < numLines; ++j)
         {
             phaseMain[j] = wrapPhase(phaseMain[j] + count * mainIncrement[j]);
-            phaseSecond[j] = wrapPhase(phaseSecond[j] + count * (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j]);
+            phaseSecond[j] =
+                wrapPhase(phaseSecond[j] + count * (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j]);
             if (j < numDiffuserStages)
                 phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * mainIncrement[j]);
         }
@@ -600,9 +617,9 @@ void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, 
 void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcept
 {
     const auto changed = [](float a, float c) { return std::abs(a - c) > 0.001f; };
-    if (!companionParametersSet || changed(b.companionRoom, companionParameters.roomSize)
-        || changed(b.companionDamping, companionParameters.damping)
-        || changed(b.companionWidth, companionParameters.width))
+    if (!companionParametersSet || changed(b.companionRoom, companionParameters.roomSize) ||
+        changed(b.companionDamping, companionParameters.damping) ||
+        changed(b.companionWidth, companionParameters.width))
     {
         companionParameters.roomSize = b.companionRoom;
         companionParameters.damping = b.companionDamping;
@@ -660,7 +677,9 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
         float outputPeak = 0.0f;
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
-                outputPeak = std::max(outputPeak, std::abs(companionBuffer[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]));
+                outputPeak = std::max(
+                    outputPeak,
+                    std::abs(companionBuffer[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]));
         if (outputPeak < 1.0e-4f)
         {
             companion.reset();
@@ -669,8 +688,8 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
     }
 }
 
-TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,
-                             float* out) noexcept
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel,
+                                                        int start, int count, float* out) noexcept
 {
     const auto ch = static_cast<std::size_t>(channel);
     auto& s = channelState[ch];
@@ -717,7 +736,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
     }
 
-    std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{}, outLow{}, outHigh{}, outFraction{};
+    std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{}, outLow{}, outHigh{},
+        outFraction{};
     std::array<int, numDiffuserStages> outWhole{};
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
     {
@@ -807,8 +827,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         for (int k = 0; k < count; ++k)
             x[static_cast<std::size_t>(k)] = in[k] * (1.0f - b.crossfeed) + inOther[k] * b.crossfeed;
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            allPassRun(inputLine + j * static_cast<std::size_t>(inputLength), inputLength, s.inputWrite, inputDelay[j],
-                       b.inputGain[j], x.data(), count);
+            allPassRun(inputLine + j * static_cast<std::size_t>(inputLength), inputLength, s.inputWrite,
+                       inputDelay[j], b.inputGain[j], x.data(), count);
         s.inputWrite = (s.inputWrite + count) % inputLength;
         const float kneeScale = b.diffGain / b.knee;
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
@@ -877,10 +897,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         std::array<float, 8> partial{};
         for (std::size_t j = 0; j < numLines; j += 8)
             for (std::size_t l = 0; l < 8; ++l)
-                partial[l] += b.outputCoefficient[j + l] * lineOut[j + l]
-                              + b.outputAbsCoefficient[j + l] * std::abs(lineOut[j + l]);
-        float networkOut = ((partial[0] + partial[4]) + (partial[1] + partial[5]))
-                           + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+                partial[l] += b.outputCoefficient[j + l] * lineOut[j + l] +
+                              b.outputAbsCoefficient[j + l] * std::abs(lineOut[j + l]);
+        float networkOut = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                           ((partial[2] + partial[6]) + (partial[3] + partial[7]));
         if (!fastmath::isFinite(networkOut))
         {
             networkOut = 0.0f;
@@ -898,8 +918,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 mixed[j + l] = mixed[j + l] * feedback[j + l] + diffused * b.inject[j + l];
                 partial[l] += mixed[j + l];
             }
-        const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5]))
-                               + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+        const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                               ((partial[2] + partial[6]) + (partial[3] + partial[7]));
         if (!fastmath::isFinite(writeSum))
         {
             for (std::size_t j = 0; j < numLines; ++j)
@@ -923,12 +943,14 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         float dev = s.outputDeviation[j];
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
         {
-            const float target = clampTo(outTargetStart[j] + static_cast<float>(k) * outTargetSlope[j], outLow[j], outHigh[j]);
+            const float target =
+                clampTo(outTargetStart[j] + static_cast<float>(k) * outTargetSlope[j], outLow[j], outHigh[j]);
             dev += (target - dev) * 0.02f;
             const float t = outFraction[j] + dev;
             int whole = static_cast<int>(t);
             whole -= static_cast<float>(whole) > t ? 1 : 0;
-            const SplitDelay delay{ std::clamp(outWhole[j] + whole, 0, outputLength - 2), t - static_cast<float>(whole) };
+            const SplitDelay delay{std::clamp(outWhole[j] + whole, 0, outputLength - 2),
+                                   t - static_cast<float>(whole)};
             networkOutput[k] = allPass(line, outputLength, write, delay, b.outputGain[j], networkOutput[k]);
             write = wrapIncrement(write, outputLength);
         }
@@ -952,8 +974,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         v[k] = band[k];
     }
     for (std::size_t j = 0; j < numBloomStages; ++j)
-        allPassRun(bloomLine + j * static_cast<std::size_t>(bloomLength), bloomLength, s.bloomWrite, bloomDelay[j],
-                   b.bloomGain[j], v.data(), count);
+        allPassRun(bloomLine + j * static_cast<std::size_t>(bloomLength), bloomLength, s.bloomWrite,
+                   bloomDelay[j], b.bloomGain[j], v.data(), count);
     s.bloomWrite = (s.bloomWrite + count) % bloomLength;
 
     // Saturation and the final soft clip vectorise across the stretch.

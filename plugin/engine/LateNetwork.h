@@ -39,8 +39,8 @@ public:
 
     /** Turns one block of late feed into late output. Blocks longer than the
         prepared size are processed in pieces. */
-    void processLateNetwork(const EngineTargets& targets, const float* const* lateFeed, float* const* lateOutput,
-                            int numSamples, int channels) noexcept;
+    void processLateNetwork(const EngineTargets& targets, const float* const* lateFeed,
+                            float* const* lateOutput, int numSamples, int channels) noexcept;
 
     /** The decay time a line is voiced to before the line factors and floors,
         interpolated across the band decay times. */

@@ -44,7 +44,7 @@ TapRead splitDelay(double delay, int length) noexcept
         delay = 0.0;
     delay = std::min(delay, static_cast<double>(std::max(length - 2, 0)));
     const auto whole = static_cast<int>(delay);
-    return { whole, static_cast<float>(delay - whole) };
+    return {whole, static_cast<float>(delay - whole)};
 }
 
 inline float readSplit(const float* line, int length, int writeIndex, const TapRead& read) noexcept
@@ -113,7 +113,7 @@ void ReverbEngine::prepareToPlay(double newSampleRate, int maximumBlockSize, int
 
     // Sized for two channels whatever the layout, so a host that changes the
     // channel count without preparing again still never makes us allocate.
-    for (auto* scratch : { &dryScratch, &earlyScratch, &lateFeedScratch, &lateOutputScratch })
+    for (auto* scratch : {&dryScratch, &earlyScratch, &lateFeedScratch, &lateOutputScratch})
         scratch->setSize(maxChannels, blockCapacity);
 
     lateNetwork.prepare(sampleRate, blockCapacity);
@@ -128,8 +128,9 @@ void ReverbEngine::resetEngineState() noexcept
     lateNetwork.reset();
 
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
-    setShelves(Design::makeLowShelf(sampleRate, 250.0f, 0.7f, 1.0f), Design::makeHighShelf(sampleRate, 3300.0f, 0.74f, 1.0f));
-    for (auto* filters : { &lowShelves, &highShelves })
+    setShelves(Design::makeLowShelf(sampleRate, 250.0f, 0.7f, 1.0f),
+               Design::makeHighShelf(sampleRate, 3300.0f, 0.74f, 1.0f));
+    for (auto* filters : {&lowShelves, &highShelves})
         for (auto& filter : *filters)
             filter.reset();
 
@@ -156,8 +157,8 @@ void ReverbEngine::updateToneShelves(const EngineTargets& t) noexcept
 {
     const float lowDb = std::isfinite(t.lowShelfDb) ? t.lowShelfDb : 0.0f;
     const float highDb = std::isfinite(t.highShelfDb) ? t.highShelfDb : 0.0f;
-    if (std::abs(sampleRate - cachedShelfRate) < 1.0 && std::abs(lowDb - cachedLowShelfDb) < 0.001f
-        && std::abs(highDb - cachedHighShelfDb) < 0.001f)
+    if (std::abs(sampleRate - cachedShelfRate) < 1.0 && std::abs(lowDb - cachedLowShelfDb) < 0.001f &&
+        std::abs(highDb - cachedHighShelfDb) < 0.001f)
         return;
 
     const auto factor = [](float db) { return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f); };
@@ -179,7 +180,8 @@ float ReverbEngine::readDistanceDelay(int channel, float delaySamples) const noe
 
 //==============================================================================
 void ReverbEngine::process(juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels,
-                           const EngineTargets& targets, bool earlyOn, bool lateOn, OutputTraceSink* trace) noexcept
+                           const EngineTargets& targets, bool earlyOn, bool lateOn,
+                           OutputTraceSink* trace) noexcept
 {
     const int channels = std::min(std::clamp(numOutputChannels, 1, maxChannels), buffer.getNumChannels());
     const int inputs = std::min(numInputChannels, buffer.getNumChannels());
@@ -199,8 +201,8 @@ void ReverbEngine::process(juce::AudioBuffer<float>& buffer, int numInputChannel
     }
 }
 
-void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, const EngineTargets& t, bool erOn,
-                                bool lateOn, OutputTraceSink* trace) noexcept
+void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, const EngineTargets& t,
+                                bool erOn, bool lateOn, OutputTraceSink* trace) noexcept
 {
     const bool any = erOn || lateOn;
     const float sr = static_cast<float>(sampleRate);
@@ -238,8 +240,8 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         centroidDen += std::max(ge, 0.0f);
     }
     const float centroid = centroidNum / std::max(centroidDen, 0.001f);
-    const float erNorm = clampTo(0.7f / std::sqrt(std::max(sumE, 0.06f))
-                                     * clampTo(std::pow(std::max(centroid, 8.0f) / 20.0f, 0.45f), 0.76f, 1.4f),
+    const float erNorm = clampTo(0.7f / std::sqrt(std::max(sumE, 0.06f)) *
+                                     clampTo(std::pow(std::max(centroid, 8.0f) / 20.0f, 0.45f), 0.76f, 1.4f),
                                  0.78f, 1.7f);
     const float lateNorm = clampTo(0.6f / std::sqrt(std::max(sumL, 0.05f)), 0.9f, 2.5f);
 
@@ -266,23 +268,25 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
                 const float tw = clamp01(tap.width), td = clamp01(tap.diffusion), g = tap.gain;
                 const float panOff = ((0.65f * tw + 0.35f) * w31 + 0.12f) * s * tap.pan;
                 const double delA =
-                    static_cast<double>(tapDelay[K] + panOff
-                                        + s * mo * (static_cast<float>(k % 4) * 0.06f + 0.14f * td + 0.2f))
-                        * msToSamples
-                    + base;
+                    static_cast<double>(tapDelay[K] + panOff +
+                                        s * mo * (static_cast<float>(k % 4) * 0.06f + 0.14f * td + 0.2f)) *
+                        msToSamples +
+                    base;
                 const double delB =
-                    static_cast<double>((0.56f * std::abs(tap.pan) + 1.8f * tw + 0.12f) * wx) * msToSamples + delA;
+                    static_cast<double>((0.56f * std::abs(tap.pan) + 1.8f * tw + 0.12f) * wx) * msToSamples +
+                    delA;
                 const float x = clampTo((0.36f * tw + 0.64f) * t.tapCrossfeed, 0.02f, 0.48f);
 
-                const float early = erOn ? g * 1.08f * g1 * (k < 3 ? 1.1f : 0.94f) * t.earlyGain * erNorm * gE
-                                               * (1.0f + 0.018f * s * static_cast<float>(k)) * earlyW[K]
+                const float early = erOn ? g * 1.08f * g1 * (k < 3 ? 1.1f : 0.94f) * t.earlyGain * erNorm *
+                                               gE * (1.0f + 0.018f * s * static_cast<float>(k)) * earlyW[K]
                                          : 0.0f;
                 float late = 0.0f, q = 0.0f;
                 if (lateOn)
                 {
                     q = clampTo(0.2f * td + 0.16f + 0.1f * t.width + 0.06f * tw, 0.12f, 0.44f);
                     const float e2 = clampTo(0.7f * s2[K] + 1.1f, 1.0f, 1.8f);
-                    const float gL = clampTo(0.18f * td + 1.04f + 0.14f * t.density + 0.06f * (1.0f - tw), 0.92f, 1.42f);
+                    const float gL =
+                        clampTo(0.18f * td + 1.04f + 0.14f * t.density + 0.06f * (1.0f - tw), 0.92f, 1.42f);
                     late = e2 * 1.72f * g * lateW[K] * lateNorm * gL;
                 }
                 if (early == 0.0f && late == 0.0f)
@@ -290,7 +294,8 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
                 if (early != 0.0f)
                     earlyReach = std::max(earlyReach, delB);
 
-                auto& terms = taps[static_cast<std::size_t>(c)][static_cast<std::size_t>(activeTaps[static_cast<std::size_t>(c)]++)];
+                auto& terms = taps[static_cast<std::size_t>(c)]
+                                  [static_cast<std::size_t>(activeTaps[static_cast<std::size_t>(c)]++)];
                 terms.own = splitDelay(delA, distanceLength);
                 terms.other = splitDelay(delB, distanceLength);
                 // mixed = (1 - x) a + x b; late reads 0.5 (a + b) q + (1 - q) mixed.
@@ -302,16 +307,18 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         }
     }
 
-    earlyReachSeconds = static_cast<float>(std::min(earlyReach, static_cast<double>(distanceLength)) / sampleRate);
+    earlyReachSeconds =
+        static_cast<float>(std::min(earlyReach, static_cast<double>(distanceLength)) / sampleRate);
 
     // Distance line, early reflections and late feed.
     const float* inL = io[0];
     const float* inR = numInputs > 1 ? io[1] : io[0];
-    float* lines[2] = { distanceLine.getWritePointer(0), distanceLine.getWritePointer(1) };
-    float* dry[maxChannels] = { dryScratch.getWritePointer(0), dryScratch.getWritePointer(1) };
-    float* early[maxChannels] = { earlyScratch.getWritePointer(0), earlyScratch.getWritePointer(1) };
-    float* feed[maxChannels] = { lateFeedScratch.getWritePointer(0), lateFeedScratch.getWritePointer(1) };
-    float* lateOut[maxChannels] = { lateOutputScratch.getWritePointer(0), lateOutputScratch.getWritePointer(1) };
+    float* lines[2] = {distanceLine.getWritePointer(0), distanceLine.getWritePointer(1)};
+    float* dry[maxChannels] = {dryScratch.getWritePointer(0), dryScratch.getWritePointer(1)};
+    float* early[maxChannels] = {earlyScratch.getWritePointer(0), earlyScratch.getWritePointer(1)};
+    float* feed[maxChannels] = {lateFeedScratch.getWritePointer(0), lateFeedScratch.getWritePointer(1)};
+    float* lateOut[maxChannels] = {lateOutputScratch.getWritePointer(0),
+                                   lateOutputScratch.getWritePointer(1)};
     const int N = distanceLength;
     int w = distanceWriteIndex;
 
@@ -324,7 +331,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         for (int k = 0; k < activeTaps[static_cast<std::size_t>(c)]; ++k)
         {
             const auto& terms = taps[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
-            longestTap = std::max({ longestTap, terms.own.whole + 1, terms.other.whole + 1 });
+            longestTap = std::max({longestTap, terms.own.whole + 1, terms.other.whole + 1});
         }
 
     if (longestTap <= N - 2 - n)
@@ -350,11 +357,12 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
                 const auto& terms = taps[ch][static_cast<std::size_t>(k)];
                 int newer = w - terms.own.whole;
                 newer += newer < 0 ? N : 0;
-                accumulateTap(lines[c], N, newer, terms.own.fraction, terms.earlyOwn, terms.lateOwn, early[c], feed[c], n);
+                accumulateTap(lines[c], N, newer, terms.own.fraction, terms.earlyOwn, terms.lateOwn, early[c],
+                              feed[c], n);
                 newer = w - terms.other.whole;
                 newer += newer < 0 ? N : 0;
-                accumulateTap(lines[1 - c], N, newer, terms.other.fraction, terms.earlyOther, terms.lateOther, early[c],
-                              feed[c], n);
+                accumulateTap(lines[1 - c], N, newer, terms.other.fraction, terms.earlyOther, terms.lateOther,
+                              early[c], feed[c], n);
             }
         }
         w = (w + n) % N;
@@ -399,21 +407,27 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
 
     // Output stage.
     const float dN = clamp01((t.decaySeconds - 0.75f) / 11.25f);
-    const float aD = 1.0f - std::exp(-2.0f * juce::MathConstants<float>::pi * clampTo(t.dryToneHz, 5.0f, 0.45f * sr) / sr);
-    const float wetTrimBlock = clampTo(0.92f - 0.01f * t.spaceSize - 0.03f * std::max(t.lateGain - 1.0f, 0.0f)
-                                           - 0.01f * std::max(t.sideGainScale - 1.0f, 0.0f) - 0.02f * t.mix,
-                                       0.78f, 0.98f);
-    const float wetNorm = t.wetTrim * wetTrimBlock
-                          / std::sqrt(std::max(t.decaySeconds - 2.0f, 0.0f) * 0.12f / 6.0f + 0.14f * t.spaceSize + 0.94f);
-    const float eG = erOn ? clampTo(0.12f * tP + 0.48f + 0.06f * cP - 0.08f * tN - 0.04f * cN - 0.02f * t.spaceSize,
-                                    0.22f, 0.84f)
-                          : 0.0f;
-    const float lateBoost = clampTo(0.1f * dN + 1.02f + 0.06f * tN + 0.06f * cN + 0.06f * t.density
-                                        + 0.04f * t.spaceSize - 0.04f * tP - 0.03f * cP,
+    const float aD =
+        1.0f - std::exp(-2.0f * juce::MathConstants<float>::pi * clampTo(t.dryToneHz, 5.0f, 0.45f * sr) / sr);
+    const float wetTrimBlock =
+        clampTo(0.92f - 0.01f * t.spaceSize - 0.03f * std::max(t.lateGain - 1.0f, 0.0f) -
+                    0.01f * std::max(t.sideGainScale - 1.0f, 0.0f) - 0.02f * t.mix,
+                0.78f, 0.98f);
+    const float wetNorm =
+        t.wetTrim * wetTrimBlock /
+        std::sqrt(std::max(t.decaySeconds - 2.0f, 0.0f) * 0.12f / 6.0f + 0.14f * t.spaceSize + 0.94f);
+    const float eG =
+        erOn ? clampTo(0.12f * tP + 0.48f + 0.06f * cP - 0.08f * tN - 0.04f * cN - 0.02f * t.spaceSize, 0.22f,
+                       0.84f)
+             : 0.0f;
+    const float lateBoost = clampTo(0.1f * dN + 1.02f + 0.06f * tN + 0.06f * cN + 0.06f * t.density +
+                                        0.04f * t.spaceSize - 0.04f * tP - 0.03f * cP,
                                     0.92f, 1.42f);
     const float lG = lateOn ? t.lateGain * lateBoost : 0.0f;
-    const float sideGain = clampTo(1.16f * std::pow(std::max(t.width, 0.0f), 1.12f) + 0.72f - 0.3f * t.msBalance, 0.6f, 2.3f);
-    const float midGain = clampTo(1.1f - 0.24f * std::pow(std::max(t.width, 0.0f), 1.04f) + 0.3f * t.msBalance, 0.72f, 1.5f);
+    const float sideGain =
+        clampTo(1.16f * std::pow(std::max(t.width, 0.0f), 1.12f) + 0.72f - 0.3f * t.msBalance, 0.6f, 2.3f);
+    const float midGain =
+        clampTo(1.1f - 0.24f * std::pow(std::max(t.width, 0.0f), 1.04f) + 0.3f * t.msBalance, 0.72f, 1.5f);
     const float midScale = 0.5f * t.midGainScale * midGain;
     const float sideScale = 0.5f * t.sideGainScale * sideGain;
     const float preGain = clampTo(0.12f * cN + 1.2f - 0.05f * cP + 0.06f * t.density, 1.06f, 1.42f);
@@ -450,7 +464,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     for (int c = 0; c < C; ++c)
     {
         const auto ch = static_cast<std::size_t>(c);
-        float* channelData[] = { early[c] };
+        float* channelData[] = {early[c]};
         juce::dsp::AudioBlock<float> block(channelData, 1, static_cast<std::size_t>(n));
         const juce::dsp::ProcessContextReplacing<float> context(block);
         lowShelves[ch].process(context);

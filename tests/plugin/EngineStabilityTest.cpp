@@ -30,30 +30,34 @@ struct Corner
     Settings settings;
 };
 
-const Settings everyMaximum{ { ids::distance, 20.0f },  { ids::spaceSize, 1.0f },  { ids::density, 1.0f },
-                             { ids::clarity, 1.0f },    { ids::transient, 1.0f },  { ids::earlyLevel, 1.0f },
-                             { ids::spaceCharacter, 5.0f }, { ids::morphTargetCharacter, 5.0f },
-                             { ids::morph, 1.0f },      { ids::lateLevel, 1.0f },  { ids::predelayMs, 120.0f },
-                             { ids::msBalance, 1.0f },  { ids::width, 1.0f },      { ids::mix, 1.0f },
-                             { ids::output, 18.0f } };
+const Settings everyMaximum{{ids::distance, 20.0f},      {ids::spaceSize, 1.0f},
+                            {ids::density, 1.0f},        {ids::clarity, 1.0f},
+                            {ids::transient, 1.0f},      {ids::earlyLevel, 1.0f},
+                            {ids::spaceCharacter, 5.0f}, {ids::morphTargetCharacter, 5.0f},
+                            {ids::morph, 1.0f},          {ids::lateLevel, 1.0f},
+                            {ids::predelayMs, 120.0f},   {ids::msBalance, 1.0f},
+                            {ids::width, 1.0f},          {ids::mix, 1.0f},
+                            {ids::output, 18.0f}};
 
-const Settings everyMinimum{ { ids::distance, 0.0f },   { ids::spaceSize, 0.0f },  { ids::density, 0.0f },
-                             { ids::clarity, -1.0f },   { ids::transient, -1.0f }, { ids::earlyLevel, 0.0f },
-                             { ids::spaceCharacter, 0.0f }, { ids::morphTargetCharacter, 0.0f },
-                             { ids::morph, 0.0f },      { ids::lateLevel, 1.0f },  { ids::predelayMs, 0.0f },
-                             { ids::msBalance, -1.0f }, { ids::width, 0.0f },      { ids::mix, 1.0f },
-                             { ids::output, 18.0f } };
+const Settings everyMinimum{{ids::distance, 0.0f},       {ids::spaceSize, 0.0f},
+                            {ids::density, 0.0f},        {ids::clarity, -1.0f},
+                            {ids::transient, -1.0f},     {ids::earlyLevel, 0.0f},
+                            {ids::spaceCharacter, 0.0f}, {ids::morphTargetCharacter, 0.0f},
+                            {ids::morph, 0.0f},          {ids::lateLevel, 1.0f},
+                            {ids::predelayMs, 0.0f},     {ids::msBalance, -1.0f},
+                            {ids::width, 0.0f},          {ids::mix, 1.0f},
+                            {ids::output, 18.0f}};
 
-const Settings darkestLongest{ { ids::spaceCharacter, 5.0f }, { ids::morphTargetCharacter, 5.0f },
-                               { ids::spaceSize, 1.0f },      { ids::density, 1.0f },
-                               { ids::width, 1.0f },          { ids::clarity, -1.0f },
-                               { ids::transient, -1.0f },     { ids::distance, 20.0f },
-                               { ids::lateLevel, 1.0f },      { ids::mix, 1.0f },
-                               { ids::output, 18.0f } };
+const Settings darkestLongest{{ids::spaceCharacter, 5.0f}, {ids::morphTargetCharacter, 5.0f},
+                              {ids::spaceSize, 1.0f},      {ids::density, 1.0f},
+                              {ids::width, 1.0f},          {ids::clarity, -1.0f},
+                              {ids::transient, -1.0f},     {ids::distance, 20.0f},
+                              {ids::lateLevel, 1.0f},      {ids::mix, 1.0f},
+                              {ids::output, 18.0f}};
 
-const Settings widePlate{ { ids::spaceCharacter, 2.0f }, { ids::spaceSize, 1.0f }, { ids::density, 0.0f },
-                          { ids::clarity, -1.0f },       { ids::transient, 1.0f }, { ids::msBalance, -1.0f },
-                          { ids::width, 1.0f },          { ids::lateLevel, 1.0f }, { ids::output, 18.0f } };
+const Settings widePlate{{ids::spaceCharacter, 2.0f}, {ids::spaceSize, 1.0f}, {ids::density, 0.0f},
+                         {ids::clarity, -1.0f},       {ids::transient, 1.0f}, {ids::msBalance, -1.0f},
+                         {ids::width, 1.0f},          {ids::lateLevel, 1.0f}, {ids::output, 18.0f}};
 
 class EngineStability : public testing::TestWithParam<Corner>
 {
@@ -97,7 +101,8 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore
 
         const auto start = std::chrono::steady_clock::now();
         processor.processBlock(block, midi);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (b >= noiseBlocks - timedBlocks && noisy)
             noiseSeconds = std::min(noiseSeconds, elapsed);
         if (b >= noiseBlocks + silenceBlocks - timedBlocks)
@@ -120,10 +125,10 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, EngineStability,
-                         testing::Values(Corner{ "defaults", {} }, Corner{ "everyMaximum", everyMaximum },
-                                         Corner{ "everyMinimum", everyMinimum },
-                                         Corner{ "darkestLongest", darkestLongest },
-                                         Corner{ "widePlate", widePlate }),
+                         testing::Values(Corner{"defaults", {}}, Corner{"everyMaximum", everyMaximum},
+                                         Corner{"everyMinimum", everyMinimum},
+                                         Corner{"darkestLongest", darkestLongest},
+                                         Corner{"widePlate", widePlate}),
                          cornerName);
 
 //==============================================================================
@@ -161,9 +166,9 @@ TEST_P(PluginDecayTime, measuredBesideThePublishedDecay)
 
     SkelvaneAudioProcessor processor;
     if (character >= 0)
-        apply(processor, { { ids::spaceCharacter, static_cast<float>(character) },
-                           { ids::morphTargetCharacter, static_cast<float>(character) } });
-    apply(processor, { { ids::mix, 1.0f } });
+        apply(processor, {{ids::spaceCharacter, static_cast<float>(character)},
+                          {ids::morphTargetCharacter, static_cast<float>(character)}});
+    apply(processor, {{ids::mix, 1.0f}});
     processor.setWetOnlyLatched(true); // the response of the reverb alone
     processor.prepareToPlay(rate, blockSize);
 

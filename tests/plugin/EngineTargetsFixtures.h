@@ -54,7 +54,7 @@ inline EngineTargets defaultEngineTargets(double sampleRate)
     t.bloomBody = 0.5f;
     t.bloomDrive = 0.4f;
     t.bloomSpread = 0.5f;
-    const float tapDelays[EngineTargets::maxTaps] = { 7, 15, 23, 31, 45, 60, 76, 93, 110, 128 };
+    const float tapDelays[EngineTargets::maxTaps] = {7, 15, 23, 31, 45, 60, 76, 93, 110, 128};
     for (int k = 0; k < EngineTargets::maxTaps; ++k)
     {
         auto& tap = t.earlyTaps[static_cast<std::size_t>(k)];

@@ -1,5 +1,5 @@
-#include "plugin/engine/HadamardMix32.h"
 #include "plugin/engine/LateNetwork.h"
+#include "plugin/engine/HadamardMix32.h"
 #include "tests/plugin/EngineTargetsFixtures.h"
 #include "tests/plugin/ReferenceLateNetwork.h"
 
@@ -18,7 +18,8 @@ namespace fixtures = tarnwhistle::test;
 namespace
 {
 /** Two channels of noise for the first `noiseSeconds`, silence after. */
-std::vector<std::vector<float>> burst(double sampleRate, double seconds, double noiseSeconds, unsigned seed = 7)
+std::vector<std::vector<float>> burst(double sampleRate, double seconds, double noiseSeconds,
+                                      unsigned seed = 7)
 {
     const auto total = static_cast<std::size_t>(seconds * sampleRate);
     const auto noisy = static_cast<std::size_t>(noiseSeconds * sampleRate);
@@ -33,17 +34,18 @@ std::vector<std::vector<float>> burst(double sampleRate, double seconds, double 
 
 /** Runs `process(feed, out, n)` over the whole signal in blocks. */
 template <typename Process>
-std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& feed, int channels, int blockSize,
-                                       Process&& process)
+std::vector<std::vector<float>> render(const std::vector<std::vector<float>>& feed, int channels,
+                                       int blockSize, Process&& process)
 {
     const juce::ScopedNoDenormals noDenormals; // as the audio path runs it
     const auto total = feed[0].size();
     std::vector<std::vector<float>> out(2, std::vector<float>(total, 0.0f));
     for (std::size_t start = 0; start < total; start += static_cast<std::size_t>(blockSize))
     {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blockSize), total - start));
-        const float* in[2] = { feed[0].data() + start, feed[1].data() + start };
-        float* o[2] = { out[0].data() + start, out[1].data() + start };
+        const int n =
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blockSize), total - start));
+        const float* in[2] = {feed[0].data() + start, feed[1].data() + start};
+        float* o[2] = {out[0].data() + start, out[1].data() + start};
         process(in, o, n, channels);
     }
     return out;
@@ -120,9 +122,9 @@ TEST_P(LateNetworkMatchesReference, withinMinus80DecibelsOfTheReferenceRms)
 
 INSTANTIATE_TEST_SUITE_P(
     Corners, LateNetworkMatchesReference,
-    testing::Values(ReferenceCase{ "defaults", fixtures::defaultEngineTargets, 2, 10.0 },
-                    ReferenceCase{ "worstCase", fixtures::worstCaseEngineTargets, 2, 10.0 },
-                    ReferenceCase{ "monoDefaults", fixtures::defaultEngineTargets, 1, 3.0 }),
+    testing::Values(ReferenceCase{"defaults", fixtures::defaultEngineTargets, 2, 10.0},
+                    ReferenceCase{"worstCase", fixtures::worstCaseEngineTargets, 2, 10.0},
+                    ReferenceCase{"monoDefaults", fixtures::defaultEngineTargets, 1, 3.0}),
     [](const testing::TestParamInfo<ReferenceCase>& param) { return std::string(param.param.name); });
 
 //==============================================================================
@@ -190,13 +192,14 @@ TEST(LateNetwork, feedbackStaysWithinItsBoundsAtEveryCorner)
     longest.networkSizeScale = 0.54f;
     longest.lowRt = longest.midRt = longest.highRt = 12.5f;
 
-    for (const auto& targets : { shortest, longest, fixtures::defaultEngineTargets(rate),
-                                 fixtures::worstCaseEngineTargets(rate) })
+    for (const auto& targets :
+         {shortest, longest, fixtures::defaultEngineTargets(rate), fixtures::worstCaseEngineTargets(rate)})
     {
         LateNetwork network;
         network.prepare(rate, 512);
         const auto feed = burst(rate, 0.3, 0.1);
-        render(feed, 2, 512, [&](const float* const* in, float* const* out, int n, int channels)
+        render(feed, 2, 512,
+               [&](const float* const* in, float* const* out, int n, int channels)
                { network.processLateNetwork(targets, in, out, n, channels); });
         for (int c = 0; c < 2; ++c)
             for (int line = 0; line < LateNetwork::numLines; ++line)
@@ -215,8 +218,8 @@ TEST(LateNetwork, firstBlockJumpsToTheDelayThenSizeChangesGlide)
     network.prepare(rate, n);
     auto targets = fixtures::defaultEngineTargets(rate);
     std::vector<float> silence(n, 0.0f), out0(n), out1(n);
-    const float* in[2] = { silence.data(), silence.data() };
-    float* out[2] = { out0.data(), out1.data() };
+    const float* in[2] = {silence.data(), silence.data()};
+    float* out[2] = {out0.data(), out1.data()};
 
     // After the first block line 31 sits at its target, not 1 % per sample of the way from 0.
     network.processLateNetwork(targets, in, out, n, 2);
@@ -247,7 +250,8 @@ TEST(LateNetwork, silenceAfterNoiseDecaysAndNonFiniteInputIsContained)
     auto feed = burst(rate, 12.0, 1.0);
     feed[0][100] = std::numeric_limits<float>::quiet_NaN();
     feed[1][2000] = std::numeric_limits<float>::infinity();
-    const auto out = render(feed, 2, 512, [&](const float* const* in, float* const* o, int n, int channels)
+    const auto out = render(feed, 2, 512,
+                            [&](const float* const* in, float* const* o, int n, int channels)
                             { network.processLateNetwork(targets, in, o, n, channels); });
     ASSERT_TRUE(allFinite(out));
 
@@ -255,7 +259,8 @@ TEST(LateNetwork, silenceAfterNoiseDecaysAndNonFiniteInputIsContained)
     {
         std::vector<std::vector<float>> part(2);
         for (std::size_t c = 0; c < 2; ++c)
-            part[c].assign(out[c].begin() + static_cast<long>(from * rate), out[c].begin() + static_cast<long>(to * rate));
+            part[c].assign(out[c].begin() + static_cast<long>(from * rate),
+                           out[c].begin() + static_cast<long>(to * rate));
         return rms(part, 2);
     };
     EXPECT_GT(window(0.5, 1.0), 1.0e-2);
@@ -269,7 +274,8 @@ TEST(LateNetwork, aLongerBlockThanPreparedIsProcessedInPieces)
     network.prepare(rate, 32);
     const auto targets = fixtures::defaultEngineTargets(rate);
     const auto feed = burst(rate, 0.5, 0.2);
-    const auto out = render(feed, 2, 4096, [&](const float* const* in, float* const* o, int n, int channels)
+    const auto out = render(feed, 2, 4096,
+                            [&](const float* const* in, float* const* o, int n, int channels)
                             { network.processLateNetwork(targets, in, o, n, channels); });
     EXPECT_TRUE(allFinite(out));
     EXPECT_GT(rms(out, 2), 1.0e-3);
@@ -284,7 +290,8 @@ TEST(LateNetwork, theCompanionsResidueIsClearedOnceItsInputIsSilent)
     network.prepare(rate, 512);
     const auto targets = fixtures::worstCaseEngineTargets(rate);
     const auto feed = burst(rate, 60.0, 2.0);
-    const auto out = render(feed, 2, 512, [&](const float* const* in, float* const* o, int n, int channels)
+    const auto out = render(feed, 2, 512,
+                            [&](const float* const* in, float* const* o, int n, int channels)
                             { network.processLateNetwork(targets, in, o, n, channels); });
     float lastPeak = 0.0f;
     for (const auto& channel : out)

@@ -35,8 +35,9 @@ struct CountingSink final : tarnwhistle::OutputTraceSink
 };
 
 /** Runs `signal` through `engine` in blocks of `blockSize`, in place. */
-void run(ReverbEngine& engine, juce::AudioBuffer<float>& signal, int inputs, int outputs, const EngineTargets& t,
-         bool early, bool late, int blockSize, tarnwhistle::OutputTraceSink* sink = nullptr)
+void run(ReverbEngine& engine, juce::AudioBuffer<float>& signal, int inputs, int outputs,
+         const EngineTargets& t, bool early, bool late, int blockSize,
+         tarnwhistle::OutputTraceSink* sink = nullptr)
 {
     const juce::ScopedNoDenormals noDenormals;
     for (int start = 0; start < signal.getNumSamples(); start += blockSize)
@@ -87,7 +88,7 @@ TEST(ReverbEngine, withBothSectionsOffOnlyTheFilteredDryPathRemains)
     t.dryGain = 0.93f;
     t.dryToneHz = 15000.0f;
 
-    for (const int channels : { 1, 2 })
+    for (const int channels : {1, 2})
     {
         auto signal = noise(channels, 4096);
         const auto input = signal;
@@ -96,7 +97,8 @@ TEST(ReverbEngine, withBothSectionsOffOnlyTheFilteredDryPathRemains)
         CountingSink sink;
         run(engine, signal, channels, channels, t, false, false, 256, &sink);
 
-        const float a = 1.0f - std::exp(-2.0f * juce::MathConstants<float>::pi * 15000.0f / static_cast<float>(rate));
+        const float a =
+            1.0f - std::exp(-2.0f * juce::MathConstants<float>::pi * 15000.0f / static_cast<float>(rate));
         float peak = 0.0f;
         for (int c = 0; c < channels; ++c)
         {
@@ -218,8 +220,9 @@ TEST(ReverbEngine, distanceDelayReadsAreSafeForAnyDelay)
     auto signal = noise(2, 100);
     run(engine, signal, 2, 2, fixtures::defaultEngineTargets(8000.0), false, false, 64);
 
-    for (const float delay : { -5.0f, 0.0f, 0.5f, 1.0e9f, std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    for (const float delay :
+         {-5.0f, 0.0f, 0.5f, 1.0e9f, std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
         EXPECT_TRUE(std::isfinite(engine.readDistanceDelay(0, delay))) << delay;
     EXPECT_EQ(engine.readDistanceDelay(5, 1.0f), 0.0f);
 }
@@ -231,7 +234,7 @@ TEST(ReverbEngine, aReflectionNearlyALineLengthLateArrivesOnTimeWhateverTheBlock
     constexpr double rate = 8000.0;
     auto t = fixtures::defaultEngineTargets(rate);
     t.tapCount = 1;
-    t.earlyTaps[0] = { 1000.0f, 1.0f, 0.0f, 0.0f, 0.0f };
+    t.earlyTaps[0] = {1000.0f, 1.0f, 0.0f, 0.0f, 0.0f};
     t.tapTimeScale = 2.95f; // 2.95 s of tap on top of distance and predelay
     t.earlyTimeMs = 2950.0f;
     t.earlySpreadMs = 44.0f;
@@ -239,7 +242,7 @@ TEST(ReverbEngine, aReflectionNearlyALineLengthLateArrivesOnTimeWhateverTheBlock
     t.mix = 1.0f;
 
     std::vector<juce::AudioBuffer<float>> outputs;
-    for (const int blockSize : { 16, 512 })
+    for (const int blockSize : {16, 512})
     {
         juce::AudioBuffer<float> signal(2, 32768);
         signal.clear();
@@ -252,7 +255,8 @@ TEST(ReverbEngine, aReflectionNearlyALineLengthLateArrivesOnTimeWhateverTheBlock
     }
 
     EXPECT_LT(maxDifference(outputs[0], outputs[1], 2), 1.0e-6f);
-    const int arrival = static_cast<int>((t.distanceDelaySamples + t.predelaySamples) + 2950.0 * 0.001 * rate);
+    const int arrival =
+        static_cast<int>((t.distanceDelaySamples + t.predelaySamples) + 2950.0 * 0.001 * rate);
     EXPECT_GT(outputs[0].getMagnitude(0, arrival - 8, 64), 0.01f);
     EXPECT_LT(outputs[0].getMagnitude(0, 0, arrival - 8), 1.0e-6f);
 }
