@@ -71,10 +71,12 @@ const juce::String SkelvaneAudioProcessor::getName() const
     return "Tarnwhistle";
 }
 
-void SkelvaneAudioProcessor::prepareToPlay(double sampleRate, int)
+void SkelvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
-    computeEngineTargets(sampleRate);
+    engine.prepareToPlay(sampleRate, samplesPerBlock, std::max(getTotalNumOutputChannels(), 1));
+    resetTraceBuffers();
+    engine.updateToneShelves(computeEngineTargets(sampleRate));
 }
 
 void SkelvaneAudioProcessor::releaseResources() {}
@@ -83,17 +85,30 @@ void SkelvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 {
     juce::ScopedNoDenormals noDenormals;
 
-    computeEngineTargets(currentSampleRate);
-
-    // Input passes through; a mono input feeding a stereo output is copied to both.
     const auto numInputs = getTotalNumInputChannels();
-    for (auto channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
-    {
-        if (numInputs > 0)
-            buffer.copyFrom(channel, 0, buffer, 0, 0, buffer.getNumSamples());
-        else
-            buffer.clear(channel, 0, buffer.getNumSamples());
-    }
+    const auto numOutputs = getTotalNumOutputChannels();
+    for (auto channel = numInputs; channel < numOutputs; ++channel)
+        buffer.clear(channel, 0, buffer.getNumSamples());
+
+    const auto targets = computeEngineTargets(currentSampleRate);
+    engine.updateToneShelves(targets);
+    const bool earlyOn = isRawOn(ParameterIndex::earlyEnabled);
+    engine.process(buffer, numInputs, numOutputs, targets, earlyOn, isRawOn(ParameterIndex::lateEnabled),
+                   &traceWriter);
+    if (earlyOn)
+        publishedEarlyReachSeconds.exchange(engine.getEarlyReachSeconds());
+}
+
+void SkelvaneAudioProcessor::TraceWriter::pushTracePoint(float dryLevel, float wetLevel) noexcept
+{
+    const juce::SpinLock::ScopedTryLockType lock(owner.outputTraceLock);
+    if (!lock.isLocked())
+        return;
+    const auto index = static_cast<std::size_t>(owner.traceWriteIndex);
+    owner.traceDry[index] = dryLevel;
+    owner.traceWet[index] = wetLevel;
+    owner.traceWriteIndex = (owner.traceWriteIndex + 1) % tarnwhistle::OutputTrace::size;
+    owner.traceFresh = true;
 }
 
 double SkelvaneAudioProcessor::getTailLengthSeconds() const
@@ -103,7 +118,7 @@ double SkelvaneAudioProcessor::getTailLengthSeconds() const
                + static_cast<double>(publishedDecaySeconds.load()) + 0.2;
 
     if (isRawOn(ParameterIndex::earlyEnabled))
-        return 0.12;
+        return static_cast<double>(publishedEarlyReachSeconds.load()) + 0.12;
 
     return 0.0;
 }
@@ -500,9 +515,6 @@ void SkelvaneAudioProcessor::resetTraceBuffers()
     traceWet.fill(0.0f);
     traceWriteIndex = 0;
     traceFresh = false;
-    traceSampleCount = 0;
-    traceDryPeak = 0.0f;
-    traceWetPeak = 0.0f;
 }
 
 //==============================================================================

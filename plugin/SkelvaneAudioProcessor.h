@@ -10,6 +10,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/engine/EngineProfileView.h"
 #include "plugin/engine/EngineTargets.h"
+#include "plugin/engine/ReverbEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -173,8 +174,19 @@ private:
 
     std::array<std::atomic<float>*, tarnwhistle::ParameterIds::count> rawParameterValues{};
 
+    /** Hands the engine's trace points to the rings, dropping a point while the
+        editor holds the lock. */
+    struct TraceWriter final : tarnwhistle::OutputTraceSink
+    {
+        explicit TraceWriter(SkelvaneAudioProcessor& p) : owner(p) {}
+        void pushTracePoint(float dryLevel, float wetLevel) noexcept override;
+        SkelvaneAudioProcessor& owner;
+    };
+
     // Engine state.
     double currentSampleRate = 44100.0;
+    tarnwhistle::ReverbEngine engine;
+    TraceWriter traceWriter{ *this };
 
     // The profiles as the engine reads them: built on the message thread, handed
     // over under a spin lock held only for the copy; the audio thread keeps the
@@ -188,6 +200,8 @@ private:
 
     std::atomic<float> publishedPredelayMs{ 22.0f };
     std::atomic<float> publishedDecaySeconds{ 2.5f };
+    // Delay of the last early reflection, so a host does not cut reflections off.
+    std::atomic<float> publishedEarlyReachSeconds{ 0.022f };
     std::atomic<bool> wetOnlyLatched{ false };
 
     // Output trace, written by the audio thread and copied by the editor.
@@ -196,9 +210,6 @@ private:
     std::array<float, tarnwhistle::OutputTrace::size> traceWet{};
     int traceWriteIndex = 0;
     bool traceFresh = false;
-    int traceSampleCount = 0;
-    float traceDryPeak = 0.0f;
-    float traceWetPeak = 0.0f;
 
     juce::ThreadPool jobPool{ 1 };
 

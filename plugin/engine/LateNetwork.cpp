@@ -1,0 +1,1007 @@
+#include "plugin/engine/LateNetwork.h"
+
+#include "plugin/engine/FastMath.h"
+#include "plugin/engine/HadamardMix32.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
+#include <xmmintrin.h>
+#endif
+
+namespace tarnwhistle
+{
+namespace
+{
+constexpr std::array<float, LateNetwork::numDiffuserStages> inputDiffuserMs{2.9f, 4.1f,  5.9f,
+                                                                            8.3f, 11.7f, 16.4f};
+
+constexpr std::array<float, LateNetwork::numLines> lineMs{
+    14.7f,  17.9f,  21.8f,  26.3f,  31.7f,  38.1f,  45.8f,  55.1f,  66.2f,  79.6f,  95.7f,
+    115.0f, 128.9f, 144.7f, 162.8f, 183.6f, 197.9f, 213.8f, 231.4f, 250.9f, 272.5f, 296.4f,
+    322.9f, 352.1f, 371.8f, 394.7f, 419.9f, 447.5f, 477.7f, 510.8f, 547.0f, 586.6f};
+
+constexpr std::array<float, LateNetwork::numLines> lineFactor{
+    0.937f, 1.041f, 0.971f, 1.057f, 0.953f, 1.033f, 0.989f, 1.069f, 0.947f, 1.029f, 0.983f,
+    1.061f, 0.959f, 1.021f, 0.977f, 1.051f, 0.943f, 1.035f, 0.967f, 1.047f, 0.955f, 1.025f,
+    0.981f, 1.039f, 0.949f, 1.031f, 0.973f, 1.055f, 0.961f, 1.019f, 0.985f, 1.045f};
+
+constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserMs{3.1f,  4.7f,  7.1f,
+                                                                             10.6f, 15.8f, 23.5f};
+constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserFactor{0.931f, 1.047f, 0.963f,
+                                                                                 1.039f, 0.982f, 1.021f};
+constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{2.6f, 5.4f};
+
+// Where the compiler can pick the widest vectors at load time, the per-sample
+// line loops get a second version for them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TARNWHISTLE_WIDEST_VECTORS
+#endif
+
+// The modulation is a sub-hertz sine: evaluated exactly at these steps and
+// interpolated linearly in between, its error stays far below the tail's noise.
+constexpr int modulationStep = 16;
+
+// Longer than the companion's own decay at its largest room size (about 7 s).
+constexpr double companionQuietSeconds = 12.0;
+
+constexpr float clamp01(float x) noexcept
+{
+    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+}
+
+constexpr float clampTo(float x, float lo, float hi) noexcept
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
+
+constexpr float lerp(float a, float b, float t) noexcept
+{
+    return a + (b - a) * t;
+}
+
+float softClip(float x) noexcept
+{
+    return x / std::sqrt(x * x + 1.0f);
+}
+
+float finiteOrZero(float x) noexcept
+{
+    return fastmath::isFinite(x) ? x : 0.0f;
+}
+
+/** A fixed delay split once per block into whole samples and a fraction. */
+struct SplitDelay
+{
+    int whole = 0;
+    float fraction = 0.0f;
+};
+
+SplitDelay splitDelay(double delay, int length) noexcept
+{
+    const double maxDelay = static_cast<double>(std::max(length - 2, 0));
+    if (!(delay >= 0.0)) // also catches NaN
+        delay = 0.0;
+    delay = std::min(delay, maxDelay);
+    const auto whole = static_cast<int>(delay);
+    return {whole, static_cast<float>(delay - whole)};
+}
+
+/** Linear interpolation between the samples `whole` and `whole + 1` behind the
+    write position; both indices stay inside the line. */
+inline float readSplit(const float* line, int length, int writeIndex, int whole, float fraction) noexcept
+{
+    int newer = writeIndex - whole;
+    newer += newer < 0 ? length : 0;
+    int older = newer - 1;
+    older += older < 0 ? length : 0;
+    const float a = line[newer];
+    return a + (line[older] - a) * fraction;
+}
+
+/** One all-pass step: the line receives x + g v and the output is v. */
+inline float allPass(float* line, int length, int writeIndex, const SplitDelay& delay, float gain,
+                     float x) noexcept
+{
+    const float delayed = readSplit(line, length, writeIndex, delay.whole, delay.fraction);
+    const float v = delayed - gain * x;
+    line[writeIndex] = x + gain * v;
+    return v;
+}
+
+/** Asks for the cache line holding `line[index]` ahead of its use. */
+inline void prefetch(const float* line, int index) noexcept
+{
+#if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
+    _mm_prefetch(reinterpret_cast<const char*>(line + index), _MM_HINT_T0);
+#elif defined(__GNUC__)
+    __builtin_prefetch(line + index);
+#else
+    juce::ignoreUnused(line, index);
+#endif
+}
+
+/** One all-pass stage with a fixed delay over a run of samples, in place: the
+    read positions advance with the write position instead of being recomputed. */
+inline void allPassRun(float* line, int length, int writeIndex, const SplitDelay& delay, float gain, float* x,
+                       int count) noexcept
+{
+    int newer = writeIndex - delay.whole;
+    newer += newer < 0 ? length : 0;
+    int older = newer - 1;
+    older += older < 0 ? length : 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const float a = line[newer];
+        const float v = a + (line[older] - a) * delay.fraction - gain * x[k];
+        line[writeIndex] = x[k] + gain * v;
+        x[k] = v;
+        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
+        newer = newer + 1 == length ? 0 : newer + 1;
+        older = older + 1 == length ? 0 : older + 1;
+    }
+}
+
+inline int wrapIncrement(int index, int length) noexcept
+{
+    ++index;
+    return index >= length ? 0 : index;
+}
+
+inline double wrapPhase(double phase) noexcept
+{
+    if (phase >= fastmath::twoPi)
+        phase = std::fmod(phase, fastmath::twoPi);
+    return phase;
+}
+} // namespace
+
+//==============================================================================
+struct LateNetwork::BlockTerms
+{
+    float sr = 44100.0f;
+    float bs = 1.0f;
+    float D = 0, cN = 0, cP = 0, tN = 0, tP = 0, dN = 0, d13 = 0, cx = 0;
+    float density = 0, spaceSize = 0;
+
+    // Conditioner.
+    float a1 = 0, a2 = 0, a4 = 0, inGainL = 0, release = 0, xm = 0, gLo = 0, gMid = 0, gHi = 0;
+    float K = 0, wA = 0, wB = 0, envelopeSensitivity = 0, envelopeGain = 0;
+
+    // Companion.
+    float companionRoom = 0, companionDamping = 0, companionWidth = 0;
+    float companionHighPass = 0, companionScale = 0, cm = 0;
+
+    // Diffusers and network.
+    float inGainD = 0, diffGain = 0, knee = 0, dryShare = 0, crossfeed = 0;
+    std::array<std::array<SplitDelay, numDiffuserStages>, maxChannels> inputDelay{};
+    std::array<float, numDiffuserStages> inputGain{};
+    float dc = 0, tapOut = 0, gainF = 0, fbCap = 0;
+    alignas(64) std::array<float, numLines> dampingCoefficient{};
+    alignas(64) std::array<float, numLines> decayExponent{}; // log2(0.001) / (RT sr)
+    alignas(64) std::array<float, numLines> lineScale{};
+    alignas(64) std::array<float, numLines> inject{};
+    alignas(64) std::array<float, numLines> modulationSamples{};
+    alignas(64) std::array<float, numLines> outputCoefficient{};
+    alignas(64) std::array<float, numLines> outputAbsCoefficient{};
+    std::array<std::array<double, numLines>, maxChannels> lineBase{};
+    std::array<std::array<double, numDiffuserStages>, maxChannels> outputBase{};
+    std::array<float, numDiffuserStages> outputGain{};
+    float aT = 0, aHi = 0, aLo = 0, bA = 0, bD = 0;
+    std::array<std::array<SplitDelay, numBloomStages>, maxChannels> bloomDelay{};
+    std::array<float, numBloomStages> bloomGain{};
+    float drive = 1, saturationNorm = 1, saturationMix = 0;
+};
+
+//==============================================================================
+LateNetwork::LateNetwork()
+{
+    reset();
+}
+
+void LateNetwork::prepare(double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    blockCapacity = std::max(maximumBlockSize, 1);
+
+    networkLength = static_cast<int>(std::ceil(2.35 * sampleRate)) + 4;
+    inputLength = static_cast<int>(std::ceil(0.06 * sampleRate)) + 4;
+    outputLength = static_cast<int>(std::ceil(0.18 * sampleRate)) + 4;
+    bloomLength = static_cast<int>(std::ceil(0.02 * sampleRate)) + 4;
+
+    const auto sizeOf = [](int count, int length) { return static_cast<std::size_t>(count * length); };
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        const auto ch = static_cast<std::size_t>(c);
+        networkLines[ch].assign(sizeOf(numLines, networkLength), 0.0f);
+        inputLines[ch].assign(sizeOf(numDiffuserStages, inputLength), 0.0f);
+        outputLines[ch].assign(sizeOf(numDiffuserStages, outputLength), 0.0f);
+        bloomLines[ch].assign(sizeOf(numBloomStages, bloomLength), 0.0f);
+        conditioned[ch].assign(static_cast<std::size_t>(blockCapacity), 0.0f);
+        companionBuffer[ch].assign(static_cast<std::size_t>(blockCapacity), 0.0f);
+    }
+
+    companion.setSampleRate(sampleRate);
+    reset();
+}
+
+void LateNetwork::reset() noexcept
+{
+    for (auto* group : {&networkLines, &inputLines, &outputLines, &bloomLines})
+        for (auto& line : *group)
+            std::fill(line.begin(), line.end(), 0.0f);
+
+    for (auto& state : channelState)
+        state = ChannelState{};
+
+    for (int j = 0; j < numLines; ++j)
+    {
+        const auto line = static_cast<std::size_t>(j);
+        phaseMain[line] = 0.0;
+        phaseSecond[line] = wrapPhase(0.6 * (j + 1));
+    }
+    for (int j = 0; j < numDiffuserStages; ++j)
+        phaseOutput[static_cast<std::size_t>(j)] = 0.37 * j;
+    evaluateModulation(modulationNow, outputModulationNow);
+
+    smoothedSize = 1.0f;
+    smoothedOutputTime = 1.0f;
+    smoothedOutputGain = 0.35f;
+
+    companion.reset();
+    companionParametersSet = false;
+    companionSilentSamples = 0;
+    companionCleared = true;
+}
+
+float LateNetwork::bandDecaySeconds(const EngineTargets& t, int line) noexcept
+{
+    const float u = static_cast<float>(line) / 31.0f;
+    return u <= 0.42f ? lerp(t.lowRt, t.midRt, clamp01(u / 0.42f))
+                      : lerp(t.midRt, t.highRt, clamp01((u - 0.42f) / 0.58f));
+}
+
+float LateNetwork::getLineFeedback(int channel, int line) const noexcept
+{
+    return channelState[static_cast<std::size_t>(channel)].feedback[static_cast<std::size_t>(line)];
+}
+
+double LateNetwork::getLineDelaySamples(int channel, int line) const noexcept
+{
+    const auto& state = channelState[static_cast<std::size_t>(channel)];
+    const auto j = static_cast<std::size_t>(line);
+    return state.base[j] + static_cast<double>(state.deviation[j]);
+}
+
+//==============================================================================
+void LateNetwork::evaluateModulation(std::array<float, numLines>& network,
+                                     std::array<float, numDiffuserStages>& output) const noexcept
+{
+    for (std::size_t j = 0; j < numLines; ++j)
+        network[j] =
+            0.35f * fastmath::sinOfWrappedPhase(phaseSecond[j]) + fastmath::sinOfWrappedPhase(phaseMain[j]);
+    for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        output[j] = fastmath::sinOfWrappedPhase(phaseOutput[j]);
+}
+
+void LateNetwork::processLateNetwork(const EngineTargets& targets, const float* const* lateFeed,
+                                     float* const* lateOutput, int numSamples, int channels) noexcept
+{
+    channels = std::clamp(channels, 1, maxChannels);
+    if (numSamples <= 0)
+        return;
+
+    if (blockCapacity <= 0 || networkLength <= 0)
+    {
+        for (int c = 0; c < channels; ++c)
+            std::fill(lateOutput[c], lateOutput[c] + numSamples, 0.0f);
+        return;
+    }
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int n = std::min(blockCapacity, numSamples - done);
+        const float* feed[maxChannels]{};
+        float* out[maxChannels]{};
+        for (int c = 0; c < channels; ++c)
+        {
+            feed[c] = lateFeed[c] + done;
+            out[c] = lateOutput[c] + done;
+        }
+        processChunk(targets, feed, out, n, channels);
+        done += n;
+    }
+}
+
+void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed, float* const* out, int n,
+                               int channels) noexcept
+{
+    BlockTerms b;
+    const double srd = sampleRate;
+    const float sr = static_cast<float>(srd);
+    b.sr = sr;
+    const auto onePole = [sr](float hz)
+    { return 1.0f - std::exp(-2.0f * fastmath::pi * clampTo(hz, 5.0f, 0.45f * sr) / sr); };
+
+    const float spaceSize = t.spaceSize, density = t.density;
+    b.spaceSize = spaceSize;
+    b.density = density;
+    const float D = clamp01(t.distance / 20.0f);
+    const float cN = std::max(-t.clarity, 0.0f), cP = std::max(t.clarity, 0.0f);
+    const float tN = std::max(-t.transient, 0.0f), tP = std::max(t.transient, 0.0f);
+    const float dN = clamp01((t.decaySeconds - 0.75f) / 11.25f);
+    const float d13 = clamp01((t.decaySeconds - 3.0f) / 13.0f);
+    const float cx = std::max(t.companionScale - 1.0f, 0.0f);
+    const float dry = t.diffuserDryShare;
+    b.D = D, b.cN = cN, b.cP = cP, b.tN = tN, b.tP = tP, b.dN = dN, b.d13 = d13, b.cx = cx;
+    b.bs = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * sr));
+
+    // Conditioner.
+    b.a1 = onePole(
+        clampTo(160.0f * spaceSize + 170.0f + 100.0f * density - 55.0f * D - 30.0f * cN, 90.0f, 650.0f));
+    b.a2 = onePole(
+        clampTo(1800.0f * cP + 1800.0f + 700.0f * spaceSize - 700.0f * D - 220.0f * cN, 1000.0f, 6800.0f));
+    b.a4 = onePole(clampTo(46.0f * density + 48.0f + 24.0f * spaceSize - 16.0f * D, 24.0f, 220.0f));
+    b.inGainL =
+        clampTo(0.14f * spaceSize + 1.08f + 0.06f * density - 0.02f * D, 0.96f, 1.34f) * t.lateInputDrive;
+    b.release = std::exp(-1.0f / (std::max(3.4f * t.envelopeReleaseMs * 0.001f, 0.01f) * sr));
+    b.xm = clampTo(0.16f * t.width + 0.16f + 0.12f * t.stereoWidth, 0.12f, 0.42f);
+    b.gLo = clampTo(0.1f * spaceSize + 0.18f + 0.08f * cN + 0.05f * (1.0f - density), 0.16f, 0.4f);
+    b.gMid = clampTo(0.08f * density + 0.78f + 0.04f * cP - 0.06f * cN, 0.62f, 0.92f);
+    b.gHi = clampTo(0.08f * cP + 0.04f - 0.04f * cN, 0.02f, 0.14f);
+    b.K = clampTo(0.28f * spaceSize + 1.34f + 0.18f * density + 0.12f * t.lateGain, 1.2f, 2.2f);
+    b.wA = clampTo(0.18f * spaceSize + 0.2f + 0.06f * density + 0.1f * cN + 0.1f * tN, 0.14f, 0.62f);
+    b.wB = clampTo(0.22f * tP + 0.18f - 0.08f * tN + 0.06f * (1.0f - density) + 0.06f * cP, 0.12f, 0.52f);
+    b.envelopeSensitivity = 0.9f * t.lateInputDrive + 2.2f + 0.5f * density;
+    b.envelopeGain = 0.12f * spaceSize + 0.92f + 0.1f * density;
+
+    // Companion.
+    b.companionRoom =
+        clampTo(0.18f * spaceSize + 0.48f + 0.2f * dN + 0.1f * density + 0.04f * cx, 0.38f, 0.96f);
+    b.companionDamping =
+        clampTo(0.08f * (1.0f - density) + 0.5f + 0.1f * cN - 0.08f * cP - 0.08f * dN, 0.3f, 0.8f);
+    b.companionWidth = clampTo(0.48f * t.width + 0.4f + 0.18f * t.stereoWidth, 0.35f, 1.0f);
+    b.companionHighPass = onePole(clampTo(
+        24.0f * (1.0f - density) + 36.0f * spaceSize + 40.0f + 10.0f * cP - 16.0f * cN, 24.0f, 120.0f));
+    b.companionScale =
+        clampTo(0.52f + 0.12f * spaceSize + 0.08f * dN + 0.06f * density + 0.08f * cN, 0.42f, 0.88f);
+    b.cm = clampTo(0.06f * spaceSize + 0.12f + 0.05f * dN + 0.08f * density + 0.03f * cx, 0.1f, 0.3f);
+
+    // Smoothed values move once per block.
+    const auto smooth = [&b](float& value, float target)
+    {
+        value += (target - value) * b.bs;
+        if (std::abs(target - value) < 1.0e-4f || !fastmath::isFinite(value))
+            value = target;
+    };
+    smooth(smoothedSize,
+           clampTo(clampTo(0.08f * spaceSize + 1.0f + 0.12f * dN + 0.06f * density, 0.96f, 1.24f) *
+                       t.networkSizeScale,
+                   0.36f, 1.7f));
+    smooth(
+        smoothedOutputTime,
+        clampTo(clampTo(0.16f * density + 0.98f + 0.12f * dN + 0.12f * spaceSize + 0.06f * cx, 0.92f, 1.26f) *
+                    t.outputDiffuserTimeScale,
+                0.82f, 1.88f));
+    smooth(smoothedOutputGain, clampTo(0.1f * (1.0f - dry) + 0.36f + 0.08f * density +
+                                           0.05f * t.modulationHint + 0.04f * spaceSize + 0.05f * cx,
+                                       0.28f, 0.66f));
+
+    // Network block terms.
+    const float F = clampTo(
+        (2400.0f + 650.0f * spaceSize + 900.0f * cP - 700.0f * D - 1100.0f * cN + 900.0f * (1.0f - dry)) *
+            t.dampingScale,
+        1400.0f, 7600.0f);
+    const float B =
+        clamp01(0.3f * clamp01((t.decayScale - 1.18f) / 2.12f) + 0.36f * d13 +
+                0.18f * clamp01((0.34f - dry) / 0.24f) + 0.1f * clamp01((t.modulationDepth - 1.05f) / 0.9f) +
+                0.06f * std::max(spaceSize - 0.5f, 0.0f));
+    b.tapOut = clampTo(0.08f * dN + 0.98f + 0.06f * spaceSize + 0.04f * density - 0.06f * B, 0.88f, 1.18f);
+    b.inGainD = clampTo(0.04f * spaceSize + 1.0f + 0.04f * density, 0.96f, 1.12f);
+    b.diffGain = clampTo(0.1f * (1.0f - dry) + 1.04f + 0.04f * dN - 0.1f * B, 0.98f, 1.24f);
+    b.knee = std::max(clampTo(0.94f - 0.16f * B + 0.04f * dry, 0.74f, 1.02f), 0.05f);
+    b.dryShare = dry;
+    b.crossfeed = t.diffuserCrossfeed;
+    const float modMs = clampTo(0.2f * (1.0f - dry) + 0.14f + 0.1f * t.modulationHint + 0.08f * spaceSize +
+                                    0.08f * d13 - 0.05f * density,
+                                0.08f, 1.1f);
+    const float modRate = clampTo(
+        0.016f * (1.0f - density) + 0.026f * t.modulationHint + 0.045f + 0.008f * spaceSize, 0.035f, 0.12f);
+    b.dc = std::exp(-2.0f * fastmath::pi *
+                    clampTo(8.0f * (1.0f - dry) + 12.0f * spaceSize + 14.0f + 8.0f * cN, 8.0f, 42.0f) / sr);
+    b.aT = onePole(clampTo(800.0f * cP + 2200.0f + 300.0f * spaceSize - 500.0f * cN, 1200.0f, 5200.0f));
+    b.aHi = onePole(clampTo(
+        130.0f * t.bloomBody + 360.0f + 110.0f * cN - 60.0f * cP + 40.0f * (1.0f - density), 220.0f, 720.0f));
+    b.aLo = onePole(clampTo(28.0f * t.bloomDrive + 64.0f + 18.0f * cN - 8.0f * cP, 42.0f, 120.0f));
+    b.bA =
+        clampTo(0.22f * t.bloomBody + 0.1f + 0.18f * t.bloomDrive + 0.14f * t.bloomSpread + 0.06f * spaceSize,
+                0.1f, 0.56f);
+    b.bD = clampTo(0.1f * t.bloomDrive + 0.04f + 0.08f * t.bloomBody + 0.04f * cN, 0.03f, 0.22f);
+    b.gainF = clampTo(0.05f * cN + 0.08f * spaceSize + 1.02f - 0.04f * cP, 0.98f, 1.12f);
+    const float rtF1 = (0.18f * dN + 0.92f + 0.16f * spaceSize + 0.14f * cx) * t.decayScale;
+    const float rtF2 = 0.14f * spaceSize + 1.0f + 0.12f * dN;
+    const float fbScale = 0.9f - 0.08f * spaceSize + 0.08f * (1.0f - dry) + 0.12f * t.modulationHint;
+    b.fbCap =
+        clampTo(0.02f * dN + 0.968f + 0.01f * spaceSize + 0.008f * (1.0f - dry) + 0.004f * cx, 0.95f, 0.996f);
+    const float wMod = 0.8f * t.width + 0.2f;
+    const double msToSamples = srd / 1000.0;
+
+    for (int j = 0; j < numLines; ++j)
+    {
+        const auto line = static_cast<std::size_t>(j);
+        const float u = static_cast<float>(j) / 31.0f;
+        const float f = lineFactor[line];
+        const float corner = clampTo((0.16f * u + 0.88f) * F * (0.06f * f + 0.97f), 800.0f, 11000.0f);
+        b.dampingCoefficient[line] = onePole(corner);
+
+        const float floorSeconds = clampTo((0.24f * u + 0.88f) * t.lowDecaySeconds, 0.55f, 16.0f);
+        const float rt = bandDecaySeconds(t, j);
+        float RT = std::max(
+            clampTo(std::max(rt * clampTo(rtF1, 0.86f, 1.9f) * clampTo(rtF2, 0.9f, 1.28f), floorSeconds),
+                    0.55f, 16.0f),
+            0.28f);
+        if (!fastmath::isFinite(RT))
+            RT = 0.55f;
+        b.decayExponent[line] = static_cast<float>(std::log2(0.001) / (static_cast<double>(RT) * srd));
+        b.lineScale[line] = (0.1f * u + 0.9f) * clampTo(fbScale, 0.76f, 1.02f) * (0.04f * u + 0.96f);
+        b.inject[line] = 0.01f * (1.0f - u) + 0.08f + 0.016f * density;
+        b.modulationSamples[line] =
+            static_cast<float>((0.1 * j + 0.3) * static_cast<double>(modMs) * msToSamples);
+
+        const float s8 = 1.0f / std::sqrt(8.0f);
+        float coefficient = 0.16f * 0.85f / std::sqrt(32.0f);
+        float absCoefficient = 0.0f;
+        if (j < 8)
+        {
+            coefficient += 0.52f * 0.88f * s8;
+            absCoefficient = 0.52f * 0.12f * s8;
+        }
+        else if (j < 16)
+            coefficient += 0.3f * s8;
+        else
+            coefficient += 0.04f / 4.0f;
+        b.outputCoefficient[line] = coefficient * b.tapOut;
+        b.outputAbsCoefficient[line] = absCoefficient * b.tapOut;
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto ch = static_cast<std::size_t>(c);
+        const float s = c == 0 ? -1.0f : 1.0f;
+        const float sideDepth = s * t.modulationDepth * wMod;
+        for (int j = 0; j < numLines; ++j)
+        {
+            const auto line = static_cast<std::size_t>(j);
+            const double m = 1.0 + (0.006 * j + 0.01) * static_cast<double>(sideDepth);
+            double base =
+                m * static_cast<double>(smoothedSize) * lineMs[line] * lineFactor[line] * msToSamples;
+            if (!std::isfinite(base))
+                base = 8.0;
+            b.lineBase[ch][line] = base;
+        }
+        for (int j = 0; j < numDiffuserStages; ++j)
+        {
+            const auto stage = static_cast<std::size_t>(j);
+            const float u = static_cast<float>(j) / 5.0f;
+            const double inputMs = (1.0 + 0.3 * t.inputDiffuserSkew * (u - 0.5)) * t.inputDiffuserTimeScale *
+                                   inputDiffuserMs[stage] * (1.0 + (0.006 * j + 0.01) * sideDepth);
+            b.inputDelay[ch][stage] = splitDelay(inputMs * msToSamples, inputLength);
+
+            const double outputMs = static_cast<double>(outputDiffuserMs[stage]) * smoothedOutputTime *
+                                    outputDiffuserFactor[stage] * (1.0 + (0.004 * j + 0.006) * sideDepth);
+            double base = outputMs * msToSamples;
+            if (!std::isfinite(base))
+                base = 3.0;
+            b.outputBase[ch][stage] = base;
+        }
+        for (int j = 0; j < numBloomStages; ++j)
+        {
+            const auto stage = static_cast<std::size_t>(j);
+            const double ms =
+                ((0.06 * j + 0.1) * s * t.bloomSpread + 1.0) * (0.45 * t.bloomBody + 1.0) * bloomMs[stage];
+            const double samples = std::clamp(ms * msToSamples, 3.0, static_cast<double>(bloomLength - 2));
+            b.bloomDelay[ch][stage] = splitDelay(samples, bloomLength);
+        }
+    }
+    for (int j = 0; j < numDiffuserStages; ++j)
+    {
+        const auto stage = static_cast<std::size_t>(j);
+        const float u = static_cast<float>(j) / 5.0f;
+        b.inputGain[stage] =
+            clampTo(t.inputDiffusion - 0.05f * static_cast<float>(j) + 0.03f * u * density, 0.18f, 0.82f);
+        b.outputGain[stage] = clampTo(smoothedOutputGain - 0.04f * u + 0.02f * density, 0.18f, 0.58f);
+    }
+    for (int j = 0; j < numBloomStages; ++j)
+        b.bloomGain[static_cast<std::size_t>(j)] =
+            clampTo(0.18f * t.bloomBody + 0.12f + 0.08f * t.bloomSpread - 0.03f * static_cast<float>(j),
+                    0.08f, 0.54f);
+    b.drive = clampTo(3.2f * t.bloomDrive + 1.0f + 0.8f * t.bloomBody, 1.0f, 4.8f);
+    b.saturationNorm = 1.0f / std::max(std::tanh(b.drive), 0.001f);
+    b.saturationMix = clampTo(0.48f * t.bloomDrive + 0.24f + 0.16f * t.bloomBody, 0.0f, 0.88f);
+
+    // Rebase each line's deviation on this block's base so the delay itself is unchanged.
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& state = channelState[static_cast<std::size_t>(c)];
+        const auto& lineBase = b.lineBase[static_cast<std::size_t>(c)];
+        const auto& outputBase = b.outputBase[static_cast<std::size_t>(c)];
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const auto rebased = static_cast<float>(state.base[j] + state.deviation[j] - lineBase[j]);
+            state.deviation[j] = std::isfinite(rebased) ? rebased : 0.0f;
+            state.base[j] = lineBase[j];
+        }
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            const auto rebased =
+                static_cast<float>(state.outputBase[j] + state.outputDeviation[j] - outputBase[j]);
+            state.outputDeviation[j] = std::isfinite(rebased) ? rebased : 0.0f;
+            state.outputBase[j] = outputBase[j];
+        }
+    }
+
+    runConditioner(b, feed, n, channels);
+    runCompanion(b, n, channels);
+
+    // The diffuser input, guarded: the cross-feed needs both channels of it.
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* x = conditioned[static_cast<std::size_t>(c)].data();
+        for (int i = 0; i < n; ++i)
+            x[i] = fastmath::isFinite(x[i]) ? clampTo(b.inGainD * x[i], -2.0f, 2.0f) : 0.0f;
+    }
+
+    // The modulation rate is a block term; the phases advance by it.
+    const double increment = static_cast<double>(modRate) * fastmath::twoPi / srd;
+    std::array<double, numLines> mainIncrement{};
+    for (std::size_t j = 0; j < numLines; ++j)
+        mainIncrement[j] = (0.16 * static_cast<double>(j) + 0.78 + 0.12 * lineFactor[j]) * increment;
+
+    for (int start = 0; start < n; start += modulationStep)
+    {
+        const int count = std::min(modulationStep, n - start);
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            phaseMain[j] = wrapPhase(phaseMain[j] + count * mainIncrement[j]);
+            phaseSecond[j] =
+                wrapPhase(phaseSecond[j] + count * (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j]);
+            if (j < numDiffuserStages)
+                phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * mainIncrement[j]);
+        }
+        evaluateModulation(modulationNext, outputModulationNext);
+
+        for (int c = 0; c < channels; ++c)
+            runChannel(b, c, channels == 2 ? 1 - c : c, start, count, out[c]);
+
+        modulationNow = modulationNext;
+        outputModulationNow = outputModulationNext;
+    }
+}
+
+void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, int n, int channels) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& s = channelState[static_cast<std::size_t>(c)];
+        const float* self = feed[c];
+        const float* other = feed[channels == 2 ? 1 - c : c];
+        float* result = conditioned[static_cast<std::size_t>(c)].data();
+        float lp1 = s.lp1, lp2 = s.lp2, lp4 = s.lp4, env = s.envelope;
+        const float attackRelease = 1.0f - b.release;
+        const float gainScale = b.K * b.inGainL;
+
+        for (int i = 0; i < n; ++i)
+        {
+            float x = finiteOrZero(self[i]);
+            if (channels == 2)
+                x = (x + finiteOrZero(other[i])) * 0.5f * b.xm + (1.0f - b.xm) * x;
+            lp1 += (x - lp1) * b.a1;
+            lp2 += (x - lp2) * b.a2;
+            const float y = b.gLo * lp1 + b.gMid * (lp2 - lp1) + b.gHi * (x - lp2);
+            lp4 += (y - lp4) * b.a4;
+            const float e = clamp01(std::abs(x) * b.envelopeSensitivity);
+            if (e < env)
+                env += (e - env) * attackRelease;
+            else
+                env = e;
+            const float gain = clampTo(0.24f * e + 0.62f + b.envelopeGain * env, 0.42f, 1.36f);
+            result[i] = gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x * b.wB);
+        }
+        s.lp1 = lp1, s.lp2 = lp2, s.lp4 = lp4, s.envelope = env;
+    }
+}
+
+void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcept
+{
+    const auto changed = [](float a, float c) { return std::abs(a - c) > 0.001f; };
+    if (!companionParametersSet || changed(b.companionRoom, companionParameters.roomSize) ||
+        changed(b.companionDamping, companionParameters.damping) ||
+        changed(b.companionWidth, companionParameters.width))
+    {
+        companionParameters.roomSize = b.companionRoom;
+        companionParameters.damping = b.companionDamping;
+        companionParameters.wetLevel = 1.0f;
+        companionParameters.dryLevel = 0.0f;
+        companionParameters.width = b.companionWidth;
+        companionParameters.freezeMode = 0.0f;
+        companion.setParameters(companionParameters);
+        companionParametersSet = true;
+    }
+
+    float inputPeak = 0.0f;
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& state = channelState[static_cast<std::size_t>(c)];
+        const float* source = conditioned[static_cast<std::size_t>(c)].data();
+        float* copy = companionBuffer[static_cast<std::size_t>(c)].data();
+        float low = state.companionLowpass;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = finiteOrZero(source[i]);
+            low += (x - low) * b.companionHighPass;
+            copy[i] = (x - low) * b.companionScale;
+            inputPeak = std::max(inputPeak, std::abs(copy[i]));
+        }
+        state.companionLowpass = low;
+    }
+
+    // One-pole states can stall just above zero once flushing denormals
+    // swallows their last steps, so "silent" is a level, not exact zero.
+    if (inputPeak > 1.0e-15f)
+    {
+        companionSilentSamples = 0;
+        companionCleared = false;
+    }
+    else if (companionCleared)
+    {
+        // Nothing in and nothing left: the output is silence.
+        for (int c = 0; c < channels; ++c)
+            std::fill_n(companionBuffer[static_cast<std::size_t>(c)].data(), n, 0.0f);
+        return;
+    }
+    else
+    {
+        companionSilentSamples = std::min(companionSilentSamples + n, 1 << 30);
+    }
+
+    if (channels == 2)
+        companion.processStereo(companionBuffer[0].data(), companionBuffer[1].data(), n);
+    else
+        companion.processMono(companionBuffer[0].data(), n);
+
+    if (!companionCleared && companionSilentSamples > static_cast<int>(companionQuietSeconds * sampleRate))
+    {
+        float outputPeak = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                outputPeak = std::max(
+                    outputPeak,
+                    std::abs(companionBuffer[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]));
+        if (outputPeak < 1.0e-4f)
+        {
+            companion.reset();
+            companionCleared = true;
+        }
+    }
+}
+
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel,
+                                                        int start, int count, float* out) noexcept
+{
+    const auto ch = static_cast<std::size_t>(channel);
+    auto& s = channelState[ch];
+    const float* in = conditioned[ch].data() + start;
+    const float* inOther = conditioned[static_cast<std::size_t>(otherChannel)].data() + start;
+    const float* companionOut = companionBuffer[ch].data() + start;
+    out += start;
+
+    float* network = networkLines[ch].data();
+    float* inputLine = inputLines[ch].data();
+    float* outputLine = outputLines[ch].data();
+    float* bloomLine = bloomLines[ch].data();
+    const int L = networkLength;
+
+    std::array<float*, numLines> lineStart{};
+    alignas(64) std::array<int, numLines> lineOffset{};
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        lineStart[j] = network + j * static_cast<std::size_t>(L);
+        lineOffset[j] = static_cast<int>(j) * L;
+    }
+
+    // Terms of this stretch: each modulation target moves linearly between the
+    // exact values at the stretch's two ends.
+    const float inverseCount = 1.0f / static_cast<float>(count);
+    alignas(64) std::array<float, numLines> targetStart{};
+    alignas(64) std::array<float, numLines> targetSlope{};
+    alignas(64) std::array<float, numLines> deviationLow{};
+    alignas(64) std::array<float, numLines> deviationHigh{};
+    alignas(64) std::array<float, numLines> baseFraction{};
+    alignas(64) std::array<int, numLines> baseWhole{};
+    alignas(64) std::array<float, numLines> exponentBase{};
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        const double base = s.base[j];
+        const double whole = std::floor(base);
+        baseWhole[j] = static_cast<int>(whole);
+        baseFraction[j] = static_cast<float>(base - whole);
+        deviationLow[j] = static_cast<float>(8.0 - base);
+        deviationHigh[j] = static_cast<float>(static_cast<double>(L - 2) - base);
+        const float amount = b.modulationSamples[j];
+        targetStart[j] = amount * modulationNow[j];
+        targetSlope[j] = amount * (modulationNext[j] - modulationNow[j]) * inverseCount;
+        exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
+    }
+
+    std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{}, outLow{}, outHigh{},
+        outFraction{};
+    std::array<int, numDiffuserStages> outWhole{};
+    for (std::size_t j = 0; j < numDiffuserStages; ++j)
+    {
+        const double base = s.outputBase[j];
+        const double whole = std::floor(base);
+        outWhole[j] = static_cast<int>(whole);
+        outFraction[j] = static_cast<float>(base - whole);
+        outLow[j] = static_cast<float>(3.0 - base);
+        outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
+        const float amount = static_cast<float>(0.015 * base);
+        outTargetStart[j] = amount * outputModulationNow[j];
+        outTargetSlope[j] = amount * (outputModulationNext[j] - outputModulationNow[j]) * inverseCount;
+    }
+
+    if (!s.primed)
+    {
+        // A fresh line starts at its target instead of gliding in from zero.
+        for (std::size_t j = 0; j < numLines; ++j)
+            s.deviation[j] = clampTo(targetStart[j], deviationLow[j], deviationHigh[j]);
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+            s.outputDeviation[j] = clampTo(outTargetStart[j], outLow[j], outHigh[j]);
+        s.primed = true;
+    }
+
+    // Each line is read and written at its own place in memory; fetch the
+    // places the next stretch will touch while this one runs.
+    {
+        const int w0 = s.networkWrite;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            int read = w0 - baseWhole[j] - static_cast<int>(s.deviation[j]) + modulationStep;
+            read = ((read % L) + L) % L;
+            int ahead = read + modulationStep;
+            ahead -= ahead >= L ? L : 0;
+            prefetch(lineStart[j], read);
+            prefetch(lineStart[j], ahead);
+            int write = w0 + 2 * modulationStep;
+            write -= write >= L ? L : 0;
+            prefetch(lineStart[j], write);
+        }
+    }
+
+    const auto& inputDelay = b.inputDelay[ch];
+    const auto& bloomDelay = b.bloomDelay[ch];
+    const float bs = b.bs;
+    const float gainF = b.gainF;
+    const float dc = b.dc;
+    const float fbCap = b.fbCap;
+
+    alignas(64) std::array<int, numLines> newerIndex{};
+    alignas(64) std::array<int, numLines> olderIndex{};
+    alignas(64) std::array<float, numLines> fraction{};
+    alignas(64) std::array<float, numLines> newer{};
+    alignas(64) std::array<float, numLines> older{};
+    alignas(64) std::array<float, numLines> lineOut{};
+    alignas(64) std::array<float, numLines> mixed{};
+
+    // Working copies in locals: the compiler then knows nothing else aliases them.
+    alignas(64) std::array<float, numLines> deviation = s.deviation;
+    alignas(64) std::array<float, numLines> damping = s.damping;
+    alignas(64) std::array<float, numLines> dcIn = s.dcIn;
+    alignas(64) std::array<float, numLines> dcOut = s.dcOut;
+    alignas(64) std::array<float, numLines> feedback = s.feedback;
+
+    // The feedback gain 0.001^(delay / RT) is exact at the stretch's start and
+    // follows the delay's small moves within it by a cubic series:
+    // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0).
+    alignas(64) std::array<float, numLines> gainStart{};
+    alignas(64) std::array<float, numLines> deviationStart{};
+    alignas(64) std::array<float, numLines> gainSlope{};
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        gainStart[j] = fastmath::exp2(exponentBase[j] + b.decayExponent[j] * deviation[j]);
+        deviationStart[j] = deviation[j];
+        gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
+    }
+
+    int w = s.networkWrite;
+
+    // The serial stages run one stage at a time over the whole stretch: each
+    // stage still sees its own line sample by sample, and the stretch's samples
+    // are independent of each other within a stage's step, which the processor
+    // can overlap.
+    alignas(64) std::array<float, modulationStep> diffusedInput{};
+    {
+        alignas(64) std::array<float, modulationStep> x{};
+        for (int k = 0; k < count; ++k)
+            x[static_cast<std::size_t>(k)] = in[k] * (1.0f - b.crossfeed) + inOther[k] * b.crossfeed;
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+            allPassRun(inputLine + j * static_cast<std::size_t>(inputLength), inputLength, s.inputWrite,
+                       inputDelay[j], b.inputGain[j], x.data(), count);
+        s.inputWrite = (s.inputWrite + count) % inputLength;
+        const float kneeScale = b.diffGain / b.knee;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        {
+            const float z = (b.dryShare * in[k] + (1.0f - b.dryShare) * x[k]) * kneeScale;
+            diffusedInput[k] = b.knee * softClip(z);
+        }
+    }
+    alignas(64) std::array<float, modulationStep> networkOutput{};
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float kf = static_cast<float>(k);
+        const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+
+        // Line delays: glide towards the modulated target, then split for the read.
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            float target = targetStart[j] + kf * targetSlope[j];
+            target = target < deviationLow[j] ? deviationLow[j] : target;
+            target = target > deviationHigh[j] ? deviationHigh[j] : target;
+            const float dev = deviation[j] + (target - deviation[j]) * 0.01f;
+            deviation[j] = dev;
+
+            const float t = baseFraction[j] + dev;
+            int whole = static_cast<int>(t);
+            whole -= static_cast<float>(whole) > t ? 1 : 0;
+            fraction[j] = t - static_cast<float>(whole);
+            int delay = baseWhole[j] + whole;
+            delay = delay < 0 ? 0 : delay;
+            delay = delay > L - 2 ? L - 2 : delay;
+            int newerAt = w - delay;
+            newerAt += newerAt < 0 ? L : 0;
+            // Offsets into the whole block of lines, so the reads need no per-line pointer.
+            newerIndex[j] = lineOffset[j] + newerAt;
+            olderIndex[j] = lineOffset[j] + newerAt - 1 + (newerAt == 0 ? L : 0);
+        }
+
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            newer[j] = network[newerIndex[j]];
+            older[j] = network[olderIndex[j]];
+        }
+
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const float d = newer[j] + (older[j] - newer[j]) * fraction[j];
+            const float state = damping[j] + (d * gainF - damping[j]) * b.dampingCoefficient[j];
+            const float y = state - dcIn[j] + dc * dcOut[j];
+            damping[j] = state;
+            dcIn[j] = state;
+            dcOut[j] = y;
+            lineOut[j] = y;
+            mixed[j] = y;
+
+            const float e = gainSlope[j] * (deviation[j] - deviationStart[j]);
+            const float g = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
+            float fb = b.lineScale[j] * g;
+            fb = fb < 0.28f ? 0.28f : fb;
+            fb = fb > fbCap ? fbCap : fb;
+            feedback[j] += (fb - feedback[j]) * bs;
+        }
+
+        // Sums over the lines in eight partial sums so they vectorise. One test
+        // of a sum finds any line gone bad; only then are lines cleared one by one.
+        std::array<float, 8> partial{};
+        for (std::size_t j = 0; j < numLines; j += 8)
+            for (std::size_t l = 0; l < 8; ++l)
+                partial[l] += b.outputCoefficient[j + l] * lineOut[j + l] +
+                              b.outputAbsCoefficient[j + l] * std::abs(lineOut[j + l]);
+        float networkOut = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                           ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+        if (!fastmath::isFinite(networkOut))
+        {
+            networkOut = 0.0f;
+            for (std::size_t j = 0; j < numLines; ++j)
+                if (!fastmath::isFinite(lineOut[j]) || !fastmath::isFinite(damping[j]))
+                    lineOut[j] = mixed[j] = damping[j] = dcIn[j] = dcOut[j] = 0.0f;
+        }
+
+        // Non-finite values are caught by the sum below, not per line here.
+        hadamardTransform32(mixed.data());
+        partial = {};
+        for (std::size_t j = 0; j < numLines; j += 8)
+            for (std::size_t l = 0; l < 8; ++l)
+            {
+                mixed[j + l] = mixed[j + l] * feedback[j + l] + diffused * b.inject[j + l];
+                partial[l] += mixed[j + l];
+            }
+        const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                               ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+        if (!fastmath::isFinite(writeSum))
+        {
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                mixed[j] = fastmath::isFinite(mixed[j]) ? mixed[j] : 0.0f;
+                feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
+            }
+        }
+        for (std::size_t j = 0; j < numLines; ++j)
+            lineStart[j][w] = mixed[j];
+        w = wrapIncrement(w, L);
+
+        networkOutput[static_cast<std::size_t>(k)] = networkOut;
+    }
+
+    // Output diffuser, stage by stage.
+    for (std::size_t j = 0; j < numDiffuserStages; ++j)
+    {
+        float* line = outputLine + j * static_cast<std::size_t>(outputLength);
+        int write = s.outputWrite;
+        float dev = s.outputDeviation[j];
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        {
+            const float target =
+                clampTo(outTargetStart[j] + static_cast<float>(k) * outTargetSlope[j], outLow[j], outHigh[j]);
+            dev += (target - dev) * 0.02f;
+            const float t = outFraction[j] + dev;
+            int whole = static_cast<int>(t);
+            whole -= static_cast<float>(whole) > t ? 1 : 0;
+            const SplitDelay delay{std::clamp(outWhole[j] + whole, 0, outputLength - 2),
+                                   t - static_cast<float>(whole)};
+            networkOutput[k] = allPass(line, outputLength, write, delay, b.outputGain[j], networkOutput[k]);
+            write = wrapIncrement(write, outputLength);
+        }
+        s.outputDeviation[j] = dev;
+    }
+    s.outputWrite = (s.outputWrite + count) % outputLength;
+
+    // Blend with the companion and split off the bloom band.
+    alignas(64) std::array<float, modulationStep> blended{};
+    alignas(64) std::array<float, modulationStep> band{};
+    alignas(64) std::array<float, modulationStep> v{};
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        const float x = networkOutput[k];
+        s.tone += (x - s.tone) * b.aT;
+        const float z = (0.22f * s.tone + 0.78f * x) * (1.0f - 0.4f * b.cm) + b.cm * companionOut[k];
+        s.bloomLowA += (z - s.bloomLowA) * b.aHi;
+        s.bloomLowB += (z - s.bloomLowB) * b.aLo;
+        blended[k] = z;
+        band[k] = s.bloomLowA - s.bloomLowB;
+        v[k] = band[k];
+    }
+    for (std::size_t j = 0; j < numBloomStages; ++j)
+        allPassRun(bloomLine + j * static_cast<std::size_t>(bloomLength), bloomLength, s.bloomWrite,
+                   bloomDelay[j], b.bloomGain[j], v.data(), count);
+    s.bloomWrite = (s.bloomWrite + count) % bloomLength;
+
+    // Saturation and the final soft clip vectorise across the stretch.
+    bool allFinite = true;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    {
+        const float saturated = fastmath::tanh(v[k] * b.drive) * b.saturationNorm;
+        const float shaped = v[k] + (saturated - v[k]) * b.saturationMix;
+        const float z = blended[k] + (shaped - band[k]) * b.bA + shaped * b.bD;
+        allFinite = allFinite && fastmath::isFinite(z);
+        out[k] = 0.94f * softClip(z);
+    }
+    if (!allFinite)
+    {
+        // Only a companion or state gone bad gets here: clear what carries it.
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+            out[k] = fastmath::isFinite(out[k]) ? out[k] : 0.0f;
+        s.tone = s.bloomLowA = s.bloomLowB = 0.0f;
+    }
+
+    s.deviation = deviation;
+    s.damping = damping;
+    s.dcIn = dcIn;
+    s.dcOut = dcOut;
+    s.feedback = feedback;
+    s.networkWrite = w;
+}
+
+} // namespace tarnwhistle

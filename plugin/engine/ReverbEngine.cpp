@@ -1,0 +1,499 @@
+#include "plugin/engine/ReverbEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwhistle
+{
+namespace
+{
+constexpr float clamp01(float x) noexcept
+{
+    return x >= 0.0f ? (x <= 1.0f ? x : 1.0f) : 0.0f;
+}
+
+/** Clamp that also maps NaN to the lower bound. */
+constexpr float clampTo(float x, float lo, float hi) noexcept
+{
+    return x >= lo ? (x <= hi ? x : hi) : lo;
+}
+
+float smoothStep(float u) noexcept
+{
+    u = clamp01(u);
+    return u * u * (3.0f - 2.0f * u);
+}
+
+float ramp(float d, float lo, float hi) noexcept
+{
+    if (lo < hi)
+        return smoothStep((d - lo) / (hi - lo));
+    return d >= hi ? 1.0f : 0.0f;
+}
+
+/** A distance-line delay split once per block into whole samples and a fraction. */
+struct TapRead
+{
+    int whole = 0;
+    float fraction = 0.0f;
+};
+
+TapRead splitDelay(double delay, int length) noexcept
+{
+    if (!(delay >= 0.0))
+        delay = 0.0;
+    delay = std::min(delay, static_cast<double>(std::max(length - 2, 0)));
+    const auto whole = static_cast<int>(delay);
+    return {whole, static_cast<float>(delay - whole)};
+}
+
+inline float readSplit(const float* line, int length, int writeIndex, const TapRead& read) noexcept
+{
+    int newer = writeIndex - read.whole;
+    newer += newer < 0 ? length : 0;
+    int older = newer - 1;
+    older += older < 0 ? length : 0;
+    const float a = line[newer];
+    return a + (line[older] - a) * read.fraction;
+}
+
+/** Adds one tap read of a whole run, weighted into the early and the late sums:
+    sample k reads `whole` samples behind position start + k, with the line
+    already holding the run. Split where the line wraps so the rest vectorises. */
+void accumulateTap(const float* line, int length, int newerStart, float fraction, float earlyWeight,
+                   float lateWeight, float* earlySum, float* lateSum, int count) noexcept
+{
+    int k = 0;
+    int newer = newerStart;
+    while (k < count)
+    {
+        if (newer == 0)
+        {
+            const float a = line[0];
+            const float x = a + (line[length - 1] - a) * fraction;
+            earlySum[k] += earlyWeight * x;
+            lateSum[k] += lateWeight * x;
+            ++k;
+            newer = 1;
+            continue;
+        }
+        const int run = std::min(count - k, length - newer);
+        const float* at = line + newer;
+        float* e = earlySum + k;
+        float* l = lateSum + k;
+        for (int i = 0; i < run; ++i)
+        {
+            const float x = at[i] + (at[i - 1] - at[i]) * fraction;
+            e[i] += earlyWeight * x;
+            l[i] += lateWeight * x;
+        }
+        k += run;
+        newer += run;
+        newer = newer >= length ? 0 : newer;
+    }
+}
+
+/** One early tap of one output channel, with its weights folded together. */
+struct TapTerms
+{
+    TapRead own, other;
+    float earlyOwn = 0.0f, earlyOther = 0.0f, lateOwn = 0.0f, lateOther = 0.0f;
+};
+} // namespace
+
+//==============================================================================
+void ReverbEngine::prepareToPlay(double newSampleRate, int maximumBlockSize, int numOutputChannels)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    numEngineChannels = std::clamp(numOutputChannels, 1, maxChannels);
+    blockCapacity = std::max(maximumBlockSize, 1);
+
+    distanceLength = static_cast<int>(std::ceil(3.0 * sampleRate)) + 2;
+    distanceLine.setSize(2, distanceLength);
+
+    // Sized for two channels whatever the layout, so a host that changes the
+    // channel count without preparing again still never makes us allocate.
+    for (auto* scratch : {&dryScratch, &earlyScratch, &lateFeedScratch, &lateOutputScratch})
+        scratch->setSize(maxChannels, blockCapacity);
+
+    lateNetwork.prepare(sampleRate, blockCapacity);
+    resetEngineState();
+}
+
+void ReverbEngine::resetEngineState() noexcept
+{
+    distanceLine.clear();
+    distanceWriteIndex = 0;
+    dryTone.fill(0.0f);
+    lateNetwork.reset();
+
+    using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+    setShelves(Design::makeLowShelf(sampleRate, 250.0f, 0.7f, 1.0f),
+               Design::makeHighShelf(sampleRate, 3300.0f, 0.74f, 1.0f));
+    for (auto* filters : {&lowShelves, &highShelves})
+        for (auto& filter : *filters)
+            filter.reset();
+
+    cachedLowShelfDb = 1000.0f;
+    cachedHighShelfDb = 1000.0f;
+    cachedShelfRate = 0.0;
+
+    earlyReachSeconds = 0.0f;
+    traceSampleCount = 0;
+    traceDryPeak = 0.0f;
+    traceWetPeak = 0.0f;
+}
+
+void ReverbEngine::setShelves(const std::array<float, 6>& low, const std::array<float, 6>& high) noexcept
+{
+    // Assigning into the existing coefficient objects reuses their storage.
+    for (auto& filter : lowShelves)
+        *filter.coefficients = low;
+    for (auto& filter : highShelves)
+        *filter.coefficients = high;
+}
+
+void ReverbEngine::updateToneShelves(const EngineTargets& t) noexcept
+{
+    const float lowDb = std::isfinite(t.lowShelfDb) ? t.lowShelfDb : 0.0f;
+    const float highDb = std::isfinite(t.highShelfDb) ? t.highShelfDb : 0.0f;
+    if (std::abs(sampleRate - cachedShelfRate) < 1.0 && std::abs(lowDb - cachedLowShelfDb) < 0.001f &&
+        std::abs(highDb - cachedHighShelfDb) < 0.001f)
+        return;
+
+    const auto factor = [](float db) { return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f); };
+    using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+    setShelves(Design::makeLowShelf(sampleRate, 190.0f, 0.72f, factor(lowDb)),
+               Design::makeHighShelf(sampleRate, 3300.0f, 0.74f, factor(highDb)));
+    cachedLowShelfDb = lowDb;
+    cachedHighShelfDb = highDb;
+    cachedShelfRate = sampleRate;
+}
+
+float ReverbEngine::readDistanceDelay(int channel, float delaySamples) const noexcept
+{
+    if (distanceLength <= 1 || channel < 0 || channel >= distanceLine.getNumChannels())
+        return 0.0f;
+    return readSplit(distanceLine.getReadPointer(channel), distanceLength, distanceWriteIndex,
+                     splitDelay(static_cast<double>(delaySamples), distanceLength));
+}
+
+//==============================================================================
+void ReverbEngine::process(juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels,
+                           const EngineTargets& targets, bool earlyOn, bool lateOn,
+                           OutputTraceSink* trace) noexcept
+{
+    const int channels = std::min(std::clamp(numOutputChannels, 1, maxChannels), buffer.getNumChannels());
+    const int inputs = std::min(numInputChannels, buffer.getNumChannels());
+    if (channels <= 0 || inputs <= 0 || blockCapacity <= 0)
+        return;
+
+    float* const* io = buffer.getArrayOfWritePointers();
+    const int total = buffer.getNumSamples();
+    for (int done = 0; done < total;)
+    {
+        const int n = std::min(blockCapacity, total - done);
+        float* chunk[maxChannels]{};
+        for (int c = 0; c < std::max(channels, std::min(inputs, maxChannels)); ++c)
+            chunk[c] = io[c] + done;
+        processChunk(chunk, std::min(inputs, maxChannels), channels, n, targets, earlyOn, lateOn, trace);
+        done += n;
+    }
+}
+
+void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, const EngineTargets& t,
+                                bool erOn, bool lateOn, OutputTraceSink* trace) noexcept
+{
+    const bool any = erOn || lateOn;
+    const float sr = static_cast<float>(sampleRate);
+    const double msToSamples = sampleRate * 0.001;
+    const float cN = std::max(-t.clarity, 0.0f), cP = std::max(t.clarity, 0.0f);
+    const float tN = std::max(-t.transient, 0.0f), tP = std::max(t.transient, 0.0f);
+
+    // Early window.
+    const float E = t.earlyTimeMs, S = t.earlySpreadMs;
+    const float lo1 = std::max(0.1f * S, 1.5f) + E;
+    const float hi1 = std::max(0.95f * S, 5.0f) + E;
+    const float lo2 = std::max(0.86f * E, 0.8f);
+    const float hi2 = std::max(std::max(0.85f * S, 5.0f) + E, lo2 + 2.5f);
+    const float mid = (lo2 + hi2) * 0.5f;
+    const float half = std::max((hi2 - lo2) * 0.5f, 1.0f);
+
+    const int tapCount = std::clamp(t.tapCount, 0, EngineTargets::maxTaps);
+    std::array<float, EngineTargets::maxTaps> tapDelay{}, earlyW{}, lateW{}, s2{};
+    float sumE = 0.0f, sumL = 0.0f, centroidNum = 0.0f, centroidDen = 0.0f;
+    for (int k = 0; k < tapCount; ++k)
+    {
+        const auto K = static_cast<std::size_t>(k);
+        const auto& tap = t.earlyTaps[K];
+        const float d = std::max(t.tapTimeScale * tap.delayMs, 0.3f);
+        tapDelay[K] = d;
+        earlyW[K] = 1.0f - ramp(d, lo1, hi1);
+        const float tri = clamp01(1.0f - std::abs(d - mid) / half);
+        s2[K] = ramp(d, lo2, hi2);
+        lateW[K] = clamp01((0.76f * tri + 0.24f) * s2[K] * (k < 3 ? 0.42f : 1.0f));
+        const float ge = tap.gain * earlyW[K];
+        const float gl = tap.gain * lateW[K];
+        sumE += ge * ge;
+        sumL += gl * gl;
+        centroidNum += std::max(ge, 0.0f) * d;
+        centroidDen += std::max(ge, 0.0f);
+    }
+    const float centroid = centroidNum / std::max(centroidDen, 0.001f);
+    const float erNorm = clampTo(0.7f / std::sqrt(std::max(sumE, 0.06f)) *
+                                     clampTo(std::pow(std::max(centroid, 8.0f) / 20.0f, 0.45f), 0.76f, 1.4f),
+                                 0.78f, 1.7f);
+    const float lateNorm = clampTo(0.6f / std::sqrt(std::max(sumL, 0.05f)), 0.9f, 2.5f);
+
+    const float w31 = 3.1f * t.width;
+    const float mo = t.characterMorph - 0.5f;
+    const float wx = 1.08f * t.width + 0.22f;
+    const double base = static_cast<double>(t.distanceDelaySamples) + static_cast<double>(t.predelaySamples);
+    const float g1 = clampTo(0.34f * tP + 0.94f + 0.18f * cP - 0.16f * tN, 0.72f, 1.86f);
+    const float gE = clampTo(0.12f * t.density + 0.98f + 0.12f * tP - 0.06f * tN, 0.92f, 1.36f);
+
+    // Per channel, the taps that contribute anything, with their reads and weights.
+    std::array<std::array<TapTerms, EngineTargets::maxTaps>, maxChannels> taps{};
+    std::array<int, maxChannels> activeTaps{};
+    double earlyReach = 0.0;
+    if (any)
+    {
+        for (int c = 0; c < C; ++c)
+        {
+            const float s = c == 0 ? -1.0f : 1.0f;
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const auto K = static_cast<std::size_t>(k);
+                const auto& tap = t.earlyTaps[K];
+                const float tw = clamp01(tap.width), td = clamp01(tap.diffusion), g = tap.gain;
+                const float panOff = ((0.65f * tw + 0.35f) * w31 + 0.12f) * s * tap.pan;
+                const double delA =
+                    static_cast<double>(tapDelay[K] + panOff +
+                                        s * mo * (static_cast<float>(k % 4) * 0.06f + 0.14f * td + 0.2f)) *
+                        msToSamples +
+                    base;
+                const double delB =
+                    static_cast<double>((0.56f * std::abs(tap.pan) + 1.8f * tw + 0.12f) * wx) * msToSamples +
+                    delA;
+                const float x = clampTo((0.36f * tw + 0.64f) * t.tapCrossfeed, 0.02f, 0.48f);
+
+                const float early = erOn ? g * 1.08f * g1 * (k < 3 ? 1.1f : 0.94f) * t.earlyGain * erNorm *
+                                               gE * (1.0f + 0.018f * s * static_cast<float>(k)) * earlyW[K]
+                                         : 0.0f;
+                float late = 0.0f, q = 0.0f;
+                if (lateOn)
+                {
+                    q = clampTo(0.2f * td + 0.16f + 0.1f * t.width + 0.06f * tw, 0.12f, 0.44f);
+                    const float e2 = clampTo(0.7f * s2[K] + 1.1f, 1.0f, 1.8f);
+                    const float gL =
+                        clampTo(0.18f * td + 1.04f + 0.14f * t.density + 0.06f * (1.0f - tw), 0.92f, 1.42f);
+                    late = e2 * 1.72f * g * lateW[K] * lateNorm * gL;
+                }
+                if (early == 0.0f && late == 0.0f)
+                    continue;
+                if (early != 0.0f)
+                    earlyReach = std::max(earlyReach, delB);
+
+                auto& terms = taps[static_cast<std::size_t>(c)]
+                                  [static_cast<std::size_t>(activeTaps[static_cast<std::size_t>(c)]++)];
+                terms.own = splitDelay(delA, distanceLength);
+                terms.other = splitDelay(delB, distanceLength);
+                // mixed = (1 - x) a + x b; late reads 0.5 (a + b) q + (1 - q) mixed.
+                terms.earlyOwn = early * (1.0f - x);
+                terms.earlyOther = early * x;
+                terms.lateOwn = late * (0.5f * q + (1.0f - q) * (1.0f - x));
+                terms.lateOther = late * (0.5f * q + (1.0f - q) * x);
+            }
+        }
+    }
+
+    earlyReachSeconds =
+        static_cast<float>(std::min(earlyReach, static_cast<double>(distanceLength)) / sampleRate);
+
+    // Distance line, early reflections and late feed.
+    const float* inL = io[0];
+    const float* inR = numInputs > 1 ? io[1] : io[0];
+    float* lines[2] = {distanceLine.getWritePointer(0), distanceLine.getWritePointer(1)};
+    float* dry[maxChannels] = {dryScratch.getWritePointer(0), dryScratch.getWritePointer(1)};
+    float* early[maxChannels] = {earlyScratch.getWritePointer(0), earlyScratch.getWritePointer(1)};
+    float* feed[maxChannels] = {lateFeedScratch.getWritePointer(0), lateFeedScratch.getWritePointer(1)};
+    float* lateOut[maxChannels] = {lateOutputScratch.getWritePointer(0),
+                                   lateOutputScratch.getWritePointer(1)};
+    const int N = distanceLength;
+    int w = distanceWriteIndex;
+
+    // The whole run goes into the line first; then each tap reads its stretch
+    // of it in one pass. That needs every tap to stay clear of the part the run
+    // overwrote, which holds unless a delay comes within a block of the line's
+    // length; such taps take the sample-by-sample road.
+    int longestTap = 0;
+    for (int c = 0; c < C; ++c)
+        for (int k = 0; k < activeTaps[static_cast<std::size_t>(c)]; ++k)
+        {
+            const auto& terms = taps[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+            longestTap = std::max({longestTap, terms.own.whole + 1, terms.other.whole + 1});
+        }
+
+    if (longestTap <= N - 2 - n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dry[0][i] = inL[i];
+            dry[1][i] = inR[i];
+        }
+        for (int i = 0, at = w; i < n; ++i)
+        {
+            lines[0][at] = inL[i];
+            lines[1][at] = inR[i];
+            at = at + 1 >= N ? 0 : at + 1;
+        }
+        for (int c = 0; c < C; ++c)
+        {
+            const auto ch = static_cast<std::size_t>(c);
+            std::fill_n(early[c], n, 0.0f);
+            std::fill_n(feed[c], n, 0.0f);
+            for (int k = 0; k < activeTaps[ch]; ++k)
+            {
+                const auto& terms = taps[ch][static_cast<std::size_t>(k)];
+                int newer = w - terms.own.whole;
+                newer += newer < 0 ? N : 0;
+                accumulateTap(lines[c], N, newer, terms.own.fraction, terms.earlyOwn, terms.lateOwn, early[c],
+                              feed[c], n);
+                newer = w - terms.other.whole;
+                newer += newer < 0 ? N : 0;
+                accumulateTap(lines[1 - c], N, newer, terms.other.fraction, terms.earlyOther, terms.lateOther,
+                              early[c], feed[c], n);
+            }
+        }
+        w = (w + n) % N;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float left = inL[i], right = inR[i];
+            dry[0][i] = left;
+            dry[1][i] = right;
+            lines[0][w] = left;
+            lines[1][w] = right;
+
+            for (int c = 0; c < C; ++c)
+            {
+                const auto ch = static_cast<std::size_t>(c);
+                const float* own = lines[c];
+                const float* other = lines[1 - c];
+                float eSum = 0.0f, lSum = 0.0f;
+                for (int k = 0; k < activeTaps[ch]; ++k)
+                {
+                    const auto& terms = taps[ch][static_cast<std::size_t>(k)];
+                    const float a = readSplit(own, N, w, terms.own);
+                    const float b = readSplit(other, N, w, terms.other);
+                    eSum += terms.earlyOwn * a + terms.earlyOther * b;
+                    lSum += terms.lateOwn * a + terms.lateOther * b;
+                }
+                early[c][i] = eSum;
+                feed[c][i] = lSum;
+            }
+            w = w + 1 >= N ? 0 : w + 1;
+        }
+    }
+    distanceWriteIndex = w;
+
+    if (lateOn)
+        lateNetwork.processLateNetwork(t, feed, lateOut, n, C);
+    else
+        for (int c = 0; c < C; ++c)
+            std::fill(lateOut[c], lateOut[c] + n, 0.0f);
+
+    // Output stage.
+    const float dN = clamp01((t.decaySeconds - 0.75f) / 11.25f);
+    const float aD =
+        1.0f - std::exp(-2.0f * juce::MathConstants<float>::pi * clampTo(t.dryToneHz, 5.0f, 0.45f * sr) / sr);
+    const float wetTrimBlock =
+        clampTo(0.92f - 0.01f * t.spaceSize - 0.03f * std::max(t.lateGain - 1.0f, 0.0f) -
+                    0.01f * std::max(t.sideGainScale - 1.0f, 0.0f) - 0.02f * t.mix,
+                0.78f, 0.98f);
+    const float wetNorm =
+        t.wetTrim * wetTrimBlock /
+        std::sqrt(std::max(t.decaySeconds - 2.0f, 0.0f) * 0.12f / 6.0f + 0.14f * t.spaceSize + 0.94f);
+    const float eG =
+        erOn ? clampTo(0.12f * tP + 0.48f + 0.06f * cP - 0.08f * tN - 0.04f * cN - 0.02f * t.spaceSize, 0.22f,
+                       0.84f)
+             : 0.0f;
+    const float lateBoost = clampTo(0.1f * dN + 1.02f + 0.06f * tN + 0.06f * cN + 0.06f * t.density +
+                                        0.04f * t.spaceSize - 0.04f * tP - 0.03f * cP,
+                                    0.92f, 1.42f);
+    const float lG = lateOn ? t.lateGain * lateBoost : 0.0f;
+    const float sideGain =
+        clampTo(1.16f * std::pow(std::max(t.width, 0.0f), 1.12f) + 0.72f - 0.3f * t.msBalance, 0.6f, 2.3f);
+    const float midGain =
+        clampTo(1.1f - 0.24f * std::pow(std::max(t.width, 0.0f), 1.04f) + 0.3f * t.msBalance, 0.72f, 1.5f);
+    const float midScale = 0.5f * t.midGainScale * midGain;
+    const float sideScale = 0.5f * t.sideGainScale * sideGain;
+    const float preGain = clampTo(0.12f * cN + 1.2f - 0.05f * cP + 0.06f * t.density, 1.06f, 1.42f);
+    const float dryGain = t.dryGain;
+    const float mixOut = t.mix * t.outputGain;
+    const float outputGain = t.outputGain;
+    const float levelScale = C == 2 ? 0.5f : 1.0f;
+
+    // Dry path and wet sum, mid/side, in place in the scratch buffers.
+    for (int c = 0; c < C; ++c)
+    {
+        const auto ch = static_cast<std::size_t>(c);
+        float state = dryTone[ch];
+        for (int i = 0; i < n; ++i)
+        {
+            state += (dry[c][i] - state) * aD;
+            dry[c][i] = state * dryGain * outputGain;
+            early[c][i] = (eG * early[c][i] + lG * lateOut[c][i]) * preGain;
+        }
+        dryTone[ch] = state;
+    }
+    if (C == 2)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = (early[0][i] + early[1][i]) * midScale;
+            const float sd = (early[0][i] - early[1][i]) * sideScale;
+            early[0][i] = m + sd;
+            early[1][i] = m - sd;
+        }
+    }
+
+    // Tone shelves over the run.
+    for (int c = 0; c < C; ++c)
+    {
+        const auto ch = static_cast<std::size_t>(c);
+        float* channelData[] = {early[c]};
+        juce::dsp::AudioBlock<float> block(channelData, 1, static_cast<std::size_t>(n));
+        const juce::dsp::ProcessContextReplacing<float> context(block);
+        lowShelves[ch].process(context);
+        highShelves[ch].process(context);
+    }
+
+    const float wetScale = wetNorm * mixOut;
+    for (int i = 0; i < n; ++i)
+    {
+        float dryLevel = 0.0f, wetLevel = 0.0f;
+        for (int c = 0; c < C; ++c)
+        {
+            const float wetOut = early[c][i] * wetScale;
+            io[c][i] = dry[c][i] + wetOut;
+            dryLevel += std::abs(dry[c][i]);
+            wetLevel += std::abs(wetOut);
+        }
+
+        traceDryPeak = std::max(traceDryPeak, dryLevel * levelScale);
+        traceWetPeak = std::max(traceWetPeak, wetLevel * levelScale);
+        if (++traceSampleCount > 1023)
+        {
+            if (trace != nullptr)
+                trace->pushTracePoint(std::sqrt(clamp01(traceDryPeak)), std::sqrt(clamp01(traceWetPeak)));
+            traceSampleCount = 0;
+            traceDryPeak = 0.0f;
+            traceWetPeak = 0.0f;
+        }
+    }
+}
+
+} // namespace tarnwhistle

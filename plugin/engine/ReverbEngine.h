@@ -1,0 +1,94 @@
+#pragma once
+
+#include "plugin/engine/EngineTargets.h"
+#include "plugin/engine/LateNetwork.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace tarnwhistle
+{
+
+/** Receives one point of the live dry/wet trace every 1024 samples. Called on
+    the audio thread: it must not wait. */
+class OutputTraceSink
+{
+public:
+    virtual ~OutputTraceSink() = default;
+    virtual void pushTracePoint(float dryLevel, float wetLevel) noexcept = 0;
+};
+
+/** The audio path around the late network: the distance line, the early
+    reflections and the late feed, the output stage with mid/side and tone
+    shelves, and the level trace. Everything is sized in prepareToPlay; a block
+    never allocates, and a block longer than prepared is processed in pieces. */
+class ReverbEngine
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    void prepareToPlay(double sampleRate, int maximumBlockSize, int numOutputChannels);
+    void resetEngineState() noexcept;
+    void updateToneShelves(const EngineTargets& targets) noexcept;
+
+    /** The distance line's channel, `delaySamples` behind the last write. */
+    float readDistanceDelay(int channel, float delaySamples) const noexcept;
+
+    /** Processes `buffer` in place: its first `numInputChannels` channels are the
+        input, its first `numOutputChannels` (1 or 2) the output. */
+    void process(juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels,
+                 const EngineTargets& targets, bool earlyOn, bool lateOn, OutputTraceSink* trace) noexcept;
+
+    /** How far behind the input the last early reflection of the last block
+        lies, in seconds (0 while the early section is off). */
+    float getEarlyReachSeconds() const noexcept { return earlyReachSeconds; }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumEngineChannels() const noexcept { return numEngineChannels; }
+    int getPreparedBlockSize() const noexcept { return blockCapacity; }
+    int getDistanceLineLength() const noexcept { return distanceLength; }
+    const LateNetwork& getLateNetwork() const noexcept { return lateNetwork; }
+
+    /** The coefficients of the shelves last made, for tests. */
+    const juce::dsp::IIR::Coefficients<float>& getLowShelf(int channel) const noexcept
+    {
+        return *lowShelves[static_cast<std::size_t>(channel)].coefficients;
+    }
+    const juce::dsp::IIR::Coefficients<float>& getHighShelf(int channel) const noexcept
+    {
+        return *highShelves[static_cast<std::size_t>(channel)].coefficients;
+    }
+
+private:
+    void processChunk(float* const* io, int numInputChannels, int channels, int n, const EngineTargets& t,
+                      bool earlyOn, bool lateOn, OutputTraceSink* trace) noexcept;
+    void setShelves(const std::array<float, 6>& low, const std::array<float, 6>& high) noexcept;
+
+    double sampleRate = 44100.0;
+    int numEngineChannels = 2;
+    int blockCapacity = 0;
+
+    juce::AudioBuffer<float> distanceLine;
+    int distanceLength = 0;
+    int distanceWriteIndex = 0;
+
+    juce::AudioBuffer<float> dryScratch, earlyScratch, lateFeedScratch, lateOutputScratch;
+
+    std::array<float, maxChannels> dryTone{};
+    std::array<juce::dsp::IIR::Filter<float>, maxChannels> lowShelves;
+    std::array<juce::dsp::IIR::Filter<float>, maxChannels> highShelves;
+    float cachedLowShelfDb = 1000.0f;
+    float cachedHighShelfDb = 1000.0f;
+    double cachedShelfRate = 0.0;
+
+    LateNetwork lateNetwork;
+
+    float earlyReachSeconds = 0.0f;
+    int traceSampleCount = 0;
+    float traceDryPeak = 0.0f;
+    float traceWetPeak = 0.0f;
+};
+
+} // namespace tarnwhistle

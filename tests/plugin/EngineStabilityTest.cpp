@@ -1,0 +1,205 @@
+#include "plugin/ParameterIds.h"
+#include "plugin/SkelvaneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace ids = tarnwhistle::ParameterIds;
+
+namespace
+{
+using Settings = std::vector<std::pair<const char*, float>>;
+
+void apply(SkelvaneAudioProcessor& processor, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+    {
+        auto* parameter = processor.parameters.getParameter(id);
+        ASSERT_NE(parameter, nullptr) << id;
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+}
+
+struct Corner
+{
+    const char* name;
+    Settings settings;
+};
+
+const Settings everyMaximum{{ids::distance, 20.0f},      {ids::spaceSize, 1.0f},
+                            {ids::density, 1.0f},        {ids::clarity, 1.0f},
+                            {ids::transient, 1.0f},      {ids::earlyLevel, 1.0f},
+                            {ids::spaceCharacter, 5.0f}, {ids::morphTargetCharacter, 5.0f},
+                            {ids::morph, 1.0f},          {ids::lateLevel, 1.0f},
+                            {ids::predelayMs, 120.0f},   {ids::msBalance, 1.0f},
+                            {ids::width, 1.0f},          {ids::mix, 1.0f},
+                            {ids::output, 18.0f}};
+
+const Settings everyMinimum{{ids::distance, 0.0f},       {ids::spaceSize, 0.0f},
+                            {ids::density, 0.0f},        {ids::clarity, -1.0f},
+                            {ids::transient, -1.0f},     {ids::earlyLevel, 0.0f},
+                            {ids::spaceCharacter, 0.0f}, {ids::morphTargetCharacter, 0.0f},
+                            {ids::morph, 0.0f},          {ids::lateLevel, 1.0f},
+                            {ids::predelayMs, 0.0f},     {ids::msBalance, -1.0f},
+                            {ids::width, 0.0f},          {ids::mix, 1.0f},
+                            {ids::output, 18.0f}};
+
+const Settings darkestLongest{{ids::spaceCharacter, 5.0f}, {ids::morphTargetCharacter, 5.0f},
+                              {ids::spaceSize, 1.0f},      {ids::density, 1.0f},
+                              {ids::width, 1.0f},          {ids::clarity, -1.0f},
+                              {ids::transient, -1.0f},     {ids::distance, 20.0f},
+                              {ids::lateLevel, 1.0f},      {ids::mix, 1.0f},
+                              {ids::output, 18.0f}};
+
+const Settings widePlate{{ids::spaceCharacter, 2.0f}, {ids::spaceSize, 1.0f}, {ids::density, 0.0f},
+                         {ids::clarity, -1.0f},       {ids::transient, 1.0f}, {ids::msBalance, -1.0f},
+                         {ids::width, 1.0f},          {ids::lateLevel, 1.0f}, {ids::output, 18.0f}};
+
+class EngineStability : public testing::TestWithParam<Corner>
+{
+};
+
+std::string cornerName(const testing::TestParamInfo<Corner>& param)
+{
+    return param.param.name;
+}
+} // namespace
+
+TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int noiseBlocks = static_cast<int>(60.0 * rate / blockSize);
+    // The longest corners ring for most of a minute: short lines run at the
+    // feedback cap of 0.996, an RT60 of some 40 s on their own.
+    constexpr int silenceBlocks = static_cast<int>(60.0 * rate / blockSize);
+    constexpr int timedBlocks = static_cast<int>(5.0 * rate / blockSize);
+
+    SkelvaneAudioProcessor processor;
+    apply(processor, GetParam().settings);
+    processor.prepareToPlay(rate, blockSize);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, blockSize);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    // The cheapest block of each stretch: robust against other work on the machine.
+    double noiseSeconds = 1.0e9, silenceSeconds = 1.0e9;
+    float lastPeak = 0.0f;
+    bool finite = true;
+
+    for (int b = 0; b < noiseBlocks + silenceBlocks; ++b)
+    {
+        const bool noisy = b < noiseBlocks;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, noisy ? noise(random) : 0.0f);
+
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock(block, midi);
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (b >= noiseBlocks - timedBlocks && noisy)
+            noiseSeconds = std::min(noiseSeconds, elapsed);
+        if (b >= noiseBlocks + silenceBlocks - timedBlocks)
+            silenceSeconds = std::min(silenceSeconds, elapsed);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                finite = finite && std::isfinite(block.getSample(c, i));
+        if (b >= noiseBlocks + silenceBlocks - static_cast<int>(rate / blockSize))
+            lastPeak = std::max(lastPeak, block.getMagnitude(0, blockSize));
+    }
+
+    EXPECT_TRUE(finite);
+    const double lastDb = 20.0 * std::log10(std::max(static_cast<double>(lastPeak), 1.0e-30));
+    EXPECT_LT(lastDb, -100.0) << "peak of the last second";
+    // Denormals and the like would make the decaying tail dearer than the noise.
+    EXPECT_LT(silenceSeconds, 1.5 * noiseSeconds);
+    std::printf("%s: last second %.1f dBFS, decay/noise cost %.2f\n", GetParam().name, lastDb,
+                silenceSeconds / noiseSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, EngineStability,
+                         testing::Values(Corner{"defaults", {}}, Corner{"everyMaximum", everyMaximum},
+                                         Corner{"everyMinimum", everyMinimum},
+                                         Corner{"darkestLongest", darkestLongest},
+                                         Corner{"widePlate", widePlate}),
+                         cornerName);
+
+//==============================================================================
+namespace
+{
+/** Decay time from the Schroeder integral of the impulse response's energy,
+    fitted between -5 and -35 dB and scaled to 60 dB. */
+double schroederDecaySeconds(const std::vector<double>& energy, double rate)
+{
+    std::vector<double> integral(energy.size() + 1, 0.0);
+    for (std::size_t i = energy.size(); i-- > 0;)
+        integral[i] = integral[i + 1] + energy[i];
+    const double total = integral[0];
+    const auto timeAt = [&](double db)
+    {
+        const double level = total * std::pow(10.0, db / 10.0);
+        for (std::size_t i = 0; i < energy.size(); ++i)
+            if (integral[i] <= level)
+                return static_cast<double>(i) / rate;
+        return static_cast<double>(energy.size()) / rate;
+    };
+    return 2.0 * (timeAt(-35.0) - timeAt(-5.0));
+}
+} // namespace
+
+class PluginDecayTime : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(PluginDecayTime, measuredBesideThePublishedDecay)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const int character = GetParam();
+
+    SkelvaneAudioProcessor processor;
+    if (character >= 0)
+        apply(processor, {{ids::spaceCharacter, static_cast<float>(character)},
+                          {ids::morphTargetCharacter, static_cast<float>(character)}});
+    apply(processor, {{ids::mix, 1.0f}});
+    processor.setWetOnlyLatched(true); // the response of the reverb alone
+    processor.prepareToPlay(rate, blockSize);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, blockSize);
+    std::vector<double> energy;
+    const int blocks = static_cast<int>(40.0 * rate / blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        block.clear();
+        if (b == 0)
+            for (int c = 0; c < 2; ++c)
+                block.setSample(c, 0, 1.0f);
+        processor.processBlock(block, midi);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double l = block.getSample(0, i), r = block.getSample(1, i);
+            energy.push_back(l * l + r * r);
+        }
+    }
+
+    const double measured = schroederDecaySeconds(energy, rate);
+    const double published = processor.getCurrentDecaySeconds();
+    const auto names = SkelvaneAudioProcessor::getStockCharacterNames();
+    const auto name = character >= 0 ? names[character] : juce::String("defaults");
+    std::printf("%s: measured decay %.2f s, published %.2f s\n", name.toRawUTF8(), measured, published);
+    RecordProperty("measuredSeconds", std::to_string(measured));
+    RecordProperty("publishedSeconds", std::to_string(published));
+
+    EXPECT_GT(measured, 0.2);
+    EXPECT_LT(measured, 30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StockCharacters, PluginDecayTime, testing::Values(-1, 0, 1, 2, 3, 4, 5));
