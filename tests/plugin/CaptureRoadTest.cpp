@@ -72,6 +72,55 @@ TEST_F(CaptureRoad, oneFileIsAnalysedStoredAndMadeActive)
     EXPECT_EQ(processor.getLibraryEntries(true).size(), 1);
 }
 
+namespace
+{
+/** Two seconds of the plug-in's answer to a click, from a freshly prepared engine. */
+juce::AudioBuffer<float> renderClick(SkelvaneAudioProcessor& processor)
+{
+    constexpr int blockSize = 512;
+    processor.prepareToPlay(48000.0, blockSize);
+    juce::AudioBuffer<float> output(2, 48000 * 2);
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        block.clear();
+        if (start == 0)
+        {
+            block.setSample(0, 0, 1.0f);
+            block.setSample(1, 0, 1.0f);
+        }
+        processor.processBlock(block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom(ch, start, block, ch, 0, blockSize);
+    }
+    return output;
+}
+} // namespace
+
+TEST_F(CaptureRoad, aCapturedIrChangesTheSound)
+{
+    SkelvaneAudioProcessor processor;
+    auto* morph = processor.parameters.getParameter("morph");
+    morph->setValueNotifyingHost(morph->convertTo0to1(0.8f));
+    const auto before = renderClick(processor);
+
+    processor.captureIrFileToLibrary(writeIr("tight_room.wav", 0.35, 21, 0.6));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !processor.isAnalysisRunning(); }));
+    ASSERT_TRUE(processor.hasImportedIrProfile());
+    const auto after = renderClick(processor);
+
+    double difference = 0.0, energy = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < before.getNumSamples(); ++i)
+        {
+            const double a = before.getSample(ch, i), b = after.getSample(ch, i);
+            difference += (a - b) * (a - b);
+            energy += a * a;
+        }
+    EXPECT_GT(difference, 0.01 * energy);
+}
+
 TEST_F(CaptureRoad, aRestoredChunkReactivatesTheStoredEntry)
 {
     SkelvaneAudioProcessor processor;
