@@ -34,8 +34,10 @@ constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserFactor
 constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{2.6f, 5.4f};
 
 // Where the compiler can pick the widest vectors at load time, the per-sample
-// line loops get a second version for them.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// line loops get a second version for them. Not under a sanitizer: the load-time
+// chooser would run, instrumented, before the sanitizer's runtime is up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
+    && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define TARNWHISTLE_WIDEST_VECTORS
