@@ -74,12 +74,12 @@ TEST_F(CaptureRoad, oneFileIsAnalysedStoredAndMadeActive)
 
 namespace
 {
-/** Two seconds of the plug-in's answer to a click, from a freshly prepared engine. */
+/** About two seconds of the plug-in's answer to a click, from a freshly prepared engine. */
 juce::AudioBuffer<float> renderClick(SkelvaneAudioProcessor& processor)
 {
     constexpr int blockSize = 512;
     processor.prepareToPlay(48000.0, blockSize);
-    juce::AudioBuffer<float> output(2, 48000 * 2);
+    juce::AudioBuffer<float> output(2, 188 * blockSize);
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
     for (int start = 0; start < output.getNumSamples(); start += blockSize)
