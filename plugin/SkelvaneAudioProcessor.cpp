@@ -92,8 +92,11 @@ void SkelvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     const auto targets = computeEngineTargets(currentSampleRate);
     engine.updateToneShelves(targets);
-    engine.process(buffer, numInputs, numOutputs, targets, isRawOn(ParameterIndex::earlyEnabled),
-                   isRawOn(ParameterIndex::lateEnabled), &traceWriter);
+    const bool earlyOn = isRawOn(ParameterIndex::earlyEnabled);
+    engine.process(buffer, numInputs, numOutputs, targets, earlyOn, isRawOn(ParameterIndex::lateEnabled),
+                   &traceWriter);
+    if (earlyOn)
+        publishedEarlyReachSeconds.exchange(engine.getEarlyReachSeconds());
 }
 
 void SkelvaneAudioProcessor::TraceWriter::pushTracePoint(float dryLevel, float wetLevel) noexcept
@@ -115,7 +118,7 @@ double SkelvaneAudioProcessor::getTailLengthSeconds() const
                + static_cast<double>(publishedDecaySeconds.load()) + 0.2;
 
     if (isRawOn(ParameterIndex::earlyEnabled))
-        return 0.12;
+        return static_cast<double>(publishedEarlyReachSeconds.load()) + 0.12;
 
     return 0.0;
 }

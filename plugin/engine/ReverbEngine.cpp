@@ -138,6 +138,7 @@ void ReverbEngine::resetEngineState() noexcept
     cachedHighShelfDb = 1000.0f;
     cachedShelfRate = 0.0;
 
+    earlyReachSeconds = 0.0f;
     traceSampleCount = 0;
     traceDryPeak = 0.0f;
     traceWetPeak = 0.0f;
@@ -254,6 +255,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     // Per channel, the taps that contribute anything, with their reads and weights.
     std::array<std::array<TapTerms, EngineTargets::maxTaps>, maxChannels> taps{};
     std::array<int, maxChannels> activeTaps{};
+    double earlyReach = 0.0;
     if (any)
     {
         for (int c = 0; c < C; ++c)
@@ -289,6 +291,8 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
                 }
                 if (early == 0.0f && late == 0.0f)
                     continue;
+                if (early != 0.0f)
+                    earlyReach = std::max(earlyReach, delB);
 
                 auto& terms = taps[static_cast<std::size_t>(c)]
                                   [static_cast<std::size_t>(activeTaps[static_cast<std::size_t>(c)]++)];
@@ -302,6 +306,9 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             }
         }
     }
+
+    earlyReachSeconds =
+        static_cast<float>(std::min(earlyReach, static_cast<double>(distanceLength)) / sampleRate);
 
     // Distance line, early reflections and late feed.
     const float* inL = io[0];

@@ -41,6 +41,9 @@ public:
     void process(juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels,
                  const EngineTargets& targets, bool earlyOn, bool lateOn, OutputTraceSink* trace) noexcept;
 
+    /** How far behind the input the last early reflection of the last block
+        lies, in seconds (0 while the early section is off). */
+    float getEarlyReachSeconds() const noexcept { return earlyReachSeconds; }
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumEngineChannels() const noexcept { return numEngineChannels; }
@@ -82,6 +85,7 @@ private:
 
     LateNetwork lateNetwork;
 
+    float earlyReachSeconds = 0.0f;
     int traceSampleCount = 0;
     float traceDryPeak = 0.0f;
     float traceWetPeak = 0.0f;

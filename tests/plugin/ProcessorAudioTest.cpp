@@ -160,3 +160,24 @@ TEST(ProcessorAudio, tracePointEverySecond512SampleBlock)
     EXPECT_FALSE(trace.fresh);
     EXPECT_EQ(trace.dry[0], 0.0f);
 }
+
+TEST(ProcessorAudio, tailLengthCoversTheLastEarlyReflection)
+{
+    SkelvaneAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    setParameter(processor, ids::lateEnabled, 0.0f);
+    setParameter(processor, ids::earlyEnabled, 1.0f);
+    setParameter(processor, ids::predelayMs, 120.0f);
+    setParameter(processor, ids::distance, 20.0f);
+    setParameter(processor, ids::spaceSize, 1.0f);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, 512);
+    block.clear();
+    processor.processBlock(block, midi);
+    // Predelay alone is 0.12 s; the reflections come after it.
+    EXPECT_GT(processor.getTailLengthSeconds(), 0.12 + 0.12);
+
+    setParameter(processor, ids::earlyEnabled, 0.0f);
+    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+}
