@@ -201,7 +201,7 @@ private:
     std::atomic<float> publishedPredelayMs{ 22.0f };
     std::atomic<float> publishedDecaySeconds{ 2.5f };
     // Delay of the last early reflection, so a host does not cut reflections off.
-    std::atomic<float> publishedEarlyReachSeconds{ 0.022f };
+    std::atomic<float> publishedEarlyReachSeconds{ 0.0f };
     std::atomic<bool> wetOnlyLatched{ false };
 
     // Output trace, written by the audio thread and copied by the editor.

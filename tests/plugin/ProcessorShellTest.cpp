@@ -71,6 +71,7 @@ TEST(ProcessorShell, tailLengthFollowsTheSectionSwitches)
     // Before any block the published values are the initial 22 ms and 2.5 s.
     EXPECT_NEAR(processor.getTailLengthSeconds(), 2.722, 1.0e-6);
 
+    // Before any block no reflection has been placed yet.
     setParameter(processor, "lateEnabled", 0.0f);
     EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 0.12);
     setParameter(processor, "predelayMs", 120.0f);
