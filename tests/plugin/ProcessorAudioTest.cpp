@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace ids = tarnwhistle::ParameterIds;
@@ -180,4 +181,45 @@ TEST(ProcessorAudio, tailLengthCoversTheLastEarlyReflection)
 
     setParameter(processor, ids::earlyEnabled, 0.0f);
     EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+}
+
+TEST(ProcessorAudio, aProfileOfNonFiniteNumbersKeepsTheOutputFinite)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    tarnwhistle::DnaProfile hostile;
+    hostile.valid = true;
+    hostile.familyName = "Cathedral";
+    for (auto* field : { &hostile.analysisConfidence, &hostile.predelayMs, &hostile.decaySeconds, &hostile.density,
+                         &hostile.diffusion, &hostile.width, &hostile.damping, &hostile.spaceSize,
+                         &hostile.earlyMix, &hostile.lateMix, &hostile.distanceReferenceMeters })
+        *field = nan;
+    hostile.clarity = inf;
+    hostile.transientFocus = -inf;
+    hostile.morphAmount = inf;
+    hostile.earlyTaps.assign(40, { inf, nan, -inf, nan, inf });
+    hostile.tailStructure.envelope.assign(500, { nan, inf });
+    hostile.tailStructure.lowRt = inf;
+    hostile.tailStructure.midRt = nan;
+    hostile.tailStructure.highRt = -inf;
+
+    SkelvaneAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    processor.setActiveLibraryEntry(std::nullopt, hostile, "hostile");
+    processor.applySoundSnapshot(processor.createSoundSnapshotWithEmbeddedIR(1.0f));
+    setParameter(processor, ids::morph, 1.0f);
+
+    std::mt19937 random(5);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 200; ++block)
+    {
+        fillNoise(buffer, random, 2);
+        processor.processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << "block " << block;
+    }
+    EXPECT_TRUE(std::isfinite(processor.getTailLengthSeconds()));
 }
