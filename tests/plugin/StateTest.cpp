@@ -1,5 +1,6 @@
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/support/ProfileExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -81,33 +82,6 @@ int countProfileChildren(const juce::ValueTree& tree)
     return count;
 }
 
-void expectSameProfile(const DnaProfile& a, const DnaProfile& b)
-{
-    EXPECT_EQ(a.valid, b.valid);
-    EXPECT_EQ(a.sourcePath, b.sourcePath);
-    EXPECT_EQ(a.sourceName, b.sourceName);
-    EXPECT_EQ(a.familyName, b.familyName);
-    EXPECT_EQ(a.analysisNotes, b.analysisNotes);
-    EXPECT_FLOAT_EQ(a.analysisConfidence, b.analysisConfidence);
-    EXPECT_DOUBLE_EQ(a.sourceSampleRate, b.sourceSampleRate);
-    EXPECT_EQ(a.sourceChannelCount, b.sourceChannelCount);
-    EXPECT_FLOAT_EQ(a.predelayMs, b.predelayMs);
-    EXPECT_FLOAT_EQ(a.lateMix, b.lateMix);
-    EXPECT_FLOAT_EQ(a.spectralTilt, b.spectralTilt);
-    ASSERT_EQ(a.earlyTaps.size(), b.earlyTaps.size());
-    for (std::size_t i = 0; i < a.earlyTaps.size(); ++i)
-    {
-        EXPECT_FLOAT_EQ(a.earlyTaps[i].delayMs, b.earlyTaps[i].delayMs);
-        EXPECT_FLOAT_EQ(a.earlyTaps[i].diffusion, b.earlyTaps[i].diffusion);
-    }
-    ASSERT_EQ(a.tailStructure.envelope.size(), b.tailStructure.envelope.size());
-    EXPECT_FLOAT_EQ(a.tailStructure.envelope.back().levelDb, b.tailStructure.envelope.back().levelDb);
-    EXPECT_FLOAT_EQ(a.tailStructure.lowRt, b.tailStructure.lowRt);
-    EXPECT_FLOAT_EQ(a.tailStructure.modulationHint, b.tailStructure.modulationHint);
-    EXPECT_EQ(a.primaryCharacterIndex, b.primaryCharacterIndex);
-    EXPECT_EQ(a.secondaryCharacterIndex, b.secondaryCharacterIndex);
-    EXPECT_FLOAT_EQ(a.morphAmount, b.morphAmount);
-}
 } // namespace
 
 TEST(ProfileForms, treeXmlAndStructureRoundTripsKeepEveryField)
@@ -118,14 +92,14 @@ TEST(ProfileForms, treeXmlAndStructureRoundTripsKeepEveryField)
     parent.appendChild(tarnwhistle::profileToValueTree(profile), nullptr);
     const auto fromTree = tarnwhistle::profileFromValueTree(parent);
     ASSERT_TRUE(fromTree.has_value());
-    expectSameProfile(*fromTree, profile);
+    tarnwhistle::test::expectSameProfile(*fromTree, profile);
 
     const auto xml = tarnwhistle::profileToXmlString(profile);
     EXPECT_TRUE(xml.startsWith("<?xml"));
     EXPECT_TRUE(xml.contains("IMPORTED_IR_CONTAINER"));
     const auto fromXml = tarnwhistle::profileFromXmlString(xml);
     ASSERT_TRUE(fromXml.has_value());
-    expectSameProfile(*fromXml, profile);
+    tarnwhistle::test::expectSameProfile(*fromXml, profile);
 
     EXPECT_TRUE(tarnwhistle::profileToXmlString(DnaProfile{}).isEmpty());
     EXPECT_FALSE(tarnwhistle::profileFromXmlString("").has_value());

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "plugin/DnaProfile.h"
+
+namespace tarnwhistle::test
+{
+
+/** Expects every field of two profiles to be equal, numbers exactly. */
+void expectSameProfile(const DnaProfile& a, const DnaProfile& b);
+
+} // namespace tarnwhistle::test
