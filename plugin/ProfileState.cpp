@@ -1,5 +1,7 @@
 #include "plugin/ProfileState.h"
 
+#include "library/ProfileJson.h"
+
 namespace tarnwhistle
 {
 
@@ -36,24 +38,11 @@ const FloatField floatFields[] = {
     { "lateMix", &DnaProfile::lateMix },
 };
 
-// The framework counts arrays as objects too; only a real JSON object will do.
-bool isJsonObject(const juce::var& value)
-{
-    return value.getDynamicObject() != nullptr;
-}
-
 float readFloat(const juce::var& value, float fallback = 0.0f)
 {
     return value.isVoid() ? fallback : static_cast<float>(static_cast<double>(value));
 }
 
-juce::var makeObject(std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* object = new juce::DynamicObject();
-    for (const auto& [name, value] : properties)
-        object->setProperty(name, value);
-    return juce::var(object);
-}
 } // namespace
 
 juce::ValueTree profileToValueTree(const DnaProfile& profile)
@@ -127,30 +116,11 @@ std::optional<DnaProfile> profileFromXmlString(const juce::String& text)
 
 juce::String structureToJson(const DnaProfile& profile)
 {
-    juce::Array<juce::var> taps;
-    for (const auto& tap : profile.earlyTaps)
-        taps.add(makeObject({ { "delay_ms", static_cast<double>(tap.delayMs) },
-                              { "gain", static_cast<double>(tap.gain) },
-                              { "pan", static_cast<double>(tap.pan) },
-                              { "width", static_cast<double>(tap.width) },
-                              { "diffusion", static_cast<double>(tap.diffusion) } }));
-
-    const auto& tail = profile.tailStructure;
-    juce::Array<juce::var> envelope;
-    for (const auto& point : tail.envelope)
-        envelope.add(makeObject({ { "time_ms", static_cast<double>(point.timeMs) },
-                                  { "level_db", static_cast<double>(point.levelDb) } }));
-
-    const auto bandDecay = makeObject({ { "low_rt", static_cast<double>(tail.lowRt) },
-                                        { "mid_rt", static_cast<double>(tail.midRt) },
-                                        { "high_rt", static_cast<double>(tail.highRt) } });
-
-    const auto tailObject = makeObject({ { "envelope", envelope },
-                                         { "band_decay", bandDecay },
-                                         { "stereo_width", static_cast<double>(tail.stereoWidth) },
-                                         { "modulation_hint", static_cast<double>(tail.modulationHint) } });
-
-    return juce::JSON::toString(makeObject({ { "early_taps", taps }, { "tail_structure", tailObject } }), false, 15);
+    // The same keys as the profile object of the library's files.
+    auto* object = new juce::DynamicObject();
+    object->setProperty("early_taps", earlyTapsToJson(profile.earlyTaps));
+    object->setProperty("tail_structure", tailStructureToJson(profile.tailStructure));
+    return juce::JSON::toString(juce::var(object), false, 15);
 }
 
 void parseStructureJson(DnaProfile& profile, const juce::String& text)
@@ -159,35 +129,12 @@ void parseStructureJson(DnaProfile& profile, const juce::String& text)
         return;
 
     const auto parsed = juce::JSON::parse(text);
-    if (!isJsonObject(parsed))
+    // The framework counts arrays as objects too; only a real JSON object will do.
+    if (parsed.getDynamicObject() == nullptr)
         return;
 
-    profile.earlyTaps.clear();
-    if (const auto* taps = parsed["early_taps"].getArray())
-        for (const auto& tap : *taps)
-            if (isJsonObject(tap))
-                profile.earlyTaps.push_back({ readFloat(tap["delay_ms"]), readFloat(tap["gain"]), readFloat(tap["pan"]),
-                                              readFloat(tap["width"]), readFloat(tap["diffusion"]) });
-
-    profile.tailStructure = {};
-    const auto tail = parsed["tail_structure"];
-    if (!isJsonObject(tail))
-        return;
-
-    if (const auto* envelope = tail["envelope"].getArray())
-        for (const auto& point : *envelope)
-            if (isJsonObject(point))
-                profile.tailStructure.envelope.push_back({ readFloat(point["time_ms"]), readFloat(point["level_db"]) });
-
-    const auto bandDecay = tail["band_decay"];
-    if (isJsonObject(bandDecay))
-    {
-        profile.tailStructure.lowRt = readFloat(bandDecay["low_rt"]);
-        profile.tailStructure.midRt = readFloat(bandDecay["mid_rt"]);
-        profile.tailStructure.highRt = readFloat(bandDecay["high_rt"]);
-    }
-    profile.tailStructure.stereoWidth = readFloat(tail["stereo_width"]);
-    profile.tailStructure.modulationHint = readFloat(tail["modulation_hint"]);
+    profile.earlyTaps = earlyTapsFromJson(parsed["early_taps"]);
+    profile.tailStructure = tailStructureFromJson(parsed["tail_structure"]);
 }
 
 } // namespace tarnwhistle
