@@ -189,6 +189,23 @@ struct LateNetwork::BlockTerms
     alignas(64) std::array<float, numLines> outputAbsCoefficient{};
     std::array<std::array<double, numLines>, maxChannels> lineBase{};
     std::array<std::array<double, numDiffuserStages>, maxChannels> outputBase{};
+    alignas(64) std::array<float, numLines> gainSlope{}; // ln2 * decayExponent
+
+    /** The parts of each delay that hold for the whole block, split once. */
+    struct ChannelLines
+    {
+        alignas(64) std::array<int, numLines> baseWhole{};
+        alignas(64) std::array<float, numLines> baseFraction{};
+        alignas(64) std::array<float, numLines> deviationLow{};
+        alignas(64) std::array<float, numLines> deviationHigh{};
+        alignas(64) std::array<float, numLines> exponentBase{}; // decayExponent * base
+        std::array<int, numDiffuserStages> outWhole{};
+        std::array<float, numDiffuserStages> outFraction{}, outLow{}, outHigh{}, outAmount{};
+    };
+    std::array<ChannelLines, maxChannels> lines{};
+
+    // Whether a stretch's writes to the network lines may wait for its end.
+    std::array<bool, maxChannels> deferWrites{};
     std::array<float, numDiffuserStages> outputGain{};
     float aT = 0, aHi = 0, aLo = 0, bA = 0, bD = 0;
     std::array<std::array<SplitDelay, numBloomStages>, maxChannels> bloomDelay{};
@@ -541,6 +558,54 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             state.outputDeviation[j] = std::isfinite(rebased) ? rebased : 0.0f;
             state.outputBase[j] = outputBase[j];
         }
+
+        auto& split = b.lines[static_cast<std::size_t>(c)];
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const double base = lineBase[j];
+            const double whole = std::floor(base);
+            split.baseWhole[j] = static_cast<int>(whole);
+            split.baseFraction[j] = static_cast<float>(base - whole);
+            split.deviationLow[j] = static_cast<float>(8.0 - base);
+            split.deviationHigh[j] = static_cast<float>(static_cast<double>(networkLength - 2) - base);
+            split.exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
+        }
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            const double base = outputBase[j];
+            const double whole = std::floor(base);
+            split.outWhole[j] = static_cast<int>(whole);
+            split.outFraction[j] = static_cast<float>(base - whole);
+            split.outLow[j] = static_cast<float>(3.0 - base);
+            split.outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
+            split.outAmount[j] = static_cast<float>(0.015 * base);
+        }
+    }
+    for (std::size_t j = 0; j < numLines; ++j)
+        b.gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
+
+    // A stretch's writes can wait for its end, and then go out line by line
+    // into whole cache lines, when no read of the stretch reaches a sample the
+    // stretch itself writes: every delay must be at least a stretch long. A
+    // delay only glides between where it starts and its targets, and a target
+    // never falls below -1.35 (the modulation's peak) times the depth, so the
+    // smaller of those bounds the delay over the whole block. One sample of
+    // margin covers the rounding of the glide.
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto ch = static_cast<std::size_t>(c);
+        const auto& state = channelState[ch];
+        const auto& split = b.lines[ch];
+        bool defer = true;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const float lowestTarget = std::max(-1.36f * b.modulationSamples[j], split.deviationLow[j]);
+            const float lowest = state.primed ? std::min(state.deviation[j], lowestTarget) : lowestTarget;
+            const float shortest =
+                static_cast<float>(split.baseWhole[j]) + std::floor(split.baseFraction[j] + lowest) - 1.0f;
+            defer = defer && shortest >= static_cast<float>(modulationStep);
+        }
+        b.deferWrites[ch] = defer;
     }
 
     runConditioner(b, feed, n, channels);
@@ -693,6 +758,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 {
     const auto ch = static_cast<std::size_t>(channel);
     auto& s = channelState[ch];
+    const auto& split = b.lines[ch];
     const float* in = conditioned[ch].data() + start;
     const float* inOther = conditioned[static_cast<std::size_t>(otherChannel)].data() + start;
     const float* companionOut = companionBuffer[ch].data() + start;
@@ -704,52 +770,28 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     float* bloomLine = bloomLines[ch].data();
     const int L = networkLength;
 
-    std::array<float*, numLines> lineStart{};
-    alignas(64) std::array<int, numLines> lineOffset{};
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        lineStart[j] = network + j * static_cast<std::size_t>(L);
-        lineOffset[j] = static_cast<int>(j) * L;
-    }
+    const auto& baseWhole = split.baseWhole;
+    const auto& baseFraction = split.baseFraction;
+    const auto& deviationLow = split.deviationLow;
+    const auto& deviationHigh = split.deviationHigh;
 
     // Terms of this stretch: each modulation target moves linearly between the
     // exact values at the stretch's two ends.
     const float inverseCount = 1.0f / static_cast<float>(count);
     alignas(64) std::array<float, numLines> targetStart{};
     alignas(64) std::array<float, numLines> targetSlope{};
-    alignas(64) std::array<float, numLines> deviationLow{};
-    alignas(64) std::array<float, numLines> deviationHigh{};
-    alignas(64) std::array<float, numLines> baseFraction{};
-    alignas(64) std::array<int, numLines> baseWhole{};
-    alignas(64) std::array<float, numLines> exponentBase{};
     for (std::size_t j = 0; j < numLines; ++j)
     {
-        const double base = s.base[j];
-        const double whole = std::floor(base);
-        baseWhole[j] = static_cast<int>(whole);
-        baseFraction[j] = static_cast<float>(base - whole);
-        deviationLow[j] = static_cast<float>(8.0 - base);
-        deviationHigh[j] = static_cast<float>(static_cast<double>(L - 2) - base);
         const float amount = b.modulationSamples[j];
         targetStart[j] = amount * modulationNow[j];
         targetSlope[j] = amount * (modulationNext[j] - modulationNow[j]) * inverseCount;
-        exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
     }
 
-    std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{}, outLow{}, outHigh{},
-        outFraction{};
-    std::array<int, numDiffuserStages> outWhole{};
+    std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{};
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
     {
-        const double base = s.outputBase[j];
-        const double whole = std::floor(base);
-        outWhole[j] = static_cast<int>(whole);
-        outFraction[j] = static_cast<float>(base - whole);
-        outLow[j] = static_cast<float>(3.0 - base);
-        outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
-        const float amount = static_cast<float>(0.015 * base);
-        outTargetStart[j] = amount * outputModulationNow[j];
-        outTargetSlope[j] = amount * (outputModulationNext[j] - outputModulationNow[j]) * inverseCount;
+        outTargetStart[j] = split.outAmount[j] * outputModulationNow[j];
+        outTargetSlope[j] = split.outAmount[j] * (outputModulationNext[j] - outputModulationNow[j]) * inverseCount;
     }
 
     if (!s.primed)
@@ -758,25 +800,29 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         for (std::size_t j = 0; j < numLines; ++j)
             s.deviation[j] = clampTo(targetStart[j], deviationLow[j], deviationHigh[j]);
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            s.outputDeviation[j] = clampTo(outTargetStart[j], outLow[j], outHigh[j]);
+            s.outputDeviation[j] = clampTo(outTargetStart[j], split.outLow[j], split.outHigh[j]);
         s.primed = true;
     }
+
+    const bool deferWrites = b.deferWrites[ch];
 
     // Each line is read and written at its own place in memory; fetch the
     // places the next stretch will touch while this one runs.
     {
+        const auto wrap = [L](int index)
+        {
+            index += index < 0 ? L : 0;
+            index -= index >= L ? L : 0;
+            return std::clamp(index, 0, L - 1);
+        };
         const int w0 = s.networkWrite;
         for (std::size_t j = 0; j < numLines; ++j)
         {
-            int read = w0 - baseWhole[j] - static_cast<int>(s.deviation[j]) + modulationStep;
-            read = ((read % L) + L) % L;
-            int ahead = read + modulationStep;
-            ahead -= ahead >= L ? L : 0;
-            prefetch(lineStart[j], read);
-            prefetch(lineStart[j], ahead);
-            int write = w0 + 2 * modulationStep;
-            write -= write >= L ? L : 0;
-            prefetch(lineStart[j], write);
+            const float* line = network + j * static_cast<std::size_t>(L);
+            const int read = wrap(w0 - baseWhole[j] - static_cast<int>(s.deviation[j]) + modulationStep);
+            prefetch(line, read);
+            prefetch(line, wrap(read + modulationStep));
+            prefetch(line, wrap(w0 + 2 * modulationStep));
         }
     }
 
@@ -794,6 +840,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     alignas(64) std::array<float, numLines> older{};
     alignas(64) std::array<float, numLines> lineOut{};
     alignas(64) std::array<float, numLines> mixed{};
+    alignas(64) float writes[modulationStep][numLines];
+    alignas(64) std::array<int, numLines> lineOffset{};
+    for (std::size_t j = 0; j < numLines; ++j)
+        lineOffset[j] = static_cast<int>(j) * L;
 
     // Working copies in locals: the compiler then knows nothing else aliases them.
     alignas(64) std::array<float, numLines> deviation = s.deviation;
@@ -807,13 +857,13 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0).
     alignas(64) std::array<float, numLines> gainStart{};
     alignas(64) std::array<float, numLines> deviationStart{};
-    alignas(64) std::array<float, numLines> gainSlope{};
+    const auto& gainSlope = b.gainSlope;
     for (std::size_t j = 0; j < numLines; ++j)
     {
-        gainStart[j] = fastmath::exp2(exponentBase[j] + b.decayExponent[j] * deviation[j]);
+        gainStart[j] = fastmath::exp2(split.exponentBase[j] + b.decayExponent[j] * deviation[j]);
         deviationStart[j] = deviation[j];
-        gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
     }
+
 
     int w = s.networkWrite;
 
@@ -928,11 +978,56 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
             }
         }
-        for (std::size_t j = 0; j < numLines; ++j)
-            lineStart[j][w] = mixed[j];
+        if (deferWrites)
+            std::copy(mixed.begin(), mixed.end(), writes[k]);
+        else
+            for (std::size_t j = 0; j < numLines; ++j)
+                network[lineOffset[j] + w] = mixed[j];
         w = wrapIncrement(w, L);
 
         networkOutput[static_cast<std::size_t>(k)] = networkOut;
+    }
+
+    if (deferWrites)
+    {
+        // Each line's stretch is contiguous but for one possible wrap.
+        const int w0 = s.networkWrite;
+        const int first = std::min(count, L - w0);
+#if defined(__SSE__) || defined(_M_X64)
+        if (first == modulationStep)
+        {
+            // A whole stretch is a 16 x 32 tile: turn it by 4 x 4 blocks so
+            // each line receives whole runs of four.
+            for (std::size_t j = 0; j < numLines; j += 4)
+            {
+                float* line0 = network + j * static_cast<std::size_t>(L) + w0;
+                float* line1 = line0 + L;
+                float* line2 = line1 + L;
+                float* line3 = line2 + L;
+                for (std::size_t k = 0; k < modulationStep; k += 4)
+                {
+                    __m128 r0 = _mm_load_ps(&writes[k][j]);
+                    __m128 r1 = _mm_load_ps(&writes[k + 1][j]);
+                    __m128 r2 = _mm_load_ps(&writes[k + 2][j]);
+                    __m128 r3 = _mm_load_ps(&writes[k + 3][j]);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_storeu_ps(line0 + k, r0);
+                    _mm_storeu_ps(line1 + k, r1);
+                    _mm_storeu_ps(line2 + k, r2);
+                    _mm_storeu_ps(line3 + k, r3);
+                }
+            }
+        }
+        else
+#endif
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            float* line = network + j * static_cast<std::size_t>(L);
+            for (int k = 0; k < first; ++k)
+                line[w0 + k] = writes[k][j];
+            for (int k = first; k < count; ++k)
+                line[k - first] = writes[k][j];
+        }
     }
 
     // Output diffuser, stage by stage.
@@ -944,12 +1039,13 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
         {
             const float target =
-                clampTo(outTargetStart[j] + static_cast<float>(k) * outTargetSlope[j], outLow[j], outHigh[j]);
+                clampTo(outTargetStart[j] + static_cast<float>(k) * outTargetSlope[j], split.outLow[j],
+                        split.outHigh[j]);
             dev += (target - dev) * 0.02f;
-            const float t = outFraction[j] + dev;
+            const float t = split.outFraction[j] + dev;
             int whole = static_cast<int>(t);
             whole -= static_cast<float>(whole) > t ? 1 : 0;
-            const SplitDelay delay{std::clamp(outWhole[j] + whole, 0, outputLength - 2),
+            const SplitDelay delay{std::clamp(split.outWhole[j] + whole, 0, outputLength - 2),
                                    t - static_cast<float>(whole)};
             networkOutput[k] = allPass(line, outputLength, write, delay, b.outputGain[j], networkOutput[k]);
             write = wrapIncrement(write, outputLength);
