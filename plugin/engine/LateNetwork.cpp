@@ -835,7 +835,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     alignas(64) std::array<int, numLines> newerIndex{};
     alignas(64) std::array<int, numLines> olderIndex{};
-    alignas(64) std::array<float, numLines> fraction{};
     alignas(64) std::array<float, numLines> newer{};
     alignas(64) std::array<float, numLines> older{};
     alignas(64) std::array<float, numLines> lineOut{};
@@ -889,12 +888,19 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     }
     alignas(64) std::array<float, modulationStep> networkOutput{};
 
+    // First the delays and feedback gains of the whole stretch: they do not
+    // depend on what the lines hold.
+    alignas(64) int delayAt[modulationStep][numLines];
+    alignas(64) float fractionAt[modulationStep][numLines];
+    alignas(64) float feedbackAt[modulationStep][numLines];
     for (int k = 0; k < count; ++k)
     {
         const float kf = static_cast<float>(k);
-        const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+        int* delayNow = delayAt[k];
+        float* fractionNow = fractionAt[k];
+        float* feedbackNow = feedbackAt[k];
 
-        // Line delays: glide towards the modulated target, then split for the read.
+        // Glide towards the modulated target, then split for the read.
         for (std::size_t j = 0; j < numLines; ++j)
         {
             float target = targetStart[j] + kf * targetSlope[j];
@@ -906,21 +912,115 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             const float t = baseFraction[j] + dev;
             int whole = static_cast<int>(t);
             whole -= static_cast<float>(whole) > t ? 1 : 0;
-            fraction[j] = t - static_cast<float>(whole);
+            fractionNow[j] = t - static_cast<float>(whole);
             int delay = baseWhole[j] + whole;
             delay = delay < 0 ? 0 : delay;
             delay = delay > L - 2 ? L - 2 : delay;
-            int newerAt = w - delay;
-            newerAt += newerAt < 0 ? L : 0;
-            // Offsets into the whole block of lines, so the reads need no per-line pointer.
-            newerIndex[j] = lineOffset[j] + newerAt;
-            olderIndex[j] = lineOffset[j] + newerAt - 1 + (newerAt == 0 ? L : 0);
-        }
+            delayNow[j] = delay;
 
+            const float e = gainSlope[j] * (dev - deviationStart[j]);
+            const float g = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
+            float fb = b.lineScale[j] * g;
+            fb = fb < 0.28f ? 0.28f : fb;
+            fb = fb > fbCap ? fbCap : fb;
+            feedback[j] += (fb - feedback[j]) * bs;
+            feedbackNow[j] = feedback[j];
+        }
+    }
+
+    // The reads. Over a whole stretch a delay moves by well under a sample,
+    // so each line's reads fall in one short window: the windows of all lines
+    // are turned into a tile with a row per position, and each sample picks
+    // its rows by how far its delay has moved since the stretch began. Where
+    // a delay moves further (a size change gliding in), a window would wrap
+    // the line's end, or the stretch's own writes are still to come, the
+    // reads go sample by sample instead.
+    constexpr int windowRows = modulationStep + 4;
+    alignas(64) float window[windowRows][numLines];
+    alignas(64) int shiftAt[modulationStep][numLines];
+    bool tileReads = false;
+#if defined(__SSE__) || defined(_M_X64)
+    if (deferWrites && count == modulationStep)
+    {
+        alignas(64) std::array<int, numLines> windowStart{};
+        int moved = 0, wraps = 0;
         for (std::size_t j = 0; j < numLines; ++j)
         {
-            newer[j] = network[newerIndex[j]];
-            older[j] = network[olderIndex[j]];
+            // Row r holds the sample at w - delay - 2 + r, so the newer sample
+            // of sample k sits in row k + 2 - shift.
+            int first = w - delayAt[0][j] - 2;
+            first += first < 0 ? L : 0;
+            windowStart[j] = first;
+            wraps |= first + windowRows > L ? 1 : 0;
+        }
+        for (int k = 0; k < count; ++k)
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                const int shift = delayAt[k][j] - delayAt[0][j];
+                shiftAt[k][j] = shift;
+                moved |= shift * shift > 1 ? 1 : 0;
+            }
+        tileReads = moved == 0 && wraps == 0;
+        if (tileReads)
+        {
+            for (std::size_t j = 0; j < numLines; j += 4)
+            {
+                const float* line0 = network + j * static_cast<std::size_t>(L) + windowStart[j];
+                const float* line1 = network + (j + 1) * static_cast<std::size_t>(L) + windowStart[j + 1];
+                const float* line2 = network + (j + 2) * static_cast<std::size_t>(L) + windowStart[j + 2];
+                const float* line3 = network + (j + 3) * static_cast<std::size_t>(L) + windowStart[j + 3];
+                for (std::size_t r = 0; r < windowRows; r += 4)
+                {
+                    __m128 r0 = _mm_loadu_ps(line0 + r);
+                    __m128 r1 = _mm_loadu_ps(line1 + r);
+                    __m128 r2 = _mm_loadu_ps(line2 + r);
+                    __m128 r3 = _mm_loadu_ps(line3 + r);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_store_ps(&window[r][j], r0);
+                    _mm_store_ps(&window[r + 1][j], r1);
+                    _mm_store_ps(&window[r + 2][j], r2);
+                    _mm_store_ps(&window[r + 3][j], r3);
+                }
+            }
+        }
+    }
+#endif
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+        const float* fraction = fractionAt[k];
+        const float* feedbackNow = feedbackAt[k];
+
+        if (tileReads)
+        {
+            const int* shift = shiftAt[k];
+            const float* row0 = window[k];
+            const float* row1 = window[k + 1];
+            const float* row2 = window[k + 2];
+            const float* row3 = window[k + 3];
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                newer[j] = shift[j] > 0 ? row1[j] : (shift[j] < 0 ? row3[j] : row2[j]);
+                older[j] = shift[j] > 0 ? row0[j] : (shift[j] < 0 ? row2[j] : row1[j]);
+            }
+        }
+        else
+        {
+            const int* delay = delayAt[k];
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                int newerAt = w - delay[j];
+                newerAt += newerAt < 0 ? L : 0;
+                // Offsets into the whole block of lines, so the reads need no per-line pointer.
+                newerIndex[j] = lineOffset[j] + newerAt;
+                olderIndex[j] = lineOffset[j] + newerAt - 1 + (newerAt == 0 ? L : 0);
+            }
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                newer[j] = network[newerIndex[j]];
+                older[j] = network[olderIndex[j]];
+            }
         }
 
         for (std::size_t j = 0; j < numLines; ++j)
@@ -933,13 +1033,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             dcOut[j] = y;
             lineOut[j] = y;
             mixed[j] = y;
-
-            const float e = gainSlope[j] * (deviation[j] - deviationStart[j]);
-            const float g = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
-            float fb = b.lineScale[j] * g;
-            fb = fb < 0.28f ? 0.28f : fb;
-            fb = fb > fbCap ? fbCap : fb;
-            feedback[j] += (fb - feedback[j]) * bs;
         }
 
         // Sums over the lines in eight partial sums so they vectorise. One test
@@ -965,7 +1058,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         for (std::size_t j = 0; j < numLines; j += 8)
             for (std::size_t l = 0; l < 8; ++l)
             {
-                mixed[j + l] = mixed[j + l] * feedback[j + l] + diffused * b.inject[j + l];
+                mixed[j + l] = mixed[j + l] * feedbackNow[j + l] + diffused * b.inject[j + l];
                 partial[l] += mixed[j + l];
             }
         const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
@@ -974,6 +1067,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         {
             for (std::size_t j = 0; j < numLines; ++j)
             {
+                // A gain gone bad is reset in the state the next stretch starts from.
                 mixed[j] = fastmath::isFinite(mixed[j]) ? mixed[j] : 0.0f;
                 feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
             }
