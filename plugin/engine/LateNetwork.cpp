@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
 #include <xmmintrin.h>
 #endif
@@ -1124,27 +1127,76 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         }
     }
 
-    // Output diffuser, stage by stage.
+    // Output diffuser. The six delays glide side by side (padded to eight so
+    // the glide is one vector), then the stages run one at a time.
+    constexpr std::size_t stageLanes = 8;
+    alignas(32) int outDelayAt[modulationStep][stageLanes];
+    alignas(32) float outFractionAt[modulationStep][stageLanes];
+    {
+        alignas(32) std::array<float, stageLanes> dev{}, first{}, slope{}, low{}, high{}, baseFrac{};
+        alignas(32) std::array<int, stageLanes> baseInt{};
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            dev[j] = s.outputDeviation[j];
+            first[j] = outTargetStart[j];
+            slope[j] = outTargetSlope[j];
+            low[j] = split.outLow[j];
+            high[j] = split.outHigh[j];
+            baseFrac[j] = split.outFraction[j];
+            baseInt[j] = split.outWhole[j];
+        }
+        const float longest = static_cast<float>(outputLength - 2);
+#if defined(__SSE2__) || defined(_M_X64)
+        // Written out in SSE: left to itself the compiler keeps this scalar.
+        for (std::size_t half = 0; half < stageLanes; half += 4)
+        {
+            __m128 d = _mm_load_ps(&dev[half]);
+            const __m128 f = _mm_load_ps(&first[half]), sl = _mm_load_ps(&slope[half]);
+            const __m128 lo = _mm_load_ps(&low[half]), hi = _mm_load_ps(&high[half]);
+            const __m128 bf = _mm_load_ps(&baseFrac[half]);
+            const __m128 bi = _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(&baseInt[half])));
+            for (int k = 0; k < count; ++k)
+            {
+                const __m128 raw = _mm_add_ps(f, _mm_mul_ps(_mm_set1_ps(static_cast<float>(k)), sl));
+                const __m128 target = _mm_min_ps(hi, _mm_max_ps(lo, raw));
+                d = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(target, d), _mm_set1_ps(0.02f)));
+                const __m128 t = _mm_add_ps(bf, d);
+                // Truncation, stepped down where it rounded a negative value up: the floor.
+                __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
+                whole = _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, t), _mm_set1_ps(1.0f)));
+                const __m128 delay = _mm_min_ps(_mm_set1_ps(longest), _mm_max_ps(_mm_setzero_ps(), _mm_add_ps(bi, whole)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(&outDelayAt[k][half]), _mm_cvttps_epi32(delay));
+                _mm_store_ps(&outFractionAt[k][half], _mm_sub_ps(t, whole));
+            }
+            _mm_store_ps(&dev[half], d);
+        }
+#else
+        for (int k = 0; k < count; ++k)
+            for (std::size_t j = 0; j < stageLanes; ++j)
+            {
+                const float target = clampTo(first[j] + static_cast<float>(k) * slope[j], low[j], high[j]);
+                dev[j] += (target - dev[j]) * 0.02f;
+                const float t = baseFrac[j] + dev[j];
+                const float whole = std::floor(t);
+                outDelayAt[k][j] = static_cast<int>(std::clamp(static_cast<float>(baseInt[j]) + whole, 0.0f, longest));
+                outFractionAt[k][j] = t - whole;
+            }
+#endif
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+            s.outputDeviation[j] = dev[j];
+    }
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
     {
         float* line = outputLine + j * static_cast<std::size_t>(outputLength);
+        const float gain = b.outputGain[j];
         int write = s.outputWrite;
-        float dev = s.outputDeviation[j];
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        for (int k = 0; k < count; ++k)
         {
-            const float target =
-                clampTo(outTargetStart[j] + static_cast<float>(k) * outTargetSlope[j], split.outLow[j],
-                        split.outHigh[j]);
-            dev += (target - dev) * 0.02f;
-            const float t = split.outFraction[j] + dev;
-            int whole = static_cast<int>(t);
-            whole -= static_cast<float>(whole) > t ? 1 : 0;
-            const SplitDelay delay{std::clamp(split.outWhole[j] + whole, 0, outputLength - 2),
-                                   t - static_cast<float>(whole)};
-            networkOutput[k] = allPass(line, outputLength, write, delay, b.outputGain[j], networkOutput[k]);
+            const SplitDelay delay{outDelayAt[k][j], outFractionAt[k][j]};
+            const auto at = static_cast<std::size_t>(k);
+            networkOutput[at] = allPass(line, outputLength, write, delay, gain, networkOutput[at]);
             write = wrapIncrement(write, outputLength);
         }
-        s.outputDeviation[j] = dev;
     }
     s.outputWrite = (s.outputWrite + count) % outputLength;
 
