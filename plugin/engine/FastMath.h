@@ -3,6 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
+// Where the compiler can pick the widest vectors at load time, the engine's
+// hot loops get a second version for them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TARNWHISTLE_WIDEST_VECTORS
+#endif
+
 namespace tarnwhistle::fastmath
 {
 

@@ -36,13 +36,6 @@ constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserFactor
                                                                                  1.039f, 0.982f, 1.021f};
 constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{2.6f, 5.4f};
 
-// Where the compiler can pick the widest vectors at load time, the per-sample
-// line loops get a second version for them.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define TARNWHISTLE_WIDEST_VECTORS
-#endif
 
 // The modulation is a sub-hertz sine: evaluated exactly at these steps and
 // interpolated linearly in between, its error stays far below the tail's noise.
@@ -297,7 +290,7 @@ double LateNetwork::getLineDelaySamples(int channel, int line) const noexcept
 }
 
 //==============================================================================
-void LateNetwork::evaluateModulation(std::array<float, numLines>& network,
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::evaluateModulation(std::array<float, numLines>& network,
                                      std::array<float, numDiffuserStages>& output) const noexcept
 {
     for (std::size_t j = 0; j < numLines; ++j)
@@ -649,7 +642,8 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     }
 }
 
-void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, int n, int channels) noexcept
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, int n,
+                                                            int channels) noexcept
 {
     for (int c = 0; c < channels; ++c)
     {
