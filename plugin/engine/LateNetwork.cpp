@@ -803,24 +803,14 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     const bool deferWrites = b.deferWrites[ch];
 
-    // Each line is read and written at its own place in memory; fetch the
-    // places the next stretch will touch while this one runs.
+    // The places this stretch writes were last touched a whole line length
+    // ago; ask for the next stretch's while this one runs.
     {
-        const auto wrap = [L](int index)
-        {
-            index += index < 0 ? L : 0;
-            index -= index >= L ? L : 0;
-            return std::clamp(index, 0, L - 1);
-        };
-        const int w0 = s.networkWrite;
+        int ahead = s.networkWrite + 2 * modulationStep;
+        ahead -= ahead >= L ? L : 0;
+        ahead = std::min(ahead, L - 1);
         for (std::size_t j = 0; j < numLines; ++j)
-        {
-            const float* line = network + j * static_cast<std::size_t>(L);
-            const int read = wrap(w0 - baseWhole[j] - static_cast<int>(s.deviation[j]) + modulationStep);
-            prefetch(line, read);
-            prefetch(line, wrap(read + modulationStep));
-            prefetch(line, wrap(w0 + 2 * modulationStep));
-        }
+            prefetch(network + j * static_cast<std::size_t>(L), ahead);
     }
 
     const auto& inputDelay = b.inputDelay[ch];
@@ -832,8 +822,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     alignas(64) std::array<int, numLines> newerIndex{};
     alignas(64) std::array<int, numLines> olderIndex{};
-    alignas(64) std::array<float, numLines> newer{};
-    alignas(64) std::array<float, numLines> older{};
     alignas(64) std::array<float, numLines> lineOut{};
     alignas(64) std::array<float, numLines> mixed{};
     alignas(64) float writes[modulationStep][numLines];
@@ -844,7 +832,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     // Working copies in locals: the compiler then knows nothing else aliases them.
     alignas(64) std::array<float, numLines> deviation = s.deviation;
     alignas(64) std::array<float, numLines> damping = s.damping;
-    alignas(64) std::array<float, numLines> dcIn = s.dcIn;
     alignas(64) std::array<float, numLines> dcOut = s.dcOut;
     alignas(64) std::array<float, numLines> feedback = s.feedback;
 
@@ -928,36 +915,40 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     // The reads. Over a whole stretch a delay moves by well under a sample,
     // so each line's reads fall in one short window: the windows of all lines
     // are turned into a tile with a row per position, and each sample picks
-    // its rows by how far its delay has moved since the stretch began. Where
-    // a delay moves further (a size change gliding in), a window would wrap
-    // the line's end, or the stretch's own writes are still to come, the
+    // its two rows by whether its delay is one above the stretch's shortest.
+    // Where a delay moves further (a size change gliding in), a window would
+    // wrap the line's end, or the stretch's own writes are still to come, the
     // reads go sample by sample instead.
     constexpr int windowRows = modulationStep + 4;
     alignas(64) float window[windowRows][numLines];
-    alignas(64) int shiftAt[modulationStep][numLines];
+    alignas(64) std::array<int, numLines> shortestDelay{};
     bool tileReads = false;
 #if defined(__SSE__) || defined(_M_X64)
     if (deferWrites && count == modulationStep)
     {
-        alignas(64) std::array<int, numLines> windowStart{};
-        int moved = 0, wraps = 0;
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            // Row r holds the sample at w - delay - 2 + r, so the newer sample
-            // of sample k sits in row k + 2 - shift.
-            int first = w - delayAt[0][j] - 2;
-            first += first < 0 ? L : 0;
-            windowStart[j] = first;
-            wraps |= first + windowRows > L ? 1 : 0;
-        }
-        for (int k = 0; k < count; ++k)
+        alignas(64) std::array<int, numLines> longestDelay{};
+        shortestDelay = longestDelay = {};
+        std::copy_n(delayAt[0], numLines, shortestDelay.begin());
+        std::copy_n(delayAt[0], numLines, longestDelay.begin());
+        for (int k = 1; k < count; ++k)
             for (std::size_t j = 0; j < numLines; ++j)
             {
-                const int shift = delayAt[k][j] - delayAt[0][j];
-                shiftAt[k][j] = shift;
-                moved |= shift * shift > 1 ? 1 : 0;
+                shortestDelay[j] = std::min(shortestDelay[j], delayAt[k][j]);
+                longestDelay[j] = std::max(longestDelay[j], delayAt[k][j]);
             }
-        tileReads = moved == 0 && wraps == 0;
+
+        // Row r holds the sample at w - shortest - 2 + r, so sample k's newer
+        // sample sits in row k + 2, or k + 1 when its delay is one longer.
+        alignas(64) std::array<int, numLines> windowStart{};
+        int unfit = 0;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            int first = w - shortestDelay[j] - 2;
+            first += first < 0 ? L : 0;
+            windowStart[j] = first;
+            unfit |= (first + windowRows > L ? 1 : 0) | (longestDelay[j] - shortestDelay[j] > 1 ? 1 : 0);
+        }
+        tileReads = unfit == 0;
         if (tileReads)
         {
             for (std::size_t j = 0; j < numLines; j += 4)
@@ -979,32 +970,37 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                     _mm_store_ps(&window[r + 3][j], r3);
                 }
             }
+            // The next stretch's windows.
+            for (std::size_t j = 0; j < numLines; ++j)
+                prefetch(network + j * static_cast<std::size_t>(L),
+                         std::min(windowStart[j] + windowRows + modulationStep, L - 1));
         }
     }
 #endif
 
+    alignas(64) std::array<float, numLines> delayed{};
     for (int k = 0; k < count; ++k)
     {
         const float diffused = diffusedInput[static_cast<std::size_t>(k)];
         const float* fraction = fractionAt[k];
         const float* feedbackNow = feedbackAt[k];
+        const int* delay = delayAt[k];
 
         if (tileReads)
         {
-            const int* shift = shiftAt[k];
             const float* row0 = window[k];
             const float* row1 = window[k + 1];
             const float* row2 = window[k + 2];
-            const float* row3 = window[k + 3];
             for (std::size_t j = 0; j < numLines; ++j)
             {
-                newer[j] = shift[j] > 0 ? row1[j] : (shift[j] < 0 ? row3[j] : row2[j]);
-                older[j] = shift[j] > 0 ? row0[j] : (shift[j] < 0 ? row2[j] : row1[j]);
+                const bool longer = delay[j] != shortestDelay[j];
+                const float newerSample = longer ? row1[j] : row2[j];
+                const float olderSample = longer ? row0[j] : row1[j];
+                delayed[j] = newerSample + (olderSample - newerSample) * fraction[j];
             }
         }
         else
         {
-            const int* delay = delayAt[k];
             for (std::size_t j = 0; j < numLines; ++j)
             {
                 int newerAt = w - delay[j];
@@ -1015,18 +1011,19 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             }
             for (std::size_t j = 0; j < numLines; ++j)
             {
-                newer[j] = network[newerIndex[j]];
-                older[j] = network[olderIndex[j]];
+                const float newerSample = network[newerIndex[j]];
+                const float olderSample = network[olderIndex[j]];
+                delayed[j] = newerSample + (olderSample - newerSample) * fraction[j];
             }
         }
 
         for (std::size_t j = 0; j < numLines; ++j)
         {
-            const float d = newer[j] + (older[j] - newer[j]) * fraction[j];
-            const float state = damping[j] + (d * gainF - damping[j]) * b.dampingCoefficient[j];
-            const float y = state - dcIn[j] + dc * dcOut[j];
+            // The DC blocker's input is the damping state itself.
+            const float previous = damping[j];
+            const float state = previous + (delayed[j] * gainF - previous) * b.dampingCoefficient[j];
+            const float y = state - previous + dc * dcOut[j];
             damping[j] = state;
-            dcIn[j] = state;
             dcOut[j] = y;
             lineOut[j] = y;
             mixed[j] = y;
@@ -1046,7 +1043,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             networkOut = 0.0f;
             for (std::size_t j = 0; j < numLines; ++j)
                 if (!fastmath::isFinite(lineOut[j]) || !fastmath::isFinite(damping[j]))
-                    lineOut[j] = mixed[j] = damping[j] = dcIn[j] = dcOut[j] = 0.0f;
+                    lineOut[j] = mixed[j] = damping[j] = dcOut[j] = 0.0f;
         }
 
         // Non-finite values are caught by the sum below, not per line here.
@@ -1234,7 +1231,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     s.deviation = deviation;
     s.damping = damping;
-    s.dcIn = dcIn;
     s.dcOut = dcOut;
     s.feedback = feedback;
     s.networkWrite = w;
