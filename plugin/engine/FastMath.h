@@ -24,10 +24,13 @@ inline constexpr double twoPi = 6.28318530717958647692;
 /** sin(y) for y in [-pi, pi]; absolute error below 2e-7. */
 inline float sinInRange(float y) noexcept
 {
-    // Fold into [-pi/2, pi/2], where sin is odd and its series converges fast.
-    constexpr float halfPi = 1.57079632679489661923f;
-    y = y > halfPi ? pi - y : y;
-    y = y < -halfPi ? -pi - y : y;
+    // Fold into [-pi/2, pi/2], where sin is odd and its series converges fast:
+    // above pi/2, pi - y is the smaller; below -pi/2, -pi - y the larger.
+    // Written as a minimum and a maximum so that loops calling this vectorise.
+    const float upper = pi - y;
+    const float lower = -pi - y;
+    y = upper < y ? upper : y;
+    y = lower > y ? lower : y;
     const float y2 = y * y;
     return y *
            (1.0f + y2 * (-1.66666666666666666667e-1f +

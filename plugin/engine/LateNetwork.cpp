@@ -293,9 +293,17 @@ double LateNetwork::getLineDelaySamples(int channel, int line) const noexcept
 TARNWHISTLE_WIDEST_VECTORS void LateNetwork::evaluateModulation(std::array<float, numLines>& network,
                                      std::array<float, numDiffuserStages>& output) const noexcept
 {
+    // The phases are brought into float range first and the sines taken in a
+    // loop of their own: mixed with the double arithmetic the sines stay scalar.
+    constexpr double pi = 3.14159265358979323846;
+    alignas(64) std::array<float, numLines> main{}, second{};
     for (std::size_t j = 0; j < numLines; ++j)
-        network[j] =
-            0.35f * fastmath::sinOfWrappedPhase(phaseSecond[j]) + fastmath::sinOfWrappedPhase(phaseMain[j]);
+    {
+        main[j] = static_cast<float>(phaseMain[j] - pi);
+        second[j] = static_cast<float>(phaseSecond[j] - pi);
+    }
+    for (std::size_t j = 0; j < numLines; ++j)
+        network[j] = 0.35f * -fastmath::sinInRange(second[j]) + -fastmath::sinInRange(main[j]);
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
         output[j] = fastmath::sinOfWrappedPhase(phaseOutput[j]);
 }
