@@ -626,20 +626,30 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     // The modulation rate is a block term; the phases advance by it.
     const double increment = static_cast<double>(modRate) * fastmath::twoPi / srd;
     std::array<double, numLines> mainIncrement{};
+    std::array<double, numLines> secondIncrement{};
     for (std::size_t j = 0; j < numLines; ++j)
+    {
         mainIncrement[j] = (0.16 * static_cast<double>(j) + 0.78 + 0.12 * lineFactor[j]) * increment;
+        secondIncrement[j] = (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j];
+    }
 
     for (int start = 0; start < n; start += modulationStep)
     {
         const int count = std::min(modulationStep, n - start);
+        // A stretch advances a phase by far less than a turn, so one
+        // subtraction wraps it (exactly as the remainder would).
+        const auto advance = [](double phase, double step)
+        {
+            phase += step;
+            return phase >= fastmath::twoPi ? phase - fastmath::twoPi : phase;
+        };
         for (std::size_t j = 0; j < numLines; ++j)
         {
-            phaseMain[j] = wrapPhase(phaseMain[j] + count * mainIncrement[j]);
-            phaseSecond[j] =
-                wrapPhase(phaseSecond[j] + count * (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j]);
-            if (j < numDiffuserStages)
-                phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * mainIncrement[j]);
+            phaseMain[j] = advance(phaseMain[j], count * mainIncrement[j]);
+            phaseSecond[j] = advance(phaseSecond[j], count * secondIncrement[j]);
         }
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+            phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * mainIncrement[j]);
         evaluateModulation(modulationNext, outputModulationNext);
 
         for (int c = 0; c < channels; ++c)
@@ -833,6 +843,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     alignas(64) std::array<float, numLines> lineOut{};
     alignas(64) std::array<float, numLines> mixed{};
     alignas(64) float writes[modulationStep][numLines];
+    alignas(64) std::array<float, numLines> writeCheck{};
     alignas(64) std::array<int, numLines> lineOffset{};
     for (std::size_t j = 0; j < numLines; ++j)
         lineOffset[j] = static_cast<int>(j) * L;
@@ -1054,31 +1065,43 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                     lineOut[j] = mixed[j] = damping[j] = dcOut[j] = 0.0f;
         }
 
-        // Non-finite values are caught by the sum below, not per line here.
+        // Non-finite values are caught by the sums below, not per line here.
         hadamardTransform32(mixed.data());
-        partial = {};
-        for (std::size_t j = 0; j < numLines; j += 8)
-            for (std::size_t l = 0; l < 8; ++l)
-            {
-                mixed[j + l] = mixed[j + l] * feedbackNow[j + l] + diffused * b.inject[j + l];
-                partial[l] += mixed[j + l];
-            }
-        const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
-                               ((partial[2] + partial[6]) + (partial[3] + partial[7]));
-        if (!fastmath::isFinite(writeSum))
+        if (deferWrites)
         {
+            // Nothing this stretch writes is read before its end, so the
+            // guard can wait for it too: a running sum per line shows whether
+            // any value went bad.
+            float* row = writes[k];
             for (std::size_t j = 0; j < numLines; ++j)
             {
-                // A gain gone bad is reset in the state the next stretch starts from.
-                mixed[j] = fastmath::isFinite(mixed[j]) ? mixed[j] : 0.0f;
-                feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
+                row[j] = mixed[j] * feedbackNow[j] + diffused * b.inject[j];
+                writeCheck[j] += row[j];
             }
         }
-        if (deferWrites)
-            std::copy(mixed.begin(), mixed.end(), writes[k]);
         else
+        {
+            partial = {};
+            for (std::size_t j = 0; j < numLines; j += 8)
+                for (std::size_t l = 0; l < 8; ++l)
+                {
+                    mixed[j + l] = mixed[j + l] * feedbackNow[j + l] + diffused * b.inject[j + l];
+                    partial[l] += mixed[j + l];
+                }
+            const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                                   ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+            if (!fastmath::isFinite(writeSum))
+            {
+                for (std::size_t j = 0; j < numLines; ++j)
+                {
+                    // A gain gone bad is reset in the state the next stretch starts from.
+                    mixed[j] = fastmath::isFinite(mixed[j]) ? mixed[j] : 0.0f;
+                    feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
+                }
+            }
             for (std::size_t j = 0; j < numLines; ++j)
                 network[lineOffset[j] + w] = mixed[j];
+        }
         w = wrapIncrement(w, L);
 
         networkOutput[static_cast<std::size_t>(k)] = networkOut;
@@ -1086,6 +1109,18 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     if (deferWrites)
     {
+        float checkSum = 0.0f;
+        for (const float sum : writeCheck)
+            checkSum += sum;
+        if (!fastmath::isFinite(checkSum))
+        {
+            for (int k = 0; k < count; ++k)
+                for (std::size_t j = 0; j < numLines; ++j)
+                    writes[k][j] = fastmath::isFinite(writes[k][j]) ? writes[k][j] : 0.0f;
+            for (std::size_t j = 0; j < numLines; ++j)
+                feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
+        }
+
         // Each line's stretch is contiguous but for one possible wrap.
         const int w0 = s.networkWrite;
         const int first = std::min(count, L - w0);
