@@ -1224,6 +1224,25 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         float* line = outputLine + j * static_cast<std::size_t>(outputLength);
         const float gain = b.outputGain[j];
         int write = s.outputWrite;
+        int longest = 0;
+        for (int k = 0; k < count; ++k)
+            longest = std::max(longest, outDelayAt[k][j]);
+        if (write + count <= outputLength && write - longest - 1 >= 0)
+        {
+            // Neither the writes nor the reads reach the line's end: plain offsets.
+            float* at = line + write;
+            for (int k = 0; k < count; ++k)
+            {
+                const int back = k - outDelayAt[k][j];
+                const float a = at[back];
+                const float echo = a + (at[back - 1] - a) * outFractionAt[k][j];
+                const auto i = static_cast<std::size_t>(k);
+                const float v = echo - gain * networkOutput[i];
+                at[k] = networkOutput[i] + gain * v;
+                networkOutput[i] = v;
+            }
+            continue;
+        }
         for (int k = 0; k < count; ++k)
         {
             const SplitDelay delay{outDelayAt[k][j], outFractionAt[k][j]};
