@@ -127,6 +127,25 @@ inline void allPassRun(float* line, int length, int writeIndex, const SplitDelay
 {
     int newer = writeIndex - delay.whole;
     newer += newer < 0 ? length : 0;
+
+    if (count <= modulationStep && delay.whole >= count && newer >= 1 && newer + count <= length &&
+        writeIndex + count <= length)
+    {
+        // Every read precedes the run's writes and nothing wraps: the reads
+        // first, then the writes, each a loop the compiler can vectorise.
+        float echo[modulationStep];
+        const float* read = line + newer;
+        for (int k = 0; k < count; ++k)
+            echo[k] = read[k] + (read[k - 1] - read[k]) * delay.fraction - gain * x[k];
+        float* write = line + writeIndex;
+        for (int k = 0; k < count; ++k)
+        {
+            write[k] = x[k] + gain * echo[k];
+            x[k] = echo[k];
+        }
+        return;
+    }
+
     int older = newer - 1;
     older += older < 0 ? length : 0;
     for (int k = 0; k < count; ++k)
@@ -1231,6 +1250,43 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         {
             // Neither the writes nor the reads reach the line's end: plain offsets.
             float* at = line + write;
+            int shortest = longest;
+            for (int k = 0; k < count; ++k)
+                shortest = std::min(shortest, outDelayAt[k][j]);
+            if (shortest >= count && longest - shortest <= 1 && count == modulationStep)
+            {
+                // Every read precedes the stretch's writes and the delay moves by
+                // at most a sample: the reads first, picked from two neighbouring
+                // runs, then the writes, each a loop the compiler can vectorise.
+                alignas(64) std::array<int, modulationStep> delayRun{};
+                alignas(64) std::array<float, modulationStep> fractionRun{}, echo{};
+                for (std::size_t k = 0; k < modulationStep; ++k)
+                {
+                    delayRun[k] = outDelayAt[k][j];
+                    fractionRun[k] = outFractionAt[k][j];
+                }
+                // Three neighbouring runs: the newer sample at the shortest delay,
+                // one further back, and two further back.
+                const float* run0 = at - shortest;
+                const float* run1 = run0 - 1;
+                const float* run2 = run0 - 2;
+                for (std::size_t k = 0; k < modulationStep; ++k)
+                {
+                    // All three loaded, so the choice needs no branch.
+                    const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
+                    const bool longer = delayRun[k] != shortest;
+                    const float newerSample = longer ? sample1 : sample0;
+                    const float olderSample = longer ? sample2 : sample1;
+                    echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                }
+                for (std::size_t k = 0; k < modulationStep; ++k)
+                {
+                    const float v = echo[k] - gain * networkOutput[k];
+                    at[k] = networkOutput[k] + gain * v;
+                    networkOutput[k] = v;
+                }
+                continue;
+            }
             for (int k = 0; k < count; ++k)
             {
                 const int back = k - outDelayAt[k][j];
