@@ -701,11 +701,11 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
             lp2 += (x - lp2) * b.a2;
             const float y = b.gLo * lp1 + b.gMid * (lp2 - lp1) + b.gHi * (x - lp2);
             lp4 += (y - lp4) * b.a4;
+            // Both ways worked out first, so the choice is a select rather than
+            // a branch that noise would send either way at random.
             const float e = clamp01(std::abs(x) * b.envelopeSensitivity);
-            if (e < env)
-                env += (e - env) * attackRelease;
-            else
-                env = e;
+            const float released = env + (e - env) * attackRelease;
+            env = e < env ? released : e;
             const float gain = clampTo(0.24f * e + 0.62f + b.envelopeGain * env, 0.42f, 1.36f);
             result[i] = gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x * b.wB);
         }
