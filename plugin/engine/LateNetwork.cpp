@@ -841,14 +841,12 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     const bool deferWrites = b.deferWrites[ch];
 
     // The places this stretch writes were last touched a whole line length
-    // ago; ask for the next stretch's while this one runs.
-    {
-        int ahead = s.networkWrite + 2 * modulationStep;
-        ahead -= ahead >= L ? L : 0;
-        ahead = std::min(ahead, L - 1);
-        for (std::size_t j = 0; j < numLines; ++j)
-            prefetch(network + j * static_cast<std::size_t>(L), ahead);
-    }
+    // ago; the next stretch's are asked for a line or two per sample while
+    // this one runs (asked for all at once they queue behind each other).
+    int writeAhead = s.networkWrite + 2 * modulationStep;
+    writeAhead -= writeAhead >= L ? L : 0;
+    writeAhead = std::min(writeAhead, L - 1);
+    constexpr std::size_t prefetchesPerSample = (numLines + modulationStep - 1) / modulationStep;
 
     const auto& inputDelay = b.inputDelay[ch];
     const auto& bloomDelay = b.bloomDelay[ch];
@@ -1020,6 +1018,12 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     for (int k = 0; k < count; ++k)
     {
         const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+        for (std::size_t p = 0; p < prefetchesPerSample; ++p)
+        {
+            const std::size_t line = static_cast<std::size_t>(k) * prefetchesPerSample + p;
+            if (line < numLines)
+                prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+        }
         const float* fraction = fractionAt[k];
         const float* feedbackNow = feedbackAt[k];
         const int* delay = delayAt[k];
@@ -1125,6 +1129,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
         networkOutput[static_cast<std::size_t>(k)] = networkOut;
     }
+
+    for (auto line = static_cast<std::size_t>(count) * prefetchesPerSample; line < numLines; ++line)
+        prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
 
     if (deferWrites)
     {
