@@ -1336,17 +1336,19 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                    bloomDelay[j], b.bloomGain[j], v.data(), count);
     s.bloomWrite = (s.bloomWrite + count) % bloomLength;
 
-    // Saturation and the final soft clip vectorise across the stretch.
-    bool allFinite = true;
+    // Saturation and the final soft clip vectorise across the stretch. The
+    // guard is a sum of z - z, which stays 0 unless some z is not finite: a
+    // flag with a short-circuit would keep the loop scalar.
+    float badness = 0.0f;
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
     {
         const float saturated = fastmath::tanh(v[k] * b.drive) * b.saturationNorm;
         const float shaped = v[k] + (saturated - v[k]) * b.saturationMix;
         const float z = blended[k] + (shaped - band[k]) * b.bA + shaped * b.bD;
-        allFinite = allFinite && fastmath::isFinite(z);
+        badness += z - z;
         out[k] = 0.94f * softClip(z);
     }
-    if (!allFinite)
+    if (!(badness == 0.0f))
     {
         // Only a companion or state gone bad gets here: clear what carries it.
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
