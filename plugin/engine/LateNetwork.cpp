@@ -1150,9 +1150,11 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         // Each line's stretch is contiguous but for one possible wrap.
         const int w0 = s.networkWrite;
         const int first = std::min(count, L - w0);
+        bool turned = false;
 #if defined(__SSE__) || defined(_M_X64)
         if (first == modulationStep)
         {
+            turned = true;
             // A whole stretch is a 16 x 32 tile: turn it by 4 x 4 blocks so
             // each line receives whole runs of four.
             for (std::size_t j = 0; j < numLines; j += 4)
@@ -1175,16 +1177,16 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 }
             }
         }
-        else
 #endif
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            float* line = network + j * static_cast<std::size_t>(L);
-            for (int k = 0; k < first; ++k)
-                line[w0 + k] = writes[k][j];
-            for (int k = first; k < count; ++k)
-                line[k - first] = writes[k][j];
-        }
+        if (!turned)
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                float* line = network + j * static_cast<std::size_t>(L);
+                for (int k = 0; k < first; ++k)
+                    line[w0 + k] = writes[k][j];
+                for (int k = first; k < count; ++k)
+                    line[k - first] = writes[k][j];
+            }
     }
 
     // Output diffuser. The six delays glide side by side (padded to eight so
