@@ -3,6 +3,16 @@
 #include <cstdint>
 #include <cstring>
 
+// Where the compiler can pick the widest vectors at load time, the engine's
+// hot loops get a second version for them. Not under a sanitizer: the load-time
+// chooser would run, instrumented, before the sanitizer's runtime is up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
+    && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define TARNWHISTLE_WIDEST_VECTORS
+#endif
+
 namespace tarnwhistle::fastmath
 {
 
@@ -16,10 +26,13 @@ inline constexpr double twoPi = 6.28318530717958647692;
 /** sin(y) for y in [-pi, pi]; absolute error below 2e-7. */
 inline float sinInRange(float y) noexcept
 {
-    // Fold into [-pi/2, pi/2], where sin is odd and its series converges fast.
-    constexpr float halfPi = 1.57079632679489661923f;
-    y = y > halfPi ? pi - y : y;
-    y = y < -halfPi ? -pi - y : y;
+    // Fold into [-pi/2, pi/2], where sin is odd and its series converges fast:
+    // above pi/2, pi - y is the smaller; below -pi/2, -pi - y the larger.
+    // Written as a minimum and a maximum so that loops calling this vectorise.
+    const float upper = pi - y;
+    const float lower = -pi - y;
+    y = upper < y ? upper : y;
+    y = lower > y ? lower : y;
     const float y2 = y * y;
     return y *
            (1.0f + y2 * (-1.66666666666666666667e-1f +

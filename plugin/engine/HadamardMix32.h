@@ -2,7 +2,11 @@
 
 #include "plugin/engine/FastMath.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+#include <cstring>
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS 1
+#elif defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define TARNWHISTLE_HADAMARD_SSE2 1
 #endif
@@ -16,7 +20,33 @@ namespace tarnwhistle
 inline void hadamardTransform32(float* v) noexcept
 {
     constexpr float scale = 0.17677669529663688f;
-#if TARNWHISTLE_HADAMARD_SSE2
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+    // Eight-wide vectors of the compiler's own: one register each where the
+    // caller is built for 256-bit vectors, a pair of 128-bit ones elsewhere.
+    // Spans 1, 2 and 4 pair lanes inside a vector (each lane adds its partner,
+    // the upper one of a pair negated first); spans 8 and 16 pair vectors.
+    typedef float Vec8 __attribute__((vector_size(32)));
+    typedef int Lanes8 __attribute__((vector_size(32)));
+    const Vec8 sign1{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+    const Vec8 sign2{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
+    const Vec8 sign4{1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    Vec8 g[4];
+    std::memcpy(g, v, sizeof(g));
+    for (auto& p : g)
+    {
+        p = __builtin_shuffle(p, Lanes8{1, 0, 3, 2, 5, 4, 7, 6}) + p * sign1;
+        p = __builtin_shuffle(p, Lanes8{2, 3, 0, 1, 6, 7, 4, 5}) + p * sign2;
+        p = __builtin_shuffle(p, Lanes8{4, 5, 6, 7, 0, 1, 2, 3}) + p * sign4;
+    }
+    const Vec8 a0 = g[0], a1 = g[1], a2 = g[2], a3 = g[3];
+    const Vec8 b0 = a0 + a1, b1 = a0 - a1, b2 = a2 + a3, b3 = a2 - a3;
+    const Vec8 s{scale, scale, scale, scale, scale, scale, scale, scale};
+    g[0] = (b0 + b2) * s;
+    g[1] = (b1 + b3) * s;
+    g[2] = (b0 - b2) * s;
+    g[3] = (b1 - b3) * s;
+    std::memcpy(v, g, sizeof(g));
+#elif TARNWHISTLE_HADAMARD_SSE2
     // Butterflies of span 1 and 2 inside each group of four, by shuffles; the
     // spans 4, 8 and 16 pair whole groups.
     const __m128 signOdd = _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);

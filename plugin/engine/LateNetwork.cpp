@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 #if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
 #include <xmmintrin.h>
 #endif
@@ -33,15 +36,6 @@ constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserFactor
                                                                                  1.039f, 0.982f, 1.021f};
 constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{2.6f, 5.4f};
 
-// Where the compiler can pick the widest vectors at load time, the per-sample
-// line loops get a second version for them. Not under a sanitizer: the load-time
-// chooser would run, instrumented, before the sanitizer's runtime is up.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
-    && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define TARNWHISTLE_WIDEST_VECTORS
-#endif
 
 // The modulation is a sub-hertz sine: evaluated exactly at these steps and
 // interpolated linearly in between, its error stays far below the tail's noise.
@@ -133,6 +127,25 @@ inline void allPassRun(float* line, int length, int writeIndex, const SplitDelay
 {
     int newer = writeIndex - delay.whole;
     newer += newer < 0 ? length : 0;
+
+    if (count <= modulationStep && delay.whole >= count && newer >= 1 && newer + count <= length &&
+        writeIndex + count <= length)
+    {
+        // Every read precedes the run's writes and nothing wraps: the reads
+        // first, then the writes, each a loop the compiler can vectorise.
+        float echo[modulationStep];
+        const float* read = line + newer;
+        for (int k = 0; k < count; ++k)
+            echo[k] = read[k] + (read[k - 1] - read[k]) * delay.fraction - gain * x[k];
+        float* write = line + writeIndex;
+        for (int k = 0; k < count; ++k)
+        {
+            write[k] = x[k] + gain * echo[k];
+            x[k] = echo[k];
+        }
+        return;
+    }
+
     int older = newer - 1;
     older += older < 0 ? length : 0;
     for (int k = 0; k < count; ++k)
@@ -191,6 +204,23 @@ struct LateNetwork::BlockTerms
     alignas(64) std::array<float, numLines> outputAbsCoefficient{};
     std::array<std::array<double, numLines>, maxChannels> lineBase{};
     std::array<std::array<double, numDiffuserStages>, maxChannels> outputBase{};
+    alignas(64) std::array<float, numLines> gainSlope{}; // ln2 * decayExponent
+
+    /** The parts of each delay that hold for the whole block, split once. */
+    struct ChannelLines
+    {
+        alignas(64) std::array<int, numLines> baseWhole{};
+        alignas(64) std::array<float, numLines> baseFraction{};
+        alignas(64) std::array<float, numLines> deviationLow{};
+        alignas(64) std::array<float, numLines> deviationHigh{};
+        alignas(64) std::array<float, numLines> exponentBase{}; // decayExponent * base
+        std::array<int, numDiffuserStages> outWhole{};
+        std::array<float, numDiffuserStages> outFraction{}, outLow{}, outHigh{}, outAmount{};
+    };
+    std::array<ChannelLines, maxChannels> lines{};
+
+    // Whether a stretch's writes to the network lines may wait for its end.
+    std::array<bool, maxChannels> deferWrites{};
     std::array<float, numDiffuserStages> outputGain{};
     float aT = 0, aHi = 0, aLo = 0, bA = 0, bD = 0;
     std::array<std::array<SplitDelay, numBloomStages>, maxChannels> bloomDelay{};
@@ -279,12 +309,20 @@ double LateNetwork::getLineDelaySamples(int channel, int line) const noexcept
 }
 
 //==============================================================================
-void LateNetwork::evaluateModulation(std::array<float, numLines>& network,
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::evaluateModulation(std::array<float, numLines>& network,
                                      std::array<float, numDiffuserStages>& output) const noexcept
 {
+    // The phases are brought into float range first and the sines taken in a
+    // loop of their own: mixed with the double arithmetic the sines stay scalar.
+    constexpr double pi = 3.14159265358979323846;
+    alignas(64) std::array<float, numLines> main{}, second{};
     for (std::size_t j = 0; j < numLines; ++j)
-        network[j] =
-            0.35f * fastmath::sinOfWrappedPhase(phaseSecond[j]) + fastmath::sinOfWrappedPhase(phaseMain[j]);
+    {
+        main[j] = static_cast<float>(phaseMain[j] - pi);
+        second[j] = static_cast<float>(phaseSecond[j] - pi);
+    }
+    for (std::size_t j = 0; j < numLines; ++j)
+        network[j] = 0.35f * -fastmath::sinInRange(second[j]) + -fastmath::sinInRange(main[j]);
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
         output[j] = fastmath::sinOfWrappedPhase(phaseOutput[j]);
 }
@@ -543,6 +581,54 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             state.outputDeviation[j] = std::isfinite(rebased) ? rebased : 0.0f;
             state.outputBase[j] = outputBase[j];
         }
+
+        auto& split = b.lines[static_cast<std::size_t>(c)];
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const double base = lineBase[j];
+            const double whole = std::floor(base);
+            split.baseWhole[j] = static_cast<int>(whole);
+            split.baseFraction[j] = static_cast<float>(base - whole);
+            split.deviationLow[j] = static_cast<float>(8.0 - base);
+            split.deviationHigh[j] = static_cast<float>(static_cast<double>(networkLength - 2) - base);
+            split.exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
+        }
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            const double base = outputBase[j];
+            const double whole = std::floor(base);
+            split.outWhole[j] = static_cast<int>(whole);
+            split.outFraction[j] = static_cast<float>(base - whole);
+            split.outLow[j] = static_cast<float>(3.0 - base);
+            split.outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
+            split.outAmount[j] = static_cast<float>(0.015 * base);
+        }
+    }
+    for (std::size_t j = 0; j < numLines; ++j)
+        b.gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
+
+    // A stretch's writes can wait for its end, and then go out line by line
+    // into whole cache lines, when no read of the stretch reaches a sample the
+    // stretch itself writes: every delay must be at least a stretch long. A
+    // delay only glides between where it starts and its targets, and a target
+    // never falls below -1.35 (the modulation's peak) times the depth, so the
+    // smaller of those bounds the delay over the whole block. One sample of
+    // margin covers the rounding of the glide.
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto ch = static_cast<std::size_t>(c);
+        const auto& state = channelState[ch];
+        const auto& split = b.lines[ch];
+        bool defer = true;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const float lowestTarget = std::max(-1.36f * b.modulationSamples[j], split.deviationLow[j]);
+            const float lowest = state.primed ? std::min(state.deviation[j], lowestTarget) : lowestTarget;
+            const float shortest =
+                static_cast<float>(split.baseWhole[j]) + std::floor(split.baseFraction[j] + lowest) - 1.0f;
+            defer = defer && shortest >= static_cast<float>(modulationStep);
+        }
+        b.deferWrites[ch] = defer;
     }
 
     runConditioner(b, feed, n, channels);
@@ -559,20 +645,30 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     // The modulation rate is a block term; the phases advance by it.
     const double increment = static_cast<double>(modRate) * fastmath::twoPi / srd;
     std::array<double, numLines> mainIncrement{};
+    std::array<double, numLines> secondIncrement{};
     for (std::size_t j = 0; j < numLines; ++j)
+    {
         mainIncrement[j] = (0.16 * static_cast<double>(j) + 0.78 + 0.12 * lineFactor[j]) * increment;
+        secondIncrement[j] = (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j];
+    }
 
     for (int start = 0; start < n; start += modulationStep)
     {
         const int count = std::min(modulationStep, n - start);
+        // A stretch advances a phase by far less than a turn, so one
+        // subtraction wraps it (exactly as the remainder would).
+        const auto advance = [](double phase, double step)
+        {
+            phase += step;
+            return phase >= fastmath::twoPi ? phase - fastmath::twoPi : phase;
+        };
         for (std::size_t j = 0; j < numLines; ++j)
         {
-            phaseMain[j] = wrapPhase(phaseMain[j] + count * mainIncrement[j]);
-            phaseSecond[j] =
-                wrapPhase(phaseSecond[j] + count * (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j]);
-            if (j < numDiffuserStages)
-                phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * mainIncrement[j]);
+            phaseMain[j] = advance(phaseMain[j], count * mainIncrement[j]);
+            phaseSecond[j] = advance(phaseSecond[j], count * secondIncrement[j]);
         }
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+            phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * mainIncrement[j]);
         evaluateModulation(modulationNext, outputModulationNext);
 
         for (int c = 0; c < channels; ++c)
@@ -583,7 +679,8 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     }
 }
 
-void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, int n, int channels) noexcept
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, int n,
+                                                            int channels) noexcept
 {
     for (int c = 0; c < channels; ++c)
     {
@@ -604,11 +701,11 @@ void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, 
             lp2 += (x - lp2) * b.a2;
             const float y = b.gLo * lp1 + b.gMid * (lp2 - lp1) + b.gHi * (x - lp2);
             lp4 += (y - lp4) * b.a4;
+            // Both ways worked out first, so the choice is a select rather than
+            // a branch that noise would send either way at random.
             const float e = clamp01(std::abs(x) * b.envelopeSensitivity);
-            if (e < env)
-                env += (e - env) * attackRelease;
-            else
-                env = e;
+            const float released = env + (e - env) * attackRelease;
+            env = e < env ? released : e;
             const float gain = clampTo(0.24f * e + 0.62f + b.envelopeGain * env, 0.42f, 1.36f);
             result[i] = gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x * b.wB);
         }
@@ -695,6 +792,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 {
     const auto ch = static_cast<std::size_t>(channel);
     auto& s = channelState[ch];
+    const auto& split = b.lines[ch];
     const float* in = conditioned[ch].data() + start;
     const float* inOther = conditioned[static_cast<std::size_t>(otherChannel)].data() + start;
     const float* companionOut = companionBuffer[ch].data() + start;
@@ -706,52 +804,28 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     float* bloomLine = bloomLines[ch].data();
     const int L = networkLength;
 
-    std::array<float*, numLines> lineStart{};
-    alignas(64) std::array<int, numLines> lineOffset{};
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        lineStart[j] = network + j * static_cast<std::size_t>(L);
-        lineOffset[j] = static_cast<int>(j) * L;
-    }
+    const auto& baseWhole = split.baseWhole;
+    const auto& baseFraction = split.baseFraction;
+    const auto& deviationLow = split.deviationLow;
+    const auto& deviationHigh = split.deviationHigh;
 
     // Terms of this stretch: each modulation target moves linearly between the
     // exact values at the stretch's two ends.
     const float inverseCount = 1.0f / static_cast<float>(count);
     alignas(64) std::array<float, numLines> targetStart{};
     alignas(64) std::array<float, numLines> targetSlope{};
-    alignas(64) std::array<float, numLines> deviationLow{};
-    alignas(64) std::array<float, numLines> deviationHigh{};
-    alignas(64) std::array<float, numLines> baseFraction{};
-    alignas(64) std::array<int, numLines> baseWhole{};
-    alignas(64) std::array<float, numLines> exponentBase{};
     for (std::size_t j = 0; j < numLines; ++j)
     {
-        const double base = s.base[j];
-        const double whole = std::floor(base);
-        baseWhole[j] = static_cast<int>(whole);
-        baseFraction[j] = static_cast<float>(base - whole);
-        deviationLow[j] = static_cast<float>(8.0 - base);
-        deviationHigh[j] = static_cast<float>(static_cast<double>(L - 2) - base);
         const float amount = b.modulationSamples[j];
         targetStart[j] = amount * modulationNow[j];
         targetSlope[j] = amount * (modulationNext[j] - modulationNow[j]) * inverseCount;
-        exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
     }
 
-    std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{}, outLow{}, outHigh{},
-        outFraction{};
-    std::array<int, numDiffuserStages> outWhole{};
+    std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{};
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
     {
-        const double base = s.outputBase[j];
-        const double whole = std::floor(base);
-        outWhole[j] = static_cast<int>(whole);
-        outFraction[j] = static_cast<float>(base - whole);
-        outLow[j] = static_cast<float>(3.0 - base);
-        outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
-        const float amount = static_cast<float>(0.015 * base);
-        outTargetStart[j] = amount * outputModulationNow[j];
-        outTargetSlope[j] = amount * (outputModulationNext[j] - outputModulationNow[j]) * inverseCount;
+        outTargetStart[j] = split.outAmount[j] * outputModulationNow[j];
+        outTargetSlope[j] = split.outAmount[j] * (outputModulationNext[j] - outputModulationNow[j]) * inverseCount;
     }
 
     if (!s.primed)
@@ -760,27 +834,19 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         for (std::size_t j = 0; j < numLines; ++j)
             s.deviation[j] = clampTo(targetStart[j], deviationLow[j], deviationHigh[j]);
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            s.outputDeviation[j] = clampTo(outTargetStart[j], outLow[j], outHigh[j]);
+            s.outputDeviation[j] = clampTo(outTargetStart[j], split.outLow[j], split.outHigh[j]);
         s.primed = true;
     }
 
-    // Each line is read and written at its own place in memory; fetch the
-    // places the next stretch will touch while this one runs.
-    {
-        const int w0 = s.networkWrite;
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            int read = w0 - baseWhole[j] - static_cast<int>(s.deviation[j]) + modulationStep;
-            read = ((read % L) + L) % L;
-            int ahead = read + modulationStep;
-            ahead -= ahead >= L ? L : 0;
-            prefetch(lineStart[j], read);
-            prefetch(lineStart[j], ahead);
-            int write = w0 + 2 * modulationStep;
-            write -= write >= L ? L : 0;
-            prefetch(lineStart[j], write);
-        }
-    }
+    const bool deferWrites = b.deferWrites[ch];
+
+    // The places this stretch writes were last touched a whole line length
+    // ago; the next stretch's are asked for a line or two per sample while
+    // this one runs (asked for all at once they queue behind each other).
+    int writeAhead = s.networkWrite + 2 * modulationStep;
+    writeAhead -= writeAhead >= L ? L : 0;
+    writeAhead = std::min(writeAhead, L - 1);
+    constexpr std::size_t prefetchesPerSample = (numLines + modulationStep - 1) / modulationStep;
 
     const auto& inputDelay = b.inputDelay[ch];
     const auto& bloomDelay = b.bloomDelay[ch];
@@ -791,16 +857,17 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     alignas(64) std::array<int, numLines> newerIndex{};
     alignas(64) std::array<int, numLines> olderIndex{};
-    alignas(64) std::array<float, numLines> fraction{};
-    alignas(64) std::array<float, numLines> newer{};
-    alignas(64) std::array<float, numLines> older{};
     alignas(64) std::array<float, numLines> lineOut{};
     alignas(64) std::array<float, numLines> mixed{};
+    alignas(64) float writes[modulationStep][numLines];
+    alignas(64) std::array<float, numLines> writeCheck{};
+    alignas(64) std::array<int, numLines> lineOffset{};
+    for (std::size_t j = 0; j < numLines; ++j)
+        lineOffset[j] = static_cast<int>(j) * L;
 
     // Working copies in locals: the compiler then knows nothing else aliases them.
     alignas(64) std::array<float, numLines> deviation = s.deviation;
     alignas(64) std::array<float, numLines> damping = s.damping;
-    alignas(64) std::array<float, numLines> dcIn = s.dcIn;
     alignas(64) std::array<float, numLines> dcOut = s.dcOut;
     alignas(64) std::array<float, numLines> feedback = s.feedback;
 
@@ -809,13 +876,13 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0).
     alignas(64) std::array<float, numLines> gainStart{};
     alignas(64) std::array<float, numLines> deviationStart{};
-    alignas(64) std::array<float, numLines> gainSlope{};
+    const auto& gainSlope = b.gainSlope;
     for (std::size_t j = 0; j < numLines; ++j)
     {
-        gainStart[j] = fastmath::exp2(exponentBase[j] + b.decayExponent[j] * deviation[j]);
+        gainStart[j] = fastmath::exp2(split.exponentBase[j] + b.decayExponent[j] * deviation[j]);
         deviationStart[j] = deviation[j];
-        gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
     }
+
 
     int w = s.networkWrite;
 
@@ -841,12 +908,19 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     }
     alignas(64) std::array<float, modulationStep> networkOutput{};
 
+    // First the delays and feedback gains of the whole stretch: they do not
+    // depend on what the lines hold.
+    alignas(64) int delayAt[modulationStep][numLines];
+    alignas(64) float fractionAt[modulationStep][numLines];
+    alignas(64) float feedbackAt[modulationStep][numLines];
     for (int k = 0; k < count; ++k)
     {
         const float kf = static_cast<float>(k);
-        const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+        int* delayNow = delayAt[k];
+        float* fractionNow = fractionAt[k];
+        float* feedbackNow = feedbackAt[k];
 
-        // Line delays: glide towards the modulated target, then split for the read.
+        // Glide towards the modulated target, then split for the read.
         for (std::size_t j = 0; j < numLines; ++j)
         {
             float target = targetStart[j] + kf * targetSlope[j];
@@ -858,40 +932,143 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             const float t = baseFraction[j] + dev;
             int whole = static_cast<int>(t);
             whole -= static_cast<float>(whole) > t ? 1 : 0;
-            fraction[j] = t - static_cast<float>(whole);
+            fractionNow[j] = t - static_cast<float>(whole);
             int delay = baseWhole[j] + whole;
             delay = delay < 0 ? 0 : delay;
             delay = delay > L - 2 ? L - 2 : delay;
-            int newerAt = w - delay;
-            newerAt += newerAt < 0 ? L : 0;
-            // Offsets into the whole block of lines, so the reads need no per-line pointer.
-            newerIndex[j] = lineOffset[j] + newerAt;
-            olderIndex[j] = lineOffset[j] + newerAt - 1 + (newerAt == 0 ? L : 0);
-        }
+            delayNow[j] = delay;
 
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            newer[j] = network[newerIndex[j]];
-            older[j] = network[olderIndex[j]];
-        }
-
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            const float d = newer[j] + (older[j] - newer[j]) * fraction[j];
-            const float state = damping[j] + (d * gainF - damping[j]) * b.dampingCoefficient[j];
-            const float y = state - dcIn[j] + dc * dcOut[j];
-            damping[j] = state;
-            dcIn[j] = state;
-            dcOut[j] = y;
-            lineOut[j] = y;
-            mixed[j] = y;
-
-            const float e = gainSlope[j] * (deviation[j] - deviationStart[j]);
+            const float e = gainSlope[j] * (dev - deviationStart[j]);
             const float g = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
             float fb = b.lineScale[j] * g;
             fb = fb < 0.28f ? 0.28f : fb;
             fb = fb > fbCap ? fbCap : fb;
             feedback[j] += (fb - feedback[j]) * bs;
+            feedbackNow[j] = feedback[j];
+        }
+    }
+
+    // The reads. Over a whole stretch a delay moves by well under a sample,
+    // so each line's reads fall in one short window: the windows of all lines
+    // are turned into a tile with a row per position, and each sample picks
+    // its two rows by whether its delay is one above the stretch's shortest.
+    // Where a delay moves further (a size change gliding in), a window would
+    // wrap the line's end, or the stretch's own writes are still to come, the
+    // reads go sample by sample instead.
+    constexpr int windowRows = modulationStep + 4;
+    alignas(64) float window[windowRows][numLines];
+    alignas(64) std::array<int, numLines> shortestDelay{};
+    bool tileReads = false;
+#if defined(__SSE__) || defined(_M_X64)
+    if (deferWrites && count == modulationStep)
+    {
+        alignas(64) std::array<int, numLines> longestDelay{};
+        shortestDelay = longestDelay = {};
+        std::copy_n(delayAt[0], numLines, shortestDelay.begin());
+        std::copy_n(delayAt[0], numLines, longestDelay.begin());
+        for (int k = 1; k < count; ++k)
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                shortestDelay[j] = std::min(shortestDelay[j], delayAt[k][j]);
+                longestDelay[j] = std::max(longestDelay[j], delayAt[k][j]);
+            }
+
+        // Row r holds the sample at w - shortest - 2 + r, so sample k's newer
+        // sample sits in row k + 2, or k + 1 when its delay is one longer.
+        alignas(64) std::array<int, numLines> windowStart{};
+        int unfit = 0;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            int first = w - shortestDelay[j] - 2;
+            first += first < 0 ? L : 0;
+            windowStart[j] = first;
+            unfit |= (first + windowRows > L ? 1 : 0) | (longestDelay[j] - shortestDelay[j] > 1 ? 1 : 0);
+        }
+        tileReads = unfit == 0;
+        if (tileReads)
+        {
+            for (std::size_t j = 0; j < numLines; j += 4)
+            {
+                const float* line0 = network + j * static_cast<std::size_t>(L) + windowStart[j];
+                const float* line1 = network + (j + 1) * static_cast<std::size_t>(L) + windowStart[j + 1];
+                const float* line2 = network + (j + 2) * static_cast<std::size_t>(L) + windowStart[j + 2];
+                const float* line3 = network + (j + 3) * static_cast<std::size_t>(L) + windowStart[j + 3];
+                for (std::size_t r = 0; r < windowRows; r += 4)
+                {
+                    __m128 r0 = _mm_loadu_ps(line0 + r);
+                    __m128 r1 = _mm_loadu_ps(line1 + r);
+                    __m128 r2 = _mm_loadu_ps(line2 + r);
+                    __m128 r3 = _mm_loadu_ps(line3 + r);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_store_ps(&window[r][j], r0);
+                    _mm_store_ps(&window[r + 1][j], r1);
+                    _mm_store_ps(&window[r + 2][j], r2);
+                    _mm_store_ps(&window[r + 3][j], r3);
+                }
+            }
+            // The next stretch's windows.
+            for (std::size_t j = 0; j < numLines; ++j)
+                prefetch(network + j * static_cast<std::size_t>(L),
+                         std::min(windowStart[j] + windowRows + modulationStep, L - 1));
+        }
+    }
+#endif
+
+    alignas(64) std::array<float, numLines> delayed{};
+    for (int k = 0; k < count; ++k)
+    {
+        const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+        for (std::size_t p = 0; p < prefetchesPerSample; ++p)
+        {
+            const std::size_t line = static_cast<std::size_t>(k) * prefetchesPerSample + p;
+            if (line < numLines)
+                prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+        }
+        const float* fraction = fractionAt[k];
+        const float* feedbackNow = feedbackAt[k];
+        const int* delay = delayAt[k];
+
+        if (tileReads)
+        {
+            const float* row0 = window[k];
+            const float* row1 = window[k + 1];
+            const float* row2 = window[k + 2];
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                const bool longer = delay[j] != shortestDelay[j];
+                const float newerSample = longer ? row1[j] : row2[j];
+                const float olderSample = longer ? row0[j] : row1[j];
+                delayed[j] = newerSample + (olderSample - newerSample) * fraction[j];
+            }
+        }
+        else
+        {
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                int newerAt = w - delay[j];
+                newerAt += newerAt < 0 ? L : 0;
+                // Offsets into the whole block of lines, so the reads need no per-line pointer.
+                newerIndex[j] = lineOffset[j] + newerAt;
+                olderIndex[j] = lineOffset[j] + newerAt - 1 + (newerAt == 0 ? L : 0);
+            }
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                const float newerSample = network[newerIndex[j]];
+                const float olderSample = network[olderIndex[j]];
+                delayed[j] = newerSample + (olderSample - newerSample) * fraction[j];
+            }
+        }
+
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            // The DC blocker's input is the damping state itself.
+            const float previous = damping[j];
+            const float state = previous + (delayed[j] * gainF - previous) * b.dampingCoefficient[j];
+            const float y = state - previous + dc * dcOut[j];
+            damping[j] = state;
+            dcOut[j] = y;
+            lineOut[j] = y;
+            mixed[j] = y;
         }
 
         // Sums over the lines in eight partial sums so they vectorise. One test
@@ -908,55 +1085,236 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             networkOut = 0.0f;
             for (std::size_t j = 0; j < numLines; ++j)
                 if (!fastmath::isFinite(lineOut[j]) || !fastmath::isFinite(damping[j]))
-                    lineOut[j] = mixed[j] = damping[j] = dcIn[j] = dcOut[j] = 0.0f;
+                    lineOut[j] = mixed[j] = damping[j] = dcOut[j] = 0.0f;
         }
 
-        // Non-finite values are caught by the sum below, not per line here.
+        // Non-finite values are caught by the sums below, not per line here.
         hadamardTransform32(mixed.data());
-        partial = {};
-        for (std::size_t j = 0; j < numLines; j += 8)
-            for (std::size_t l = 0; l < 8; ++l)
-            {
-                mixed[j + l] = mixed[j + l] * feedback[j + l] + diffused * b.inject[j + l];
-                partial[l] += mixed[j + l];
-            }
-        const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
-                               ((partial[2] + partial[6]) + (partial[3] + partial[7]));
-        if (!fastmath::isFinite(writeSum))
+        if (deferWrites)
         {
+            // Nothing this stretch writes is read before its end, so the
+            // guard can wait for it too: a running sum per line shows whether
+            // any value went bad.
+            float* row = writes[k];
             for (std::size_t j = 0; j < numLines; ++j)
             {
-                mixed[j] = fastmath::isFinite(mixed[j]) ? mixed[j] : 0.0f;
-                feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
+                row[j] = mixed[j] * feedbackNow[j] + diffused * b.inject[j];
+                writeCheck[j] += row[j];
             }
         }
-        for (std::size_t j = 0; j < numLines; ++j)
-            lineStart[j][w] = mixed[j];
+        else
+        {
+            partial = {};
+            for (std::size_t j = 0; j < numLines; j += 8)
+                for (std::size_t l = 0; l < 8; ++l)
+                {
+                    mixed[j + l] = mixed[j + l] * feedbackNow[j + l] + diffused * b.inject[j + l];
+                    partial[l] += mixed[j + l];
+                }
+            const float writeSum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                                   ((partial[2] + partial[6]) + (partial[3] + partial[7]));
+            if (!fastmath::isFinite(writeSum))
+            {
+                for (std::size_t j = 0; j < numLines; ++j)
+                {
+                    // A gain gone bad is reset in the state the next stretch starts from.
+                    mixed[j] = fastmath::isFinite(mixed[j]) ? mixed[j] : 0.0f;
+                    feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
+                }
+            }
+            for (std::size_t j = 0; j < numLines; ++j)
+                network[lineOffset[j] + w] = mixed[j];
+        }
         w = wrapIncrement(w, L);
 
         networkOutput[static_cast<std::size_t>(k)] = networkOut;
     }
 
-    // Output diffuser, stage by stage.
+    for (auto line = static_cast<std::size_t>(count) * prefetchesPerSample; line < numLines; ++line)
+        prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+
+    if (deferWrites)
+    {
+        float checkSum = 0.0f;
+        for (const float sum : writeCheck)
+            checkSum += sum;
+        if (!fastmath::isFinite(checkSum))
+        {
+            for (int k = 0; k < count; ++k)
+                for (std::size_t j = 0; j < numLines; ++j)
+                    writes[k][j] = fastmath::isFinite(writes[k][j]) ? writes[k][j] : 0.0f;
+            for (std::size_t j = 0; j < numLines; ++j)
+                feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
+        }
+
+        // Each line's stretch is contiguous but for one possible wrap.
+        const int w0 = s.networkWrite;
+        const int first = std::min(count, L - w0);
+        bool turned = false;
+#if defined(__SSE__) || defined(_M_X64)
+        if (first == modulationStep)
+        {
+            turned = true;
+            // A whole stretch is a 16 x 32 tile: turn it by 4 x 4 blocks so
+            // each line receives whole runs of four.
+            for (std::size_t j = 0; j < numLines; j += 4)
+            {
+                float* line0 = network + j * static_cast<std::size_t>(L) + w0;
+                float* line1 = line0 + L;
+                float* line2 = line1 + L;
+                float* line3 = line2 + L;
+                for (std::size_t k = 0; k < modulationStep; k += 4)
+                {
+                    __m128 r0 = _mm_load_ps(&writes[k][j]);
+                    __m128 r1 = _mm_load_ps(&writes[k + 1][j]);
+                    __m128 r2 = _mm_load_ps(&writes[k + 2][j]);
+                    __m128 r3 = _mm_load_ps(&writes[k + 3][j]);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_storeu_ps(line0 + k, r0);
+                    _mm_storeu_ps(line1 + k, r1);
+                    _mm_storeu_ps(line2 + k, r2);
+                    _mm_storeu_ps(line3 + k, r3);
+                }
+            }
+        }
+#endif
+        if (!turned)
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                float* line = network + j * static_cast<std::size_t>(L);
+                for (int k = 0; k < first; ++k)
+                    line[w0 + k] = writes[k][j];
+                for (int k = first; k < count; ++k)
+                    line[k - first] = writes[k][j];
+            }
+    }
+
+    // Output diffuser. The six delays glide side by side (padded to eight so
+    // the glide is one vector), then the stages run one at a time.
+    constexpr std::size_t stageLanes = 8;
+    alignas(32) int outDelayAt[modulationStep][stageLanes];
+    alignas(32) float outFractionAt[modulationStep][stageLanes];
+    {
+        alignas(32) std::array<float, stageLanes> dev{}, first{}, slope{}, low{}, high{}, baseFrac{};
+        alignas(32) std::array<int, stageLanes> baseInt{};
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            dev[j] = s.outputDeviation[j];
+            first[j] = outTargetStart[j];
+            slope[j] = outTargetSlope[j];
+            low[j] = split.outLow[j];
+            high[j] = split.outHigh[j];
+            baseFrac[j] = split.outFraction[j];
+            baseInt[j] = split.outWhole[j];
+        }
+        const float longest = static_cast<float>(outputLength - 2);
+#if defined(__SSE2__) || defined(_M_X64)
+        // Written out in SSE: left to itself the compiler keeps this scalar.
+        for (std::size_t half = 0; half < stageLanes; half += 4)
+        {
+            __m128 d = _mm_load_ps(&dev[half]);
+            const __m128 f = _mm_load_ps(&first[half]), sl = _mm_load_ps(&slope[half]);
+            const __m128 lo = _mm_load_ps(&low[half]), hi = _mm_load_ps(&high[half]);
+            const __m128 bf = _mm_load_ps(&baseFrac[half]);
+            const __m128 bi = _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(&baseInt[half])));
+            for (int k = 0; k < count; ++k)
+            {
+                const __m128 raw = _mm_add_ps(f, _mm_mul_ps(_mm_set1_ps(static_cast<float>(k)), sl));
+                const __m128 target = _mm_min_ps(hi, _mm_max_ps(lo, raw));
+                d = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(target, d), _mm_set1_ps(0.02f)));
+                const __m128 t = _mm_add_ps(bf, d);
+                // Truncation, stepped down where it rounded a negative value up: the floor.
+                __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
+                whole = _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, t), _mm_set1_ps(1.0f)));
+                const __m128 delay = _mm_min_ps(_mm_set1_ps(longest), _mm_max_ps(_mm_setzero_ps(), _mm_add_ps(bi, whole)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(&outDelayAt[k][half]), _mm_cvttps_epi32(delay));
+                _mm_store_ps(&outFractionAt[k][half], _mm_sub_ps(t, whole));
+            }
+            _mm_store_ps(&dev[half], d);
+        }
+#else
+        for (int k = 0; k < count; ++k)
+            for (std::size_t j = 0; j < stageLanes; ++j)
+            {
+                const float target = clampTo(first[j] + static_cast<float>(k) * slope[j], low[j], high[j]);
+                dev[j] += (target - dev[j]) * 0.02f;
+                const float t = baseFrac[j] + dev[j];
+                const float whole = std::floor(t);
+                outDelayAt[k][j] = static_cast<int>(std::clamp(static_cast<float>(baseInt[j]) + whole, 0.0f, longest));
+                outFractionAt[k][j] = t - whole;
+            }
+#endif
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+            s.outputDeviation[j] = dev[j];
+    }
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
     {
         float* line = outputLine + j * static_cast<std::size_t>(outputLength);
+        const float gain = b.outputGain[j];
         int write = s.outputWrite;
-        float dev = s.outputDeviation[j];
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        int longest = 0;
+        for (int k = 0; k < count; ++k)
+            longest = std::max(longest, outDelayAt[k][j]);
+        if (write + count <= outputLength && write - longest - 1 >= 0)
         {
-            const float target =
-                clampTo(outTargetStart[j] + static_cast<float>(k) * outTargetSlope[j], outLow[j], outHigh[j]);
-            dev += (target - dev) * 0.02f;
-            const float t = outFraction[j] + dev;
-            int whole = static_cast<int>(t);
-            whole -= static_cast<float>(whole) > t ? 1 : 0;
-            const SplitDelay delay{std::clamp(outWhole[j] + whole, 0, outputLength - 2),
-                                   t - static_cast<float>(whole)};
-            networkOutput[k] = allPass(line, outputLength, write, delay, b.outputGain[j], networkOutput[k]);
+            // Neither the writes nor the reads reach the line's end: plain offsets.
+            float* at = line + write;
+            int shortest = longest;
+            for (int k = 0; k < count; ++k)
+                shortest = std::min(shortest, outDelayAt[k][j]);
+            if (shortest >= count && longest - shortest <= 1 && count == modulationStep)
+            {
+                // Every read precedes the stretch's writes and the delay moves by
+                // at most a sample: the reads first, picked from two neighbouring
+                // runs, then the writes, each a loop the compiler can vectorise.
+                alignas(64) std::array<int, modulationStep> delayRun{};
+                alignas(64) std::array<float, modulationStep> fractionRun{}, echo{};
+                for (std::size_t k = 0; k < modulationStep; ++k)
+                {
+                    delayRun[k] = outDelayAt[k][j];
+                    fractionRun[k] = outFractionAt[k][j];
+                }
+                // Three neighbouring runs: the newer sample at the shortest delay,
+                // one further back, and two further back.
+                const float* run0 = at - shortest;
+                const float* run1 = run0 - 1;
+                const float* run2 = run0 - 2;
+                for (std::size_t k = 0; k < modulationStep; ++k)
+                {
+                    // All three loaded, so the choice needs no branch.
+                    const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
+                    const bool longer = delayRun[k] != shortest;
+                    const float newerSample = longer ? sample1 : sample0;
+                    const float olderSample = longer ? sample2 : sample1;
+                    echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                }
+                for (std::size_t k = 0; k < modulationStep; ++k)
+                {
+                    const float v = echo[k] - gain * networkOutput[k];
+                    at[k] = networkOutput[k] + gain * v;
+                    networkOutput[k] = v;
+                }
+                continue;
+            }
+            for (int k = 0; k < count; ++k)
+            {
+                const int back = k - outDelayAt[k][j];
+                const float a = at[back];
+                const float echo = a + (at[back - 1] - a) * outFractionAt[k][j];
+                const auto i = static_cast<std::size_t>(k);
+                const float v = echo - gain * networkOutput[i];
+                at[k] = networkOutput[i] + gain * v;
+                networkOutput[i] = v;
+            }
+            continue;
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            const SplitDelay delay{outDelayAt[k][j], outFractionAt[k][j]};
+            const auto at = static_cast<std::size_t>(k);
+            networkOutput[at] = allPass(line, outputLength, write, delay, gain, networkOutput[at]);
             write = wrapIncrement(write, outputLength);
         }
-        s.outputDeviation[j] = dev;
     }
     s.outputWrite = (s.outputWrite + count) % outputLength;
 
@@ -980,17 +1338,19 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                    bloomDelay[j], b.bloomGain[j], v.data(), count);
     s.bloomWrite = (s.bloomWrite + count) % bloomLength;
 
-    // Saturation and the final soft clip vectorise across the stretch.
-    bool allFinite = true;
+    // Saturation and the final soft clip vectorise across the stretch. The
+    // guard is a sum of z - z, which stays 0 unless some z is not finite: a
+    // flag with a short-circuit would keep the loop scalar.
+    float badness = 0.0f;
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
     {
         const float saturated = fastmath::tanh(v[k] * b.drive) * b.saturationNorm;
         const float shaped = v[k] + (saturated - v[k]) * b.saturationMix;
         const float z = blended[k] + (shaped - band[k]) * b.bA + shaped * b.bD;
-        allFinite = allFinite && fastmath::isFinite(z);
+        badness += z - z;
         out[k] = 0.94f * softClip(z);
     }
-    if (!allFinite)
+    if (!(badness == 0.0f))
     {
         // Only a companion or state gone bad gets here: clear what carries it.
         for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
@@ -1000,7 +1360,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     s.deviation = deviation;
     s.damping = damping;
-    s.dcIn = dcIn;
     s.dcOut = dcOut;
     s.feedback = feedback;
     s.networkWrite = w;

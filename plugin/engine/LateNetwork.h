@@ -55,10 +55,10 @@ public:
 private:
     struct alignas(64) ChannelState
     {
-        // Per line; the delay is base + deviation samples.
+        // Per line; the delay is base + deviation samples. The DC blocker's
+        // input is the damping state, so only its output is kept.
         alignas(64) std::array<float, numLines> deviation{};
         alignas(64) std::array<float, numLines> damping{};
-        alignas(64) std::array<float, numLines> dcIn{};
         alignas(64) std::array<float, numLines> dcOut{};
         alignas(64) std::array<float, numLines> feedback{};
         std::array<double, numLines> base{};

@@ -1,5 +1,7 @@
 #include "plugin/engine/ReverbEngine.h"
 
+#include "plugin/engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,8 +62,9 @@ inline float readSplit(const float* line, int length, int writeIndex, const TapR
 /** Adds one tap read of a whole run, weighted into the early and the late sums:
     sample k reads `whole` samples behind position start + k, with the line
     already holding the run. Split where the line wraps so the rest vectorises. */
-void accumulateTap(const float* line, int length, int newerStart, float fraction, float earlyWeight,
-                   float lateWeight, float* earlySum, float* lateSum, int count) noexcept
+TARNWHISTLE_WIDEST_VECTORS void accumulateTap(const float* line, int length, int newerStart, float fraction,
+                                              float earlyWeight, float lateWeight, float* earlySum,
+                                              float* lateSum, int count) noexcept
 {
     int k = 0;
     int newer = newerStart;
