@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (plug-in, host, tests,
 # benchmarks) and runs every test. The threaded capture tests also run under
-# ThreadSanitizer and AddressSanitizer, each in a build folder of its own.
+# ThreadSanitizer, and every plug-in and engine test under AddressSanitizer,
+# each in a build folder of its own.
 # Window tests need a display, so the test runs sit inside a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,13 +12,14 @@ jobs="$(nproc)"
 
 for sanitizer in thread address; do
     build="build/$sanitizer"
+    filter='CaptureRoad.*:StateChunk.*:Snapshot.*'
+    [ "$sanitizer" = address ] && filter='*'
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWHISTLE_SANITIZER="$sanitizer" \
         -DTARNWHISTLE_BUILD_HOST=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF
     cmake --build "$build" --target tarnwhistle_plugin_tests -j"$jobs"
-    echo "Threaded capture tests under the $sanitizer sanitizer"
+    echo "Plug-in tests ($filter) under the $sanitizer sanitizer"
     TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="detect_leaks=1" \
-        "$build/tests/tarnwhistle_plugin_tests" --gtest_brief=1 \
-        --gtest_filter='CaptureRoad.*:StateChunk.*:Snapshot.*'
+        "$build/tests/tarnwhistle_plugin_tests" --gtest_brief=1 --gtest_filter="$filter"
 done
 
 build=build/test

@@ -1262,7 +1262,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             int shortest = longest;
             for (int k = 0; k < count; ++k)
                 shortest = std::min(shortest, outDelayAt[k][j]);
-            if (shortest >= count && longest - shortest <= 1 && count == modulationStep)
+            // The run two further back is loaded even when unused, so it must lie
+            // inside the line too.
+            if (shortest >= count && longest - shortest <= 1 && count == modulationStep && write - shortest - 2 >= 0)
             {
                 // Every read precedes the stretch's writes and the delay moves by
                 // at most a sample: the reads first, picked from two neighbouring
