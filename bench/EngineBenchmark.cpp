@@ -41,6 +41,34 @@ void worstCorner(SkelvaneAudioProcessor& processor)
     set(processor, ids::distance, 20.0f);
     set(processor, ids::predelayMs, 120.0f);
     set(processor, ids::morph, 1.0f);
+
+    // A long, dense captured cathedral drives the blend at full morph.
+    tarnwhistle::DnaProfile profile;
+    profile.valid = true;
+    profile.familyName = "Cathedral";
+    profile.analysisConfidence = 0.96f;
+    profile.predelayMs = 60.0f;
+    profile.decaySeconds = 7.5f;
+    profile.spaceSize = 0.98f;
+    profile.distanceReferenceMeters = 18.0f;
+    profile.density = 0.96f;
+    profile.diffusion = 0.96f;
+    profile.width = 1.0f;
+    profile.earlyMix = 0.5f;
+    profile.lateMix = 0.96f;
+    profile.primaryCharacterIndex = 5;
+    profile.secondaryCharacterIndex = 1;
+    profile.morphAmount = 0.4f;
+    for (int i = 0; i < 12; ++i)
+        profile.earlyTaps.push_back({ 8.0f + 14.0f * static_cast<float>(i), 1.0f / static_cast<float>(i + 1),
+                                      i % 2 == 0 ? -0.6f : 0.6f, 0.8f, 0.7f });
+    profile.tailStructure.envelope = { { 0.0f, 0.0f }, { 400.0f, -12.0f }, { 1500.0f, -30.0f }, { 4000.0f, -60.0f } };
+    profile.tailStructure.lowRt = 9.0f;
+    profile.tailStructure.midRt = 7.5f;
+    profile.tailStructure.highRt = 4.0f;
+    profile.tailStructure.stereoWidth = 1.0f;
+    profile.tailStructure.modulationHint = 0.6f;
+    processor.setActiveLibraryEntry(std::nullopt, profile, "benchmark");
 }
 
 /** One second of stereo noise at the rate, cut into blocks as a host would. */
