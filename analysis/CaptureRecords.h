@@ -48,6 +48,17 @@ struct PendingAnalysisResult
     juce::int64 generation = 0;
 };
 
+/** Where each count of a folder capture sits in its six counts. */
+enum CaptureCount : std::size_t
+{
+    countTotal,
+    countProcessed,
+    countAdded,
+    countReview,
+    countRejected,
+    countMerged
+};
+
 /** Hand-over of one finished folder capture to the message thread. */
 struct BatchCaptureResult
 {

@@ -56,15 +56,6 @@ juce::String progressText(const juce::String& folderName, int processed, int tot
     return "Capturing " + folderName + " " + juce::String(processed) + " / " + juce::String(total);
 }
 
-enum Count
-{
-    total,
-    processed,
-    added,
-    review,
-    rejected,
-    merged
-};
 } // namespace
 
 ImportedIRBatchCaptureJob::ImportedIRBatchCaptureJob(SkelvaneAudioProcessor& owner, juce::File folderToCapture,
@@ -100,13 +91,14 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
         return jobHasFinished;
 
     std::array<int, 6> counts{};
-    counts[total] = files.size();
+    counts[countTotal] = files.size();
     juce::Array<CaptureRow> rows;
     std::optional<LibraryEntry> lastAddedEntry;
 
     // Progress goes out only while this job is still the newest: a superseded
-    // job must never overwrite what its successor shows.
-    const auto publishProgress = [&](const juce::String& status)
+    // job must never overwrite what its successor shows. The last word of a
+    // capture that found nothing also lowers the running flags.
+    const auto publishProgress = [&](const juce::String& status, bool endsCapture = false)
     {
         const juce::ScopedLock lock(processor.stateLock);
         if (!isCurrent())
@@ -115,25 +107,22 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
         processor.captureCounts = counts;
         processor.statusMessage = status;
         ++processor.captureProgressVersion;
+        if (endsCapture)
+        {
+            processor.analysisRunning.exchange(false);
+            processor.batchCaptureRunning.exchange(false);
+            ++processor.statusVersion;
+        }
         return true;
     };
 
-    if (counts[total] == 0)
+    if (counts[countTotal] == 0)
     {
-        const juce::ScopedLock lock(processor.stateLock);
-        if (!isCurrent())
-            return jobHasFinished;
-        processor.captureFolder = folderName;
-        processor.captureCounts = counts;
-        processor.statusMessage = "No supported IR files in " + folderName;
-        ++processor.captureProgressVersion;
-        processor.analysisRunning.exchange(false);
-        processor.batchCaptureRunning.exchange(false);
-        ++processor.statusVersion;
+        publishProgress("No supported IR files in " + folderName, true);
         return jobHasFinished;
     }
 
-    if (!publishProgress(progressText(folderName, 0, counts[total])))
+    if (!publishProgress(progressText(folderName, 0, counts[countTotal])))
         return jobHasFinished;
 
     for (const auto& file : files)
@@ -152,7 +141,7 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
 
         if (outcome == CaptureRowStatus::rejected)
         {
-            ++counts[rejected];
+            ++counts[countRejected];
             row.status = CaptureRowStatus::rejected;
             row.message = message.isNotEmpty() ? message : juce::String("Rejected during capture");
         }
@@ -171,7 +160,7 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
 
             if (result.failed())
             {
-                ++counts[rejected];
+                ++counts[countRejected];
                 row.status = CaptureRowStatus::rejected;
                 row.message = result.getErrorMessage();
             }
@@ -181,19 +170,19 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
                 row.family = stored.family;
                 if (wasDuplicate)
                 {
-                    ++counts[merged];
+                    ++counts[countMerged];
                     row.status = CaptureRowStatus::merged;
                     row.message = "Merged with " + stored.name;
                 }
                 else if (outcome == CaptureRowStatus::needsReview)
                 {
-                    ++counts[review];
+                    ++counts[countReview];
                     row.status = CaptureRowStatus::needsReview;
                     row.message = "Needs review";
                 }
                 else
                 {
-                    ++counts[added];
+                    ++counts[countAdded];
                     row.status = CaptureRowStatus::added;
                     row.message = "Added to My Library";
                     lastAddedEntry = stored;
@@ -204,9 +193,9 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
         if (row.family.isEmpty())
             row.family = profile.familyName;
         rows.add(row);
-        ++counts[processed];
+        ++counts[countProcessed];
 
-        if (!publishProgress(progressText(folderName, counts[processed], counts[total])))
+        if (!publishProgress(progressText(folderName, counts[countProcessed], counts[countTotal])))
             return jobHasFinished;
     }
 

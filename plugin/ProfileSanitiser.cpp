@@ -18,6 +18,12 @@ void hold(float& value, float low, float high)
     value = std::isfinite(value) ? std::clamp(value, low, high) : low;
 }
 
+/** A signed measurement that is not finite says nothing: it reads as neutral. */
+void holdSigned(float& value)
+{
+    value = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+}
+
 void hold(double& value, double low, double high)
 {
     value = std::isfinite(value) ? std::clamp(value, low, high) : low;
@@ -39,12 +45,7 @@ void sanitiseProfile(DnaProfile& p)
                         &p.width, &p.damping, &p.spaceSize, &p.earlyMix, &p.lateMix })
         hold(*unit, 0.0f, 1.0f);
     for (auto* signedUnit : { &p.msBalance, &p.clarity, &p.transientFocus, &p.spectralTilt })
-    {
-        const auto wasFinite = std::isfinite(*signedUnit);
-        hold(*signedUnit, -1.0f, 1.0f);
-        if (!wasFinite)
-            *signedUnit = 0.0f;
-    }
+        holdSigned(*signedUnit);
     hold(p.distanceReferenceMeters, 0.0f, maxDistanceMeters);
 
     if (p.earlyTaps.size() > maxTaps)

@@ -379,12 +379,13 @@ tarnwhistle::CaptureProgress SkelvaneAudioProcessor::getCaptureProgress() const
     const juce::ScopedLock lock(stateLock);
     tarnwhistle::CaptureProgress progress;
     progress.folder = captureFolder;
-    progress.total = captureCounts[0];
-    progress.processed = captureCounts[1];
-    progress.added = captureCounts[2];
-    progress.review = captureCounts[3];
-    progress.rejected = captureCounts[4];
-    progress.merged = captureCounts[5];
+    using namespace tarnwhistle;
+    progress.total = captureCounts[countTotal];
+    progress.processed = captureCounts[countProcessed];
+    progress.added = captureCounts[countAdded];
+    progress.review = captureCounts[countReview];
+    progress.rejected = captureCounts[countRejected];
+    progress.merged = captureCounts[countMerged];
     return progress;
 }
 
@@ -420,16 +421,20 @@ std::optional<tarnwhistle::CharacterRow> SkelvaneAudioProcessor::getCharacter(co
     return characterStore.loadCharacter(characterId);
 }
 
-bool SkelvaneAudioProcessor::isRawOn(ParameterIndex index) const noexcept
+float SkelvaneAudioProcessor::readRaw(ParameterIndex index, float fallback) const noexcept
 {
     const auto* value = rawValue(index);
-    return value != nullptr && value->load() >= 0.5f;
+    return value != nullptr ? value->load() : fallback;
+}
+
+bool SkelvaneAudioProcessor::isRawOn(ParameterIndex index) const noexcept
+{
+    return readRaw(index) >= 0.5f; // an absent switch reads 0: off
 }
 
 float SkelvaneAudioProcessor::getMixAmount() const noexcept
 {
-    const auto* value = rawValue(ParameterIndex::mix);
-    return value != nullptr ? juce::jlimit(0.0f, 1.0f, value->load()) : 0.0f;
+    return juce::jlimit(0.0f, 1.0f, readRaw(ParameterIndex::mix));
 }
 
 bool SkelvaneAudioProcessor::isEarlyEnabled() const noexcept
@@ -521,11 +526,8 @@ void SkelvaneAudioProcessor::resetTraceBuffers()
 tarnwhistle::EngineTargets SkelvaneAudioProcessor::computeEngineTargets(double sampleRate)
 {
     tarnwhistle::EngineParameterValues values;
-    const auto read = [this](ParameterIndex index, float& value)
-    {
-        if (const auto* raw = rawValue(index))
-            value = raw->load();
-    };
+    // An absent parameter keeps the engine's own default.
+    const auto read = [this](ParameterIndex index, float& value) { value = readRaw(index, value); };
     read(ParameterIndex::distance, values.distance);
     read(ParameterIndex::spaceSize, values.spaceSize);
     read(ParameterIndex::density, values.density);

@@ -138,9 +138,11 @@ void SkelvaneAudioProcessor::handleAsyncUpdate()
             ++captureProgressVersion;
         }
 
+        using namespace tarnwhistle;
         const auto& c = batch->counts;
-        const auto status = batch->message + " | " + juce::String(c[2]) + " added, " + juce::String(c[3])
-                            + " review, " + juce::String(c[4]) + " rejected, " + juce::String(c[5]) + " merged";
+        const auto status = batch->message + " | " + juce::String(c[countAdded]) + " added, "
+                            + juce::String(c[countReview]) + " review, " + juce::String(c[countRejected])
+                            + " rejected, " + juce::String(c[countMerged]) + " merged";
 
         if (batch->lastAddedEntry.has_value())
         {

@@ -25,12 +25,6 @@ float toward(float measured, float character, float weight)
 }
 } // namespace
 
-float SkelvaneAudioProcessor::readRaw(ParameterIndex index, float fallback) const noexcept
-{
-    const auto* value = rawValue(index);
-    return value != nullptr ? value->load() : fallback;
-}
-
 void SkelvaneAudioProcessor::setParameterWithGesture(const char* id, float value)
 {
     if (auto* parameter = parameters.getParameter(id))
@@ -53,9 +47,9 @@ juce::var SkelvaneAudioProcessor::createSoundSnapshot() const
     object->setProperty("density", clamped(ParameterIndex::density, 0.0f, 1.0f));
     object->setProperty("clarity", clamped(ParameterIndex::clarity, -1.0f, 1.0f));
     object->setProperty("transient", clamped(ParameterIndex::transient, -1.0f, 1.0f));
-    object->setProperty("early_enabled", readRaw(ParameterIndex::earlyEnabled) >= 0.5f);
+    object->setProperty("early_enabled", isRawOn(ParameterIndex::earlyEnabled));
     object->setProperty("early_level", clamped(ParameterIndex::earlyLevel, 0.0f, 1.0f));
-    object->setProperty("late_enabled", readRaw(ParameterIndex::lateEnabled) >= 0.5f);
+    object->setProperty("late_enabled", isRawOn(ParameterIndex::lateEnabled));
     object->setProperty("late_level", clamped(ParameterIndex::lateLevel, 0.0f, 1.0f));
     object->setProperty("predelay_ms", clamped(ParameterIndex::predelayMs, 0.0f, 120.0f));
     object->setProperty("width", clamped(ParameterIndex::width, 0.0f, 1.0f));

@@ -1,4 +1,4 @@
-#include "plugin/SoundSnapshot.h"
+#include "plugin/CharacterRowId.h"
 
 #include "plugin/StockCharacters.h"
 
