@@ -1,7 +1,7 @@
 #include "analysis/CharacterMapping.h"
 
-#include "plugin/FamilyVoicing.h"
-#include "plugin/SafeNumbers.h"
+#include "records/SafeNumbers.h"
+#include "voicing/FamilyVoicing.h"
 
 #include <array>
 

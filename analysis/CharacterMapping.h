@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/IrAnalysisFeatures.h"
-#include "plugin/CharacterVoicing.h"
+#include "voicing/CharacterVoicing.h"
 
 namespace tarnwhistle
 {

@@ -6,7 +6,7 @@
 #include "analysis/IrSourceLoader.h"
 #include "analysis/SpaceFamilyClassifier.h"
 #include "analysis/StockCharacterChoice.h"
-#include "plugin/FamilyVoicing.h"
+#include "voicing/FamilyVoicing.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/IrSourceAudio.h"
-#include "plugin/DnaProfile.h"
+#include "records/DnaProfile.h"
 
 #include <juce_core/juce_core.h>
 

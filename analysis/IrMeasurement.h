@@ -2,7 +2,7 @@
 
 #include "analysis/IrAnalysisFeatures.h"
 #include "analysis/IrSourceAudio.h"
-#include "plugin/DnaProfile.h"
+#include "records/DnaProfile.h"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/FamilyWeights.h"
 #include "analysis/IrAnalysisFeatures.h"
+#include "voicing/FamilyWeights.h"
 
 namespace tarnwhistle
 {

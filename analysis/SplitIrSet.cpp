@@ -1,9 +1,9 @@
 #include "analysis/SplitIrSet.h"
 
-#include "analysis/DisplayName.h"
 #include "analysis/IrFileReader.h"
 #include "analysis/IrFileStem.h"
 #include "analysis/SplitChannelRole.h"
+#include "records/DisplayName.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 #include "analysis/StockCharacterChoice.h"
 
-#include "plugin/FamilyVoicing.h"
-#include "plugin/SafeNumbers.h"
+#include "records/SafeNumbers.h"
+#include "voicing/FamilyVoicing.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
 #include "browsers/FamilyNames.h"
 
-#include "plugin/StockCharacters.h"
+#include "voicing/StockCharacters.h"
 
 namespace tarnwhistle
 {

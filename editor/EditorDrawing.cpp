@@ -1,6 +1,6 @@
 #include "editor/EditorDrawing.h"
 
-#include "editor/Palette.h"
+#include "look/Palette.h"
 
 namespace tarnwhistle
 {

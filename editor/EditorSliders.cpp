@@ -1,6 +1,6 @@
 #include "editor/DistanceMapping.h"
 #include "editor/SkelvaneAudioProcessorEditor.h"
-#include "editor/ValueText.h"
+#include "look/ValueText.h"
 
 double SkelvaneAudioProcessorEditor::DistanceSlider::valueToProportionOfLength(double value)
 {

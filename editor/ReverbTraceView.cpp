@@ -1,7 +1,7 @@
 #include "editor/ReverbTraceView.h"
 
-#include "editor/Palette.h"
-#include "editor/PanelDrawing.h"
+#include "look/Palette.h"
+#include "look/PanelDrawing.h"
 
 namespace tarnwhistle
 {

@@ -3,10 +3,10 @@
 #include "browsers/FamilyNames.h"
 #include "editor/EditorDrawing.h"
 #include "editor/MacroButtonLabels.h"
-#include "editor/Palette.h"
-#include "editor/PanelDrawing.h"
 #include "editor/ReverbTraceView.h"
-#include "editor/ValueText.h"
+#include "look/Palette.h"
+#include "look/PanelDrawing.h"
+#include "look/ValueText.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/EditorLayout.h"
-#include "editor/TarnwhistleLookAndFeel.h"
+#include "look/TarnwhistleLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

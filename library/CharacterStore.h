@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/CharacterRow.h"
+#include "records/CharacterRow.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/LibraryHistoryEvent.h"
+#include "records/LibraryHistoryEvent.h"
 
 namespace tarnwhistle
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/LibraryEntry.h"
+#include "records/LibraryEntry.h"
 
 #include <optional>
 

@@ -1,6 +1,5 @@
 #include "library/LibraryStore.h"
 
-#include "analysis/DisplayName.h"
 #include "library/DataDirectories.h"
 #include "library/FeatureFingerprint.h"
 #include "library/JsonFile.h"
@@ -8,6 +7,7 @@
 #include "library/NewestFirst.h"
 #include "library/RecordIds.h"
 #include "library/StorePaths.h"
+#include "records/DisplayName.h"
 
 namespace tarnwhistle
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/LibraryEntry.h"
-#include "library/LibraryHistoryEvent.h"
+#include "records/LibraryEntry.h"
+#include "records/LibraryHistoryEvent.h"
 
 #include <functional>
 #include <optional>

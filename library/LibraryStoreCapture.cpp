@@ -3,10 +3,10 @@
 
 #include "library/LibraryStore.h"
 
-#include "analysis/DisplayName.h"
 #include "library/FeatureFingerprint.h"
 #include "library/RecordIds.h"
 #include "library/StorePaths.h"
+#include "records/DisplayName.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

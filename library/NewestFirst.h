@@ -1,8 +1,8 @@
 #pragma once
 
-#include "library/CharacterRow.h"
-#include "library/LibraryEntry.h"
-#include "library/SceneRecord.h"
+#include "records/CharacterRow.h"
+#include "records/LibraryEntry.h"
+#include "records/SceneRecord.h"
 
 #include <algorithm>
 

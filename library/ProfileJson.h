@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/DnaProfile.h"
+#include "records/DnaProfile.h"
 
 namespace tarnwhistle
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/SceneRecord.h"
+#include "records/SceneRecord.h"
 
 namespace tarnwhistle
 {

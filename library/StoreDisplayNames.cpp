@@ -1,6 +1,6 @@
 #include "library/StoreDisplayNames.h"
 
-#include "analysis/DisplayName.h"
+#include "records/DisplayName.h"
 
 namespace tarnwhistle
 {

@@ -1,6 +1,6 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
-#include "plugin/StockCharacters.h"
+#include "voicing/StockCharacters.h"
 
 namespace
 {

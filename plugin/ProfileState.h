@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/DnaProfile.h"
+#include "records/DnaProfile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,12 +1,11 @@
 #include "plugin/SkelvaneAudioProcessor.h"
 
-#include "editor/SkelvaneAudioProcessorEditor.h"
 #include "library/DataRoot.h"
 #include "library/RecordIds.h"
-#include "plugin/ProfileSanitiser.h"
 #include "plugin/ProfileState.h"
-#include "plugin/StockCharacters.h"
 #include "plugin/engine/ComputeEngineTargets.h"
+#include "records/ProfileSanitiser.h"
+#include "voicing/StockCharacters.h"
 
 #include <cmath>
 
@@ -131,11 +130,6 @@ bool SkelvaneAudioProcessor::acceptsMidi() const
 bool SkelvaneAudioProcessor::producesMidi() const
 {
     return false;
-}
-
-juce::AudioProcessorEditor* SkelvaneAudioProcessor::createEditor()
-{
-    return new SkelvaneAudioProcessorEditor(*this);
 }
 
 bool SkelvaneAudioProcessor::hasEditor() const

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "analysis/CaptureRecords.h"
-#include "library/CharacterRow.h"
 #include "library/CharacterStore.h"
 #include "library/LibraryStore.h"
 #include "library/SceneStore.h"
-#include "plugin/DnaProfile.h"
 #include "plugin/OutputTrace.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/engine/EngineProfileView.h"
 #include "plugin/engine/EngineTargets.h"
 #include "plugin/engine/ReverbEngine.h"
+#include "records/CaptureRecords.h"
+#include "records/CharacterRow.h"
+#include "records/DnaProfile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,10 +2,10 @@
 // entry: the two entry points, the jobs' hand-over and the asynchronous update
 // that applies it on the message thread.
 
-#include "analysis/ImportedIRAnalysisJob.h"
-#include "analysis/ImportedIRBatchCaptureJob.h"
-#include "analysis/LibraryEntryFromProfile.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/capture/ImportedIRAnalysisJob.h"
+#include "plugin/capture/ImportedIRBatchCaptureJob.h"
+#include "plugin/capture/LibraryEntryFromProfile.h"
 
 void SkelvaneAudioProcessor::startCaptureProgress(const juce::String& folderName, const juce::String& status,
                                                   bool isFolderCapture)

@@ -1,11 +1,11 @@
 // The processor's sound snapshots and the two ways a DNA profile is turned into
 // parameter values.
 
-#include "plugin/CharacterBlending.h"
-#include "plugin/ProfileSanitiser.h"
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
-#include "plugin/StockCharacters.h"
+#include "records/ProfileSanitiser.h"
+#include "voicing/CharacterBlending.h"
+#include "voicing/StockCharacters.h"
 
 #include <cmath>
 

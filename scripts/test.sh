@@ -8,18 +8,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
+python3 scripts/check-layers.py
 jobs="$(nproc)"
 
 for sanitizer in thread address; do
     build="build/$sanitizer"
     filter='CaptureRoad.*:StateChunk.*:Snapshot.*'
-    [ "$sanitizer" = address ] && filter='*'
+    programs=(plugin)
+    if [ "$sanitizer" = address ]; then
+        filter='*'
+        programs=(records voicing plugin)
+    fi
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWHISTLE_SANITIZER="$sanitizer" \
         -DTARNWHISTLE_BUILD_HOST=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF
-    cmake --build "$build" --target tarnwhistle_plugin_tests -j"$jobs"
-    echo "Plug-in tests ($filter) under the $sanitizer sanitizer"
-    TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="detect_leaks=1" \
-        "$build/tests/tarnwhistle_plugin_tests" --gtest_brief=1 --gtest_filter="$filter"
+    targets=("${programs[@]/#/tarnwhistle_}")
+    cmake --build "$build" --target "${targets[@]/%/_tests}" -j"$jobs"
+    for program in "${programs[@]}"; do
+        echo "${program^} tests ($filter) under the $sanitizer sanitizer"
+        TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="detect_leaks=1" \
+            "$build/tests/tarnwhistle_${program}_tests" --gtest_brief=1 --gtest_filter="$filter"
+    done
 done
 
 build=build/test

@@ -1,9 +1,9 @@
 #include "plugin/engine/ComputeEngineTargets.h"
 
-#include "analysis/FamilyWeights.h"
-#include "plugin/SafeNumbers.h"
-#include "plugin/StockCharacters.h"
 #include "plugin/engine/TailEnvelope.h"
+#include "records/SafeNumbers.h"
+#include "voicing/FamilyWeights.h"
+#include "voicing/StockCharacters.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "plugin/engine/EarlyPattern.h"
 
-#include "plugin/SafeNumbers.h"
-#include "plugin/StockCharacters.h"
+#include "records/SafeNumbers.h"
+#include "voicing/StockCharacters.h"
 
 #include <cmath>
 

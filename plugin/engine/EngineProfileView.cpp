@@ -1,6 +1,6 @@
 #include "plugin/engine/EngineProfileView.h"
 
-#include "plugin/SafeNumbers.h"
+#include "records/SafeNumbers.h"
 
 namespace tarnwhistle
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "plugin/CharacterBlending.h"
-#include "plugin/DnaProfile.h"
-#include "plugin/ProfileLimits.h"
 #include "plugin/engine/EarlyPattern.h"
+#include "records/DnaProfile.h"
+#include "records/ProfileLimits.h"
+#include "voicing/CharacterBlending.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "plugin/engine/TailEnvelope.h"
 
-#include "plugin/SafeNumbers.h"
+#include "records/SafeNumbers.h"
 
 namespace tarnwhistle
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/DnaProfile.h"
 #include "plugin/engine/EngineTargets.h"
+#include "records/DnaProfile.h"
 
 #include <array>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "analysis/SpaceFamilyClassifier.h"
-#include "plugin/FamilyVoicing.h"
+#include "voicing/FamilyVoicing.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // editor.png for a person to look at.
 
 #include "editor/EditorLayout.h"
-#include "editor/Palette.h"
+#include "look/Palette.h"
 #include "tests/editor/EditorTestSupport.h"
 
 namespace tarnwhistle::test

@@ -1,5 +1,5 @@
 #include "editor/ReverbTraceView.h"
-#include "editor/Palette.h"
+#include "look/Palette.h"
 
 #include <gtest/gtest.h>
 

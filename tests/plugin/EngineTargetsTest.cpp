@@ -1,7 +1,7 @@
-#include "plugin/FamilyVoicing.h"
 #include "plugin/engine/ComputeEngineTargets.h"
 #include "plugin/engine/EarlyPattern.h"
 #include "plugin/engine/TailEnvelope.h"
+#include "voicing/FamilyVoicing.h"
 
 #include <gtest/gtest.h>
 

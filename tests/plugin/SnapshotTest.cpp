@@ -1,7 +1,7 @@
-#include "plugin/CharacterBlending.h"
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
-#include "plugin/CharacterRowId.h"
+#include "voicing/CharacterBlending.h"
+#include "voicing/CharacterRowId.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,221 @@
+#include "plugin/capture/ImportedIRBatchCaptureJob.h"
+
+#include "analysis/ImpulseResponseAnalysis.h"
+#include "analysis/IrFileReader.h"
+#include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/capture/LibraryEntryFromProfile.h"
+
+#include <filesystem>
+#include <set>
+
+namespace tarnwhistle
+{
+
+namespace
+{
+std::string canonicalPath(const juce::File& folder)
+{
+    std::error_code error;
+    const auto path = std::filesystem::canonical(folder.getFullPathName().toStdString(), error);
+    return error ? folder.getFullPathName().toStdString() : path.string();
+}
+
+void walk(const juce::File& folder, std::set<std::string>& visited, juce::Array<juce::File>& found,
+          const std::function<bool()>& keepGoing)
+{
+    // A link cycle would otherwise send the walk round for ever.
+    if (!visited.insert(canonicalPath(folder)).second)
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        if (!keepGoing())
+            return;
+
+        const auto& file = entry.getFile();
+        if (entry.isDirectory())
+            walk(file, visited, found, keepGoing);
+        else if (isSupportedIrExtension(file.getFileExtension()))
+            found.add(file);
+    }
+}
+
+CaptureRowStatus classify(const DnaProfile& profile)
+{
+    if (!profile.valid)
+        return CaptureRowStatus::rejected;
+    if (profile.analysisConfidence >= 0.58f)
+        return CaptureRowStatus::added;
+    if (profile.analysisConfidence >= 0.28f)
+        return CaptureRowStatus::needsReview;
+    return CaptureRowStatus::rejected;
+}
+
+juce::String progressText(const juce::String& folderName, int processed, int total)
+{
+    return "Capturing " + folderName + " " + juce::String(processed) + " / " + juce::String(total);
+}
+
+} // namespace
+
+ImportedIRBatchCaptureJob::ImportedIRBatchCaptureJob(SkelvaneAudioProcessor& owner, juce::File folderToCapture,
+                                                     juce::int64 jobGeneration)
+    : juce::ThreadPoolJob("TarnwhistleImportedIRBatchCapture"), processor(owner), folder(std::move(folderToCapture)),
+      generation(jobGeneration)
+{
+}
+
+ImportedIRBatchCaptureJob::~ImportedIRBatchCaptureJob() = default;
+
+juce::Array<juce::File> ImportedIRBatchCaptureJob::collectSupportedFiles(const juce::File& root,
+                                                                        const std::function<bool()>& keepGoing)
+{
+    juce::Array<juce::File> found;
+    std::set<std::string> visited;
+    walk(root, visited, found, keepGoing);
+    return found;
+}
+
+bool ImportedIRBatchCaptureJob::isCurrent() const
+{
+    return processor.analysisGeneration.load() == generation;
+}
+
+juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
+{
+    const auto folderName = folder.getFileName();
+    const auto keepGoing = [this] { return !shouldExit() && isCurrent(); };
+
+    const auto files = collectSupportedFiles(folder, keepGoing);
+    if (!keepGoing())
+        return jobHasFinished;
+
+    std::array<int, 6> counts{};
+    counts[countTotal] = files.size();
+    juce::Array<CaptureRow> rows;
+    std::optional<LibraryEntry> lastAddedEntry;
+
+    // Progress goes out only while this job is still the newest: a superseded
+    // job must never overwrite what its successor shows. The last word of a
+    // capture that found nothing also lowers the running flags.
+    const auto publishProgress = [&](const juce::String& status, bool endsCapture = false)
+    {
+        const juce::ScopedLock lock(processor.stateLock);
+        if (!isCurrent())
+            return false;
+        processor.captureFolder = folderName;
+        processor.captureCounts = counts;
+        processor.statusMessage = status;
+        ++processor.captureProgressVersion;
+        if (endsCapture)
+        {
+            processor.analysisRunning.exchange(false);
+            processor.batchCaptureRunning.exchange(false);
+            ++processor.statusVersion;
+        }
+        return true;
+    };
+
+    if (counts[countTotal] == 0)
+    {
+        publishProgress("No supported IR files in " + folderName, true);
+        return jobHasFinished;
+    }
+
+    if (!publishProgress(progressText(folderName, 0, counts[countTotal])))
+        return jobHasFinished;
+
+    for (const auto& file : files)
+    {
+        if (!keepGoing())
+            return jobHasFinished;
+
+        juce::String message;
+        const auto profile = analyseImpulseResponse(file, message);
+        const auto outcome = classify(profile);
+
+        CaptureRow row;
+        row.fileName = file.getFileName();
+        row.family = profile.familyName;
+        row.confidence = profile.analysisConfidence;
+
+        if (outcome == CaptureRowStatus::rejected)
+        {
+            ++counts[countRejected];
+            row.status = CaptureRowStatus::rejected;
+            row.message = message.isNotEmpty() ? message : juce::String("Rejected during capture");
+        }
+        else
+        {
+            auto entry = libraryEntryFromProfile(profile);
+            entry.status = outcome == CaptureRowStatus::needsReview ? LibraryEntryStatus::review
+                                                                     : LibraryEntryStatus::active;
+            auto stored = entry;
+            bool wasDuplicate = false;
+            juce::Result result = juce::Result::ok();
+            {
+                const juce::ScopedLock lock(processor.storeLock);
+                result = processor.libraryStore.captureEntry(entry, file, &stored, &wasDuplicate);
+            }
+
+            if (result.failed())
+            {
+                ++counts[countRejected];
+                row.status = CaptureRowStatus::rejected;
+                row.message = result.getErrorMessage();
+            }
+            else
+            {
+                row.entryId = stored.dnaId;
+                row.family = stored.family;
+                if (wasDuplicate)
+                {
+                    ++counts[countMerged];
+                    row.status = CaptureRowStatus::merged;
+                    row.message = "Merged with " + stored.name;
+                }
+                else if (outcome == CaptureRowStatus::needsReview)
+                {
+                    ++counts[countReview];
+                    row.status = CaptureRowStatus::needsReview;
+                    row.message = "Needs review";
+                }
+                else
+                {
+                    ++counts[countAdded];
+                    row.status = CaptureRowStatus::added;
+                    row.message = "Added to My Library";
+                    lastAddedEntry = stored;
+                }
+            }
+        }
+
+        if (row.family.isEmpty())
+            row.family = profile.familyName;
+        rows.add(row);
+        ++counts[countProcessed];
+
+        if (!publishProgress(progressText(folderName, counts[countProcessed], counts[countTotal])))
+            return jobHasFinished;
+    }
+
+    auto result = std::make_unique<BatchCaptureResult>();
+    result->folder = folderName;
+    result->counts = counts;
+    result->rows = std::move(rows);
+    result->lastAddedEntry = std::move(lastAddedEntry);
+    result->message = "Folder capture complete: " + folderName;
+    result->generation = generation;
+
+    {
+        const juce::ScopedLock lock(processor.stateLock);
+        if (!isCurrent())
+            return jobHasFinished;
+        // The result it replaces leaves with `result` after the lock is released.
+        std::swap(processor.pendingBatchResult, result);
+    }
+    processor.triggerAsyncUpdate();
+    return jobHasFinished;
+}
+
+} // namespace tarnwhistle

@@ -1,0 +1,40 @@
+#include "look/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnwhistle
+{
+namespace
+{
+TEST(Palette, everyRoleHasItsExactValue)
+{
+    const struct
+    {
+        const char* name;
+        const juce::Colour& colour;
+        juce::uint32 argb;
+    } cases[] = {
+        {"paletteNavy", paletteNavy, 0xff223670},
+        {"paletteGold", paletteGold, 0xffd0a900},
+        {"paletteBlack", paletteBlack, 0xff000000},
+        {"paletteWhite", paletteWhite, 0xffffffff},
+        {"backgroundShadeColour", backgroundShadeColour, 0xff000000},
+        {"backgroundColour", backgroundColour, 0xff111c3a},
+        {"sectionPanelColour", sectionPanelColour, 0xff223670},
+        {"panelColour", panelColour, 0xff1a2a57},
+        {"fieldColour", fieldColour, 0xff0e162f},
+        {"raisedColour", raisedColour, 0xff415284},
+        {"textColour", textColour, 0xffffffff},
+        {"mutedTextColour", mutedTextColour, 0xffffffff},
+        {"accentColour", accentColour, 0xffd0a900},
+        {"trackColour", trackColour, 0xffd0a900},
+        {"titleColour", titleColour, 0xff223670},
+        {"chamberColour", chamberColour, 0xffffffff},
+        {"plateColour", plateColour, 0xffffffff},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ(c.colour.getARGB(), c.argb) << c.name << " is " << c.colour.toDisplayString(true);
+}
+} // namespace
+} // namespace tarnwhistle
