@@ -179,7 +179,10 @@ TEST_F(CaptureRoad, aFolderIsWalkedRecursivelyAndReportedRowByRow)
     SkelvaneAudioProcessor processor;
     const auto library = processor.getLibraryVersion();
     processor.captureIrFolderToLibrary(irs.getChildFile("set"));
-    EXPECT_EQ(processor.getStatusMessage(), "Preparing capture for set");
+    // The job publishes its first count from its own thread, so on a busy
+    // machine it may already have replaced the preparing text.
+    const auto startStatus = processor.getStatusMessage();
+    EXPECT_TRUE(startStatus == "Preparing capture for set" || startStatus.startsWith("Capturing set ")) << startStatus;
     EXPECT_TRUE(processor.isBatchCaptureRunning());
 
     ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
