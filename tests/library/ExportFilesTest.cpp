@@ -158,6 +158,7 @@ TEST_F(ExportFiles, aTargetFolderThatCannotBeMadeIsReported)
 
     // A failed write leaves an existing target as it was.
     const auto folderTarget = home.folder().getChildFile("taken");
+    ASSERT_TRUE(folderTarget.createDirectory().wasOk());
     ASSERT_TRUE(folderTarget.getChildFile("keep.txt").replaceWithText("keep"));
     EXPECT_EQ(writeCharacterExport(exportedRow(), folderTarget).getErrorMessage(), "Could not write Character export");
     EXPECT_EQ(writeDnaExport(hallEntry(), folderTarget).getErrorMessage(), "Could not write DNA export");
