@@ -17,7 +17,7 @@ for sanitizer in thread address; do
     programs=(plugin)
     if [ "$sanitizer" = address ]; then
         filter='*'
-        programs=(records voicing plugin)
+        programs=(records voicing library plugin)
     fi
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWHISTLE_SANITIZER="$sanitizer" \
         -DTARNWHISTLE_BUILD_HOST=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF
