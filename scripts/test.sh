@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (plug-in, host, tests,
 # benchmarks) and runs every test. The threaded capture tests also run under
-# ThreadSanitizer, and every plug-in and engine test under AddressSanitizer,
+# ThreadSanitizer, and every records, voicing, library and plug-in test under AddressSanitizer,
 # each in a build folder of its own.
 # Window tests need a display, so the test runs sit inside a virtual X server.
 set -euo pipefail
