@@ -103,21 +103,24 @@ int UpdateCheckService::startCheck(const juce::String& currentVersion, Completio
     request->deadline =
         Clock::now() + std::chrono::milliseconds(juce::jmax(0, request->settings.totalTimeoutMs));
 
+    // In the list before its thread starts, so nothing can fail between the
+    // start and the moment the guard knows of it.
+    requests.push_back(std::move(request));
+    auto& added = *requests.back();
     try
     {
         ++runningRequests;
-        request->thread = std::thread([this, target = request.get()] { updateCheckWorker(*target); });
+        added.thread = std::thread([this, &added] { updateCheckWorker(added); });
     }
     catch (const std::system_error&)
     {
         --runningRequests;
+        requests.pop_back();
         return 0;
     }
 
-    const auto ticket = request->ticket;
-    requests.push_back(std::move(request));
     wake.notify_all();
-    return ticket;
+    return added.ticket;
 }
 
 void UpdateCheckService::cancelCheck(int ticket)

@@ -58,6 +58,7 @@ struct Case
     const char* what;
     LoopbackHttpServer::Handler handler;
     bool badge;
+    bool stalls = false;
 };
 
 TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
@@ -85,10 +86,10 @@ TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
         {"5 redirects", [](const juce::String& path) { return redirectingReply(path, 5); }, false},
         {"stalled past the time-out",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); },
-         false},
+         false, true},
         {"stalled mid-body",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallMidBody); },
-         false},
+         false, true},
         {"oversized body", [oversized](const juce::String&) { return Reply::withStatus(200, oversized); },
          false},
     };
@@ -105,11 +106,12 @@ TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
         EXPECT_EQ(supportLinkText(editor), "Open support page") << "before the answer";
 
         // While the server holds the reply back, the message thread keeps running.
-        if (!c.badge && server.requestCount() == 0)
+        if (c.stalls)
         {
-            auto delivered = false;
-            juce::MessageManager::callAsync([&delivered] { delivered = true; });
-            EXPECT_TRUE(runMessageLoopUntil([&] { return delivered; }));
+            ASSERT_TRUE(runMessageLoopUntil([&] { return server.isHolding(); }));
+            auto heldWhenDelivered = false;
+            juce::MessageManager::callAsync([&] { heldWhenDelivered = server.isHolding(); });
+            EXPECT_TRUE(runMessageLoopUntil([&] { return heldWhenDelivered; }));
         }
 
         ASSERT_TRUE(runMessageLoopUntil(noRequestRunning));
@@ -158,7 +160,13 @@ TEST(EditorUpdateCheck, anAnswerArrivingAfterTheEditorClosedDoesNothing)
     editor.reset();
 
     pumpMessages(100);
-    SUCCEED() << "the posted answer found no editor";
+
+    // The next editor asks again and shows what it hears.
+    SkelvaneAudioProcessorEditor reopened(processor);
+    ASSERT_TRUE(runMessageLoopUntil(noRequestRunning));
+    pumpMessages(50);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(supportLinkText(reopened), "Open support page (update 1.0.2 available)");
 }
 
 /** A real top-level window under a bare X server needs a window manager. */
