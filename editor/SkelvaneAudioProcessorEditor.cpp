@@ -413,7 +413,8 @@ void SkelvaneAudioProcessorEditor::layoutControlColumns(
 
 void SkelvaneAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
 {
-    const auto* released = event.originalComponent != nullptr ? event.originalComponent : event.eventComponent;
+    const auto* released =
+        event.originalComponent != nullptr ? event.originalComponent : event.eventComponent;
     if (released == &supportLinkLabel)
         SupportPage::open();
 }

@@ -30,6 +30,15 @@ for sanitizer in thread address; do
     done
 done
 
+# An editor closed while its update check runs, and the processor after it,
+# must leave no thread and no message behind: those editor tests run under
+# AddressSanitizer too (the click test needs a window and runs in ctest only).
+cmake --build build/address --target tarnwhistle_editor_tests -j"$jobs"
+echo "Editor update-check tests under the address sanitizer"
+ASAN_OPTIONS="detect_leaks=1" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    build/address/tests/tarnwhistle_editor_tests --gtest_brief=1 \
+    --gtest_filter='EditorUpdateCheck.*-EditorUpdateCheck.theProductNameOpensTheSupportPageOncePerClick'
+
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j"$jobs"
