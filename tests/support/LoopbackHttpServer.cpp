@@ -63,9 +63,9 @@ LoopbackHttpServer::LoopbackHttpServer(Handler replyHandler)
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    signalThreadShouldExit();
-    listener.close();
+    // Every wait of the server's thread is short and looks at the exit flag.
     stopThread(10000);
+    listener.close();
 }
 
 juce::String LoopbackHttpServer::siteAddress() const
