@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (plug-in, host, tests,
-# benchmarks) and runs every test. The threaded capture tests also run under
-# ThreadSanitizer, and every plug-in and engine test under AddressSanitizer,
-# each in a build folder of its own.
+# benchmarks) and runs every test. The threaded capture and update-check tests
+# also run under ThreadSanitizer, and every plug-in and engine test under
+# AddressSanitizer, each in a build folder of its own.
 # Window tests need a display, so the test runs sit inside a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ jobs="$(nproc)"
 
 for sanitizer in thread address; do
     build="build/$sanitizer"
-    filter='CaptureRoad.*:StateChunk.*:Snapshot.*'
+    filter='CaptureRoad.*:StateChunk.*:Snapshot.*:UpdateCheckService.*'
     programs=(plugin)
     if [ "$sanitizer" = address ]; then
         filter='*'
