@@ -13,3 +13,7 @@ find_package(PkgConfig REQUIRED)
 # A shared object links fine with these symbols missing and only fails when a
 # host loads it, so they are linked explicitly.
 pkg_check_modules(TARNWHISTLE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+# The framework's web streams go through libcurl on Linux (HTTPS for the update
+# check).
+find_package(CURL REQUIRED)

@@ -4,6 +4,8 @@
 #include "editor/EditorDrawing.h"
 #include "editor/MacroButtonLabels.h"
 #include "editor/ReverbTraceView.h"
+#include "editor/SupportPage.h"
+#include "editor/UpdateCheckResult.h"
 #include "look/Palette.h"
 #include "look/PanelDrawing.h"
 #include "look/ValueText.h"
@@ -267,12 +269,17 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
     resized();
     applyStackingOrder();
 
+    refreshSupportLinkText();
+    triggerSupportUpdateCheck();
+
     startTimerHz(8);
 }
 
 SkelvaneAudioProcessorEditor::~SkelvaneAudioProcessorEditor()
 {
     stopTimer();
+    // Gives the request up without waiting for it; its answer would find no one.
+    audioProcessor.getUpdateCheckService().cancelCheck(updateCheckTicket);
     removeMouseListener(this);
     // Children draw with the look-and-feel until here; it must be gone from the
     // component tree before the member holding it is destroyed.
@@ -402,6 +409,45 @@ void SkelvaneAudioProcessorEditor::layoutControlColumns(
         slider->setTextBoxStyle(juce::Slider::TextBoxRight, false, 54, 18);
         slider->setBounds(placed.slider);
     }
+}
+
+void SkelvaneAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
+{
+    const auto* released =
+        event.originalComponent != nullptr ? event.originalComponent : event.eventComponent;
+    if (released == &supportLinkLabel)
+        SupportPage::open();
+}
+
+//==============================================================================
+void SkelvaneAudioProcessorEditor::triggerSupportUpdateCheck()
+{
+    if (updateCheckStarted)
+        return;
+    updateCheckStarted = true;
+
+    // The request's thread gets nothing of the editor but this weak pointer,
+    // and uses it only to address the message.
+    const juce::Component::SafePointer<SkelvaneAudioProcessorEditor> safeEditor(this);
+    updateCheckTicket = audioProcessor.getUpdateCheckService().startCheck(
+        JucePlugin_VersionString, [safeEditor](const UpdateCheckOutcome& outcome)
+        { (new UpdateCheckResult(safeEditor, outcome.updateAvailable, outcome.latestVersion))->post(); });
+}
+
+void SkelvaneAudioProcessorEditor::applyUpdateCheckResult(const UpdateCheckResult& result)
+{
+    updateAvailable = result.updateAvailable;
+    latestVersion = result.latestVersion;
+    refreshSupportLinkText();
+    repaint(headerArea);
+}
+
+void SkelvaneAudioProcessorEditor::refreshSupportLinkText()
+{
+    juce::String text("Open support page");
+    if (updateAvailable && latestVersion.isNotEmpty())
+        text << " (update " << latestVersion << " available)";
+    supportLinkLabel.setTooltip(text);
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include <utility>
 
 class SkelvaneAudioProcessor;
+class UpdateCheckResult;
 
 /** The plug-in's one fixed-size window: header, the CHARACTER + IR section, the
     live REVERB VIEW and the shape controls with their macro row. Every control
@@ -25,6 +26,10 @@ public:
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    /** Shows what the update check found. Message thread. */
+    void applyUpdateCheckResult(const UpdateCheckResult& result);
 
     /** DISTANCE: most of the travel goes to the near field, up to the 3.5 m knee. */
     class DistanceSlider : public juce::Slider
@@ -46,6 +51,9 @@ public:
 
 private:
     void timerCallback() override;
+
+    void triggerSupportUpdateCheck();
+    void refreshSupportLinkText();
 
     void setUpCaptionLabel(juce::Label& label, const juce::String& text, float height, bool centred);
     void setUpShapeSlider(juce::Slider& slider);
@@ -102,7 +110,10 @@ private:
     float cachedPredelayMs = -1.0f;
     float cachedDecaySeconds = -1.0f;
 
+    bool updateCheckStarted = false;
     bool updateAvailable = false;
+    juce::String latestVersion;
+    int updateCheckTicket = 0;
 
     juce::String activeSceneId;
     juce::String activeSceneName{"Current Scene"};

@@ -5,6 +5,7 @@
 #include "library/SceneStore.h"
 #include "plugin/OutputTrace.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/UpdateCheckService.h"
 #include "plugin/engine/EngineProfileView.h"
 #include "plugin/engine/EngineTargets.h"
 #include "plugin/engine/ReverbEngine.h"
@@ -142,6 +143,10 @@ public:
         embeddedCharacterBlend, without holding stateLock. */
     void refreshEngineProfileViews();
 
+    /** The update checks of every editor of the loaded plug-in; shared by all
+        processors, gone with the last one. */
+    tarnwhistle::UpdateCheckService& getUpdateCheckService() noexcept { return *updateCheckService; }
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
@@ -247,6 +252,8 @@ private:
     std::atomic<int> libraryVersion{ 0 };
     std::atomic<int> characterVersion{ 0 };
     std::atomic<int> sceneVersion{ 0 };
+
+    juce::SharedResourcePointer<tarnwhistle::UpdateCheckService> updateCheckService;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SkelvaneAudioProcessor)
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (plug-in, host, tests,
-# benchmarks) and runs every test. The threaded capture tests also run under
-# ThreadSanitizer, and every records, voicing, library and plug-in test under AddressSanitizer,
-# each in a build folder of its own.
+# benchmarks) and runs every test. The threaded capture and update-check tests
+# also run under ThreadSanitizer, and every records, voicing, library and
+# plug-in test under AddressSanitizer, each in a build folder of its own.
 # Window tests need a display, so the test runs sit inside a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ jobs="$(nproc)"
 
 for sanitizer in thread address; do
     build="build/$sanitizer"
-    filter='CaptureRoad.*:StateChunk.*:Snapshot.*'
+    filter='CaptureRoad.*:StateChunk.*:Snapshot.*:UpdateCheckService.*'
     programs=(plugin)
     if [ "$sanitizer" = address ]; then
         filter='*'
@@ -29,6 +29,15 @@ for sanitizer in thread address; do
             "$build/tests/tarnwhistle_${program}_tests" --gtest_brief=1 --gtest_filter="$filter"
     done
 done
+
+# An editor closed while its update check runs, and the processor after it,
+# must leave no thread and no message behind: those editor tests run under
+# AddressSanitizer too (the click test needs a window and runs in ctest only).
+cmake --build build/address --target tarnwhistle_editor_tests -j"$jobs"
+echo "Editor update-check tests under the address sanitizer"
+ASAN_OPTIONS="detect_leaks=1" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    build/address/tests/tarnwhistle_editor_tests --gtest_brief=1 \
+    --gtest_filter='EditorUpdateCheck.*-EditorUpdateCheck.theProductNameOpensTheSupportPageOncePerClick'
 
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release

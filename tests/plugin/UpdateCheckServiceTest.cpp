@@ -1,0 +1,204 @@
+// The update check's request against a server of the test's own on 127.0.0.1:
+// what reaches the completion for each kind of reply, and that the owner's end
+// stops every request it still runs.
+
+#include "plugin/UpdateCheckService.h"
+#include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/ScopedUpdateCheckSite.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+using Behaviour = LoopbackHttpServer::Behaviour;
+using Reply = LoopbackHttpServer::Reply;
+
+const char* const newerList =
+    R"({"products":{"tarnwhistle":{"name":"Tarnwhistle","latest_version":"1.0.2"}}})";
+
+/** What the completions delivered, from whichever thread they ran on. */
+struct Answers
+{
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<UpdateCheckOutcome> outcomes;
+
+    UpdateCheckService::Completion completion()
+    {
+        return [this](const UpdateCheckOutcome& outcome)
+        {
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                outcomes.push_back(outcome);
+            }
+            arrived.notify_all();
+        };
+    }
+
+    bool waitForOne(int timeoutMs = 30000)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        return arrived.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                [this] { return !outcomes.empty(); });
+    }
+
+    std::size_t count()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return outcomes.size();
+    }
+};
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUpAt)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+/** A chain of redirects through "/hop/1" .. "/hop/n" before the list itself. */
+Reply redirectingReply(const juce::String& path, int hops, const juce::String& list)
+{
+    const auto hop =
+        path == "/products.json" ? 0 : path.fromLastOccurrenceOf("/", false, false).getIntValue();
+    if (hop < hops)
+        return Reply::redirectTo("/hop/" + juce::String(hop + 1));
+    return Reply::withStatus(200, list);
+}
+
+struct Case
+{
+    const char* what;
+    LoopbackHttpServer::Handler handler;
+    bool updateAvailable;
+    const char* latestVersion;
+};
+
+TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
+{
+    const juce::String oversized = R"({"products":{"tarnwhistle":{"latest_version":"1.0.2"}},"pad":")" +
+                                   juce::String::repeatedString("x", 300 * 1024) + "\"}";
+    const Case cases[] = {
+        {"200 with a newer entry", [](const juce::String&) { return Reply::withStatus(200, newerList); },
+         true, "1.0.2"},
+        {"200 with the same version",
+         [](const juce::String&)
+         { return Reply::withStatus(200, R"({"products":{"tarnwhistle":{"latest_version":"1.0.1"}}})"); },
+         false, "1.0.1"},
+        {"404", [](const juce::String&) { return Reply::withStatus(404, newerList); }, false, ""},
+        {"500", [](const juce::String&) { return Reply::withStatus(500, newerList); }, false, ""},
+        {"not JSON", [](const juce::String&) { return Reply::withStatus(200, "<html>maintenance</html>"); },
+         false, ""},
+        {"products as an array",
+         [](const juce::String&) {
+             return Reply::withStatus(200,
+                                      R"({"products":[{"name":"Tarnwhistle","latest_version":"1.0.2"}]})");
+         },
+         false, ""},
+        {"4 redirects, the most that is followed",
+         [](const juce::String& path) { return redirectingReply(path, 4, newerList); }, true, "1.0.2"},
+        {"5 redirects", [](const juce::String& path) { return redirectingReply(path, 5, newerList); }, false,
+         ""},
+        {"stalled before the reply",
+         [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); },
+         false, ""},
+        {"stalled mid-body",
+         [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallMidBody); },
+         false, ""},
+        {"body over the cap", [oversized](const juce::String&) { return Reply::withStatus(200, oversized); },
+         false, ""},
+        {"body without end",
+         [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::endlessBody); }, false,
+         ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoopbackHttpServer server(c.handler);
+        ASSERT_TRUE(server.isListening());
+        const ScopedUpdateCheckSite site(server.siteAddress());
+
+        Answers answers;
+        {
+            UpdateCheckService service;
+            EXPECT_NE(service.startCheck("1.0.1", answers.completion()), 0);
+            ASSERT_TRUE(answers.waitForOne());
+        }
+
+        ASSERT_EQ(answers.count(), 1u);
+        EXPECT_EQ(answers.outcomes.front().updateAvailable, c.updateAvailable);
+        EXPECT_EQ(answers.outcomes.front().latestVersion, juce::String(c.latestVersion));
+        EXPECT_GE(server.requestCount(), 1);
+    }
+}
+
+TEST(UpdateCheckService, nothingListeningGivesNoUpdate)
+{
+    Answers answers;
+    UpdateCheckService service;
+    service.startCheck("1.0.1", answers.completion()); // the test programs' site: a closed local port
+    ASSERT_TRUE(answers.waitForOne());
+    EXPECT_FALSE(answers.outcomes.front().updateAvailable);
+    EXPECT_TRUE(answers.outcomes.front().latestVersion.isEmpty());
+}
+
+TEST(UpdateCheckService, givingARequestUpStopsItWithoutAnAnswer)
+{
+    LoopbackHttpServer server([](const juce::String&)
+                              { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); });
+    ASSERT_TRUE(server.isListening());
+    // A time cap far beyond the test, so that only giving up can end the request.
+    const ScopedUpdateCheckSite site(server.siteAddress(), 600000);
+
+    Answers answers;
+    UpdateCheckService service;
+    const auto ticket = service.startCheck("1.0.1", answers.completion());
+    ASSERT_TRUE(waitUntil([&] { return server.isHolding(); }));
+
+    service.cancelCheck(ticket);
+    EXPECT_TRUE(waitUntil([&] { return server.hangUpCount() == 1; })) << "the client hung up";
+    EXPECT_TRUE(waitUntil([] { return UpdateCheckService::getRunningRequestCount() == 0; }));
+    EXPECT_EQ(answers.count(), 0u);
+}
+
+TEST(UpdateCheckService, theLastProcessorsEndStopsAndJoinsItsRequests)
+{
+    LoopbackHttpServer server([](const juce::String&)
+                              { return Reply::withStatus(200, newerList, Behaviour::stallMidBody); });
+    ASSERT_TRUE(server.isListening());
+    const ScopedUpdateCheckSite site(server.siteAddress(), 600000);
+
+    Answers answers;
+    auto first = std::make_unique<SkelvaneAudioProcessor>();
+    auto second = std::make_unique<SkelvaneAudioProcessor>();
+    ASSERT_EQ(&first->getUpdateCheckService(), &second->getUpdateCheckService()) << "one owner for all";
+
+    first->getUpdateCheckService().startCheck("1.0.1", answers.completion());
+    ASSERT_TRUE(waitUntil([&] { return server.isHolding(); }));
+
+    first.reset();
+    EXPECT_EQ(UpdateCheckService::getRunningRequestCount(), 1) << "another processor still holds the owner";
+
+    second.reset();
+    EXPECT_EQ(UpdateCheckService::getRunningRequestCount(), 0) << "joined before the processor was gone";
+    EXPECT_EQ(answers.count(), 0u);
+    EXPECT_TRUE(waitUntil([&] { return server.hangUpCount() == 1; })) << "the client hung up";
+}
+
+} // namespace
+} // namespace tarnwhistle::test
