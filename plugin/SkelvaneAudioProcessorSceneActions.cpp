@@ -216,18 +216,21 @@ juce::Result SkelvaneAudioProcessor::saveCharacter(CharacterRow row, CharacterRo
     if (row.createdAt < 1)
         row.createdAt = juce::Time::currentTimeMillis();
 
+    CharacterRow stored;
     {
         const juce::ScopedLock lock(storeLock);
         if (const auto result = characterStore.saveCharacter(row); result.failed())
             return result;
-        if (saved != nullptr)
-            *saved = characterStore.loadCharacter(row.characterId).value_or(row);
+        stored = characterStore.loadCharacter(row.characterId).value_or(row);
     }
+    if (saved != nullptr)
+        *saved = stored;
 
     {
+        // The name as the store keeps it, so the windows show what was written.
         const juce::ScopedLock lock(stateLock);
-        activeCharacterId = row.characterId;
-        activeCharacterName = row.name;
+        activeCharacterId = stored.characterId;
+        activeCharacterName = stored.name;
     }
     ++characterVersion;
     return juce::Result::ok();
