@@ -343,3 +343,20 @@ TEST_F(LibraryActions, aManifestProfileIsHeldToItsRangesBeforeItMovesParameters)
     EXPECT_EQ(active.msBalance, 1.0f);
     EXPECT_EQ(active.width, 0.0f);
 }
+
+TEST_F(LibraryActions, anExportWritesTheEntryWhereTheUserChoseAndMovesNothing)
+{
+    const auto entry = storeActiveEntry();
+    const auto target = home.folder().getChildFile("exports/not yet/hall.tarndna");
+    const Counters counters = Counters::of(processor);
+
+    ASSERT_TRUE(processor.exportLibraryEntry(entry.dnaId, target).wasOk());
+    const auto json = tarnwhistle::readJsonFile(target);
+    EXPECT_EQ(json["kind"].toString(), "tarndna");
+    EXPECT_EQ(json["dna"]["dna_id"].toString(), entry.dnaId);
+    EXPECT_EQ(json["dna"]["name"].toString(), "Big Hall");
+
+    EXPECT_EQ(processor.exportLibraryEntry("11111111-2222-4333-8444-555555555555", target).getErrorMessage(),
+              "Library DNA was not found");
+    EXPECT_EQ(counters.movedIn(processor), "0 0 0 0");
+}
