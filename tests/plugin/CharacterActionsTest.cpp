@@ -18,13 +18,13 @@ namespace
 class CharacterActions : public ActionsFixture
 {
 protected:
-    tarnwhistle::CharacterStore characters{ root };
+    tarnwhistle::CharacterStore characters{root};
 
     /** Writes a Character file as it would be after its last save, with the
         given update time, so that the newest-first order is known. */
     CharacterRow writeCharacter(const juce::String& id, const juce::String& name, const juce::String& family,
-                                const juce::String& rowId, const juce::String& selected, juce::int64 updatedAt,
-                                const juce::var& snapshot = {})
+                                const juce::String& rowId, const juce::String& selected,
+                                juce::int64 updatedAt, const juce::var& snapshot = {})
     {
         CharacterRow row;
         row.characterId = id;
@@ -153,7 +153,7 @@ TEST_F(CharacterActions, deletingTheActiveCharacterForgetsItsEmbeddedIr)
 {
     const auto embedded = tarnwhistle::profileToXmlString(hallEntry().profile);
     writeCharacter(idOld, "Old", "Hall", rowA, idOld, 1'700'000'001'000,
-                   snapshot({ { "embedded_ir_blend_amount", 0.5 }, { "embedded_imported_ir_xml", embedded } }));
+                   snapshot({{"embedded_ir_blend_amount", 0.5}, {"embedded_imported_ir_xml", embedded}}));
     ASSERT_TRUE(processor.activateCharacterRow(rowA, idOld).wasOk());
     ASSERT_EQ(processor.getActiveCharacterId(), idOld);
     ASSERT_TRUE(processor.createSoundSnapshot().hasProperty("embedded_ir_blend_amount"));
@@ -170,7 +170,7 @@ TEST_F(CharacterActions, stockRowsAreNeverDeletedAndOtherRowsGoWhole)
     writeCharacter(idHall, "Big", "Hall", "", idHall, 1'700'000'003'000); // stock:Hall
 
     const Counters counters = Counters::of(processor);
-    for (const auto* rowId : { "stock:Hall", "STOCK:Hall", "Stock:nonsense", "stock:", "" })
+    for (const auto* rowId : {"stock:Hall", "STOCK:Hall", "Stock:nonsense", "stock:", ""})
         EXPECT_EQ(processor.deleteCharacterRow(rowId).getErrorMessage(), "Character row could not be deleted")
             << rowId;
     EXPECT_EQ(processor.deleteCharacterRow("bbbbbbbb-0000-4000-8000-000000000001").getErrorMessage(),
@@ -189,7 +189,7 @@ TEST_F(CharacterActions, stockRowsAreNeverDeletedAndOtherRowsGoWhole)
 TEST_F(CharacterActions, activatingANodeLoadsItsSoundAndRewritesOnlyChangedSelections)
 {
     writeCharacter(idOld, "Old", "Plate", rowA, idMid, 1'700'000'001'000,
-                   snapshot({ { "mix", 0.31 }, { "predelay_ms", 57.0 }, { "morph_amount", 0.8 } }));
+                   snapshot({{"mix", 0.31}, {"predelay_ms", 57.0}, {"morph_amount", 0.8}}));
     writeCharacter(idMid, "Mid", "Plate", rowA, idMid, 1'700'000'002'000);
     writeCharacter(idNew, "New", "Plate", rowA, idOld, 1'700'000'003'000);
     const auto unchanged = characters.loadCharacter(idNew)->file;
@@ -227,7 +227,7 @@ TEST_F(CharacterActions, theBuiltInNodeOfAStockRowSelectsTheStockCharacter)
     writeCharacter(idHall, "Big", "Hall", "", idHall, 1'700'000'001'000);
     const auto embedded = tarnwhistle::profileToXmlString(hallEntry().profile);
     writeCharacter(idOld, "Old", "Plate", rowA, idOld, 1'700'000'002'000,
-                   snapshot({ { "embedded_ir_blend_amount", 0.5 }, { "embedded_imported_ir_xml", embedded } }));
+                   snapshot({{"embedded_ir_blend_amount", 0.5}, {"embedded_imported_ir_xml", embedded}}));
     ASSERT_TRUE(processor.activateCharacterRow(rowA, idOld).wasOk());
     activateAnEntry();
     set("morph", 0.6f);
@@ -268,8 +268,9 @@ TEST_F(CharacterActions, anExportedCurrentCharacterImportsAsANewCharacterWithIts
     set("spaceCharacter", 1.0f);
     const auto file = home.folder().getChildFile("exports/new folder/hall.tarnchar");
     const Counters counters = Counters::of(processor);
-    ASSERT_TRUE(processor.exportCurrentCharacter(file, "Hall v2.1", "hall", juce::var(juce::Array<juce::var>{}))
-                    .wasOk());
+    ASSERT_TRUE(
+        processor.exportCurrentCharacter(file, "Hall v2.1", "hall", juce::var(juce::Array<juce::var>{}))
+            .wasOk());
     EXPECT_TRUE(file.existsAsFile());
     EXPECT_EQ(counters.movedIn(processor), "0 0 0 0");
     EXPECT_TRUE(processor.getCharacters().isEmpty());
@@ -318,7 +319,7 @@ TEST_F(CharacterActions, anImportOutsideTheStockFamiliesSelectsRoom)
     row.characterId = idOld;
     row.name = "Spaceship";
     row.family = "Spaceship";
-    row.parameterState = snapshot({ { "character_index", 4 }, { "mix", 0.5 } });
+    row.parameterState = snapshot({{"character_index", 4}, {"mix", 0.5}});
     ASSERT_TRUE(tarnwhistle::writeJsonFile(file, tarnwhistle::characterRowToJson(row)));
 
     ASSERT_TRUE(processor.importCharacterFile(file).wasOk());
@@ -335,7 +336,7 @@ TEST_F(CharacterActions, aFileThatIsNotACharacterIsRefused)
     const Counters counters = Counters::of(processor);
     CharacterRow imported;
     imported.name = "untouched";
-    for (const auto& file : { scene, home.folder().getChildFile("missing.tarnchar") })
+    for (const auto& file : {scene, home.folder().getChildFile("missing.tarnchar")})
         EXPECT_EQ(processor.importCharacterFile(file, &imported).getErrorMessage(),
                   "File is not a Tarnwhistle Character export");
     EXPECT_EQ(imported.name, "untouched");
@@ -349,9 +350,10 @@ TEST_F(CharacterActions, ConcurrencyAnImportDuringAFolderCaptureLeavesTheCapture
     const auto irs = home.folder().getChildFile("irs");
     for (int i = 0; i < 3; ++i)
     {
-        const auto noise = tarnwhistle::test::makeDecayingNoise(2, 48000 * 2, 48000.0, 0.8 + 0.6 * i, juce::int64(i + 1));
-        ASSERT_TRUE(tarnwhistle::test::writeTestAudioFile(irs.getChildFile("hall_" + juce::String(i) + ".wav"),
-                                                          noise, 48000.0));
+        const auto noise =
+            tarnwhistle::test::makeDecayingNoise(2, 48000 * 2, 48000.0, 0.8 + 0.6 * i, juce::int64(i + 1));
+        ASSERT_TRUE(tarnwhistle::test::writeTestAudioFile(
+            irs.getChildFile("hall_" + juce::String(i) + ".wav"), noise, 48000.0));
     }
     const auto file = home.folder().getChildFile("plate.tarnchar");
     ASSERT_TRUE(processor.exportCurrentCharacter(file, "Plate", "plate", {}).wasOk());
