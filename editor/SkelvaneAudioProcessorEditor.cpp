@@ -435,12 +435,7 @@ void SkelvaneAudioProcessorEditor::timerCallback()
     if (!isShowing())
         return;
 
-    if (audioProcessor.getSceneVersion() != cachedSceneVersion)
-        refreshSceneDeck();
-    refreshLibrarySummary();
-    refreshLoadedIrPanel();
-    refreshMorphCaption();
-    refreshToggleButtons();
+    refreshPanelsFromProcessor();
 
     const auto predelay = audioProcessor.getCurrentPredelayMs();
     const auto decay = audioProcessor.getCurrentDecaySeconds();
@@ -452,6 +447,16 @@ void SkelvaneAudioProcessorEditor::timerCallback()
     }
 
     repaint(reverbViewSection);
+}
+
+void SkelvaneAudioProcessorEditor::refreshPanelsFromProcessor()
+{
+    if (audioProcessor.getSceneVersion() != cachedSceneVersion)
+        refreshSceneDeck();
+    refreshLibrarySummary();
+    refreshLoadedIrPanel();
+    refreshMorphCaption();
+    refreshToggleButtons();
 }
 
 void SkelvaneAudioProcessorEditor::flipSwitchParameter(const char* parameterId, bool wasOn)

@@ -57,6 +57,10 @@ public:
         unless replaced). */
     void setDialogs(std::unique_ptr<tarnwhistle::EditorDialogs> replacement);
 
+    /** What each timer tick does to the panels and the scene deck while the
+        window shows: each rebuilds only what its change keys find moved. */
+    void refreshPanelsFromProcessor();
+
 private:
     void timerCallback() override;
 
