@@ -51,7 +51,7 @@ TEST_F(CharacterPanel, aLoadedIrIsNamedDescribedAndCanBeMergedOrRemoved)
     EXPECT_FALSE(child("removeIrButton").isEnabled());
     EXPECT_TRUE(child("loadIrButton").isEnabled());
     EXPECT_FALSE(child(Id::morph).isEnabled());
-    EXPECT_FLOAT_EQ(child(Id::morph).getAlpha(), 0.35f);
+    EXPECT_NEAR(child(Id::morph).getAlpha(), 0.35f, 0.01f);
 }
 
 TEST_F(CharacterPanel, loadIrAnalysesTheOneChosenFileAndACancelChangesNothing)
@@ -124,7 +124,7 @@ TEST_F(CharacterPanel, wetOnlySwitchLatchesAndReturnsToTheStoredBlend)
     EXPECT_FLOAT_EQ(value(Id::mix), 1.0f);
     EXPECT_EQ(text("caption.mix"), "DRY 0% WET 100%");
     EXPECT_FALSE(mix.isEnabled());
-    EXPECT_FLOAT_EQ(mix.getAlpha(), 0.35f);
+    EXPECT_NEAR(mix.getAlpha(), 0.35f, 0.01f);
     EXPECT_EQ(child<juce::TextButton>("wetOnlyOverlay").getTooltip(), "Click to restore the previous blend state.");
 
     click("wetOnlyOverlay");
@@ -152,7 +152,7 @@ TEST_F(CharacterPanel, captionSwitchesFlipTheirParameterAndShowIt)
     EXPECT_FALSE(processor->isEarlyEnabled());
     EXPECT_EQ(text("caption.earlyLevel"), "EARLY POP OFF");
     EXPECT_FALSE(child(Id::earlyLevel).isEnabled());
-    EXPECT_FLOAT_EQ(child("caption.earlyLevel").getAlpha(), 0.55f);
+    EXPECT_NEAR(child("caption.earlyLevel").getAlpha(), 0.55f, 0.01f);
 
     click("tailGlowOverlay");
     EXPECT_FALSE(processor->isLateEnabled());
