@@ -3,6 +3,7 @@
 // state lock, then the counters the windows poll. The two locks are never held
 // together.
 
+#include "library/ExportFiles.h"
 #include "library/JsonFile.h"
 #include "library/LibraryEntryJson.h"
 #include "library/RecordIds.h"
@@ -244,4 +245,18 @@ juce::Result SkelvaneAudioProcessor::appendLibraryHistoryEvent(const juce::Strin
     if (appended)
         ++libraryVersion;
     return result;
+}
+
+juce::Result SkelvaneAudioProcessor::exportLibraryEntry(const juce::String& dnaId, const juce::File& target)
+{
+    std::optional<LibraryEntry> entry;
+    {
+        const juce::ScopedLock lock(storeLock);
+        entry = libraryStore.loadEntry(dnaId);
+    }
+    if (!entry.has_value())
+        return juce::Result::fail("Library DNA was not found");
+
+    // The file is the user's choice, outside the store: no lock is needed.
+    return tarnwhistle::writeDnaExport(*entry, target);
 }
