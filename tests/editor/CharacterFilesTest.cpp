@@ -55,8 +55,12 @@ TEST_F(CharacterFiles, mergeAddsANodeToTheBaseFamilysLineageAndClearsTheIr)
     const auto history = processor->getLibraryEntryHistory(dnaId);
     ASSERT_EQ(mergeEventCount(*processor, dnaId), 1);
     for (const auto& event : history)
+    {
         if (event.type == "character_merged")
+        {
             EXPECT_EQ(event.summary, "Merged into Hall(1)+Big Church at 25%");
+        }
+    }
 
     // The lineage shows it: the Hall row holds the stock node, the seeded
     // Character and the merge, and the selector stands on the merge.

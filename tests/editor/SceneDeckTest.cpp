@@ -3,6 +3,7 @@
 // failures shown in the "Scenes" box.
 
 #include "library/DataRoot.h"
+#include "plugin/ParameterIds.h"
 #include "tests/editor/SeededEditorFixture.h"
 
 namespace tarnwhistle::test
@@ -42,14 +43,18 @@ TEST_F(SceneDeck, listsTheScenesNewestFirstThenTheCommands)
 TEST_F(SceneDeck, choosingASceneLoadsItAndChoosingItAgainLoadsItAgain)
 {
     openEditor();
-    const auto before = processor->getSceneVersion();
     choose("sceneDeckBox", Deck::sceneItemIdBase);
     EXPECT_EQ(processor->getActiveSceneId(), secondSceneId);
     EXPECT_EQ(deckText(), "Scene: Drum Hall");
     EXPECT_TRUE(child<juce::ComboBox>("sceneDeckBox").isItemEnabled(Deck::renameSceneItemId));
 
+    // The deck shows the active scene with no item selected, so choosing it
+    // again is a change the deck hears: the scene is loaded again.
+    const auto afterFirstLoad = processor->getSceneVersion();
+    setValue(ParameterIds::distance, 17.0f);
     choose("sceneDeckBox", Deck::sceneItemIdBase);
-    EXPECT_EQ(processor->getSceneVersion(), before + 2);
+    EXPECT_GT(processor->getSceneVersion(), afterFirstLoad);
+    EXPECT_NEAR(value(ParameterIds::distance), 2.5f, 1.0e-3f);
     EXPECT_TRUE(dialogs->warnings.empty());
 }
 
