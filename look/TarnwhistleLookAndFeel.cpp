@@ -213,6 +213,11 @@ juce::Label* TarnwhistleLookAndFeel::createSliderTextBox(juce::Slider& slider)
                      slider.findColour(juce::Slider::trackColourId).withAlpha(0.72f));
     label->setJustificationType(juce::Justification::centred);
     label->setFont(juce::Font(12.5f, juce::Font::bold));
+    // The widest texts ("Velvet 100%") must show whole in a 54-pixel box: a
+    // narrow border and a deeper squeeze than the default keep them from being
+    // cut off with an ellipsis.
+    label->setBorderSize(juce::BorderSize<int>(1, 2, 1, 2));
+    label->setMinimumHorizontalScale(0.6f);
     label->setEditable(false, true, false);
     label->setInterceptsMouseClicks(true, true);
     return label;
