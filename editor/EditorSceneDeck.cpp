@@ -113,7 +113,8 @@ void SkelvaneAudioProcessorEditor::promptRenameScene()
         return;
     }
 
-    dialogs->promptForText(*this, {"Rename Current Scene", "Update the scene name.", activeSceneName, "Rename"},
+    dialogs->promptForText(*this,
+                           {"Rename Current Scene", "Update the scene name.", activeSceneName, "Rename"},
                            [safeThis = juce::Component::SafePointer<SkelvaneAudioProcessorEditor>(this)](
                                int result, const juce::String& text)
                            {

@@ -112,9 +112,8 @@ TEST_F(CharacterFiles, exportThenImportRoundTripsACharacter)
     EXPECT_EQ(request.title, "Export Tarnwhistle Character");
     EXPECT_TRUE(request.saving);
     EXPECT_EQ(request.patterns, "*.tarnchar");
-    EXPECT_EQ(request.initialFile,
-              juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-                  .getChildFile("Hall(1)+Big Church.tarnchar"));
+    EXPECT_EQ(request.initialFile, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                       .getChildFile("Hall(1)+Big Church.tarnchar"));
 
     // A typed name without the extension gains it.
     const auto typed = home.folder().getChildFile("shared");
@@ -204,7 +203,8 @@ TEST_F(CharacterFiles, failedOrCancelledFilesShowTheirBoxOrNothing)
 TEST_F(CharacterFiles, choosingASelectorRowActivatesItsCharacter)
 {
     openEditor();
-    // Plate is not the base; choose the Hall row while Plate is the base, so it stands for the stored Character.
+    // Plate is not the base; choose the Hall row while Plate is the base, so it stands for the stored
+    // Character.
     setValue(Id::spaceCharacter, 2.0f);
     editor->refreshPanelsFromProcessor();
     choose("baseCharacterBox", 2);

@@ -147,7 +147,8 @@ TEST_F(SceneDeck, failuresShowTheScenesBoxAndLeaveTheDeckAsItWas)
              choose("sceneDeckBox", Deck::renameSceneItemId);
              dialogs->prompts.back().done(1, "Big Drums");
          }},
-        {"remove of a scene whose file vanished", [this] { choose("sceneDeckBox", Deck::removeSceneItemId); }},
+        {"remove of a scene whose file vanished",
+         [this] { choose("sceneDeckBox", Deck::removeSceneItemId); }},
         {"save when the scenes folder cannot be written",
          [this]
          {

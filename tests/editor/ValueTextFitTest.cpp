@@ -37,7 +37,8 @@ TEST_F(ValueTextFit, theWidestTextOfEverySliderFitsItsBox)
         juce::String widestText;
         for (int i = 0; i <= 400; ++i)
         {
-            const auto value = slider->getMinimum() + (slider->getMaximum() - slider->getMinimum()) * i / 400.0;
+            const auto value =
+                slider->getMinimum() + (slider->getMaximum() - slider->getMinimum()) * i / 400.0;
             const auto text = slider->getTextFromValue(value);
             const auto width = font.getStringWidthFloat(text);
             if (width > widest)
@@ -49,7 +50,8 @@ TEST_F(ValueTextFit, theWidestTextOfEverySliderFitsItsBox)
         // The label may squeeze a text down to its minimum horizontal scale;
         // anything wider than that is cut off with an ellipsis.
         const auto scale = box->getMinimumHorizontalScale() > 0.0f ? box->getMinimumHorizontalScale() : 0.7f;
-        EXPECT_LE(widest * scale, static_cast<float>(area.getWidth())) << widestText << " " << widest << " in " << area.getWidth();
+        EXPECT_LE(widest * scale, static_cast<float>(area.getWidth()))
+            << widestText << " " << widest << " in " << area.getWidth();
     }
 }
 } // namespace
