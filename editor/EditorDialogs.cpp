@@ -15,8 +15,9 @@ void NativeEditorDialogs::showWarning(juce::Component& owner, const juce::String
 void NativeEditorDialogs::promptForText(juce::Component& owner, const TextPrompt& prompt,
                                         std::function<void(int result, const juce::String& text)> done)
 {
-    auto* window =
-        new juce::AlertWindow(prompt.title, prompt.message, juce::MessageBoxIconType::NoIcon, &owner);
+    // Centred on the editor once, but not tied to it: the prompt may outlive
+    // the editor, and a later layout pass must not look for it.
+    auto* window = new juce::AlertWindow(prompt.title, prompt.message, juce::MessageBoxIconType::NoIcon);
     window->addTextEditor("presetName", prompt.fieldText, "Name", false);
     window->addButton(prompt.confirmText, 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
