@@ -180,3 +180,21 @@ TEST_F(SceneDeck, aSceneChangeMadeElsewhereShowsAtTheNextTick)
 }
 } // namespace
 } // namespace tarnwhistle::test
+
+namespace tarnwhistle::test
+{
+namespace
+{
+TEST_F(SceneDeck, answersArrivingAfterTheEditorClosedAreDropped)
+{
+    openEditor();
+    choose("sceneDeckBox", SkelvaneAudioProcessorEditor::saveSceneItemId);
+    ASSERT_EQ(dialogs->prompts.size(), 1u);
+    const auto answer = dialogs->prompts[0].done;
+    editor.reset();
+
+    answer(1, "Late Scene");
+    EXPECT_EQ(processor->getScenes().size(), 2);
+}
+} // namespace
+} // namespace tarnwhistle::test
