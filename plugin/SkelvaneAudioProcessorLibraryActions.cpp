@@ -25,7 +25,8 @@ std::optional<LibraryEntry> sanitised(std::optional<LibraryEntry> entry)
 
 juce::String manifestText(const std::optional<LibraryEntry>& entry)
 {
-    return entry.has_value() ? tarnwhistle::toOneLineJson(tarnwhistle::libraryEntryToJson(*entry)) : juce::String();
+    return entry.has_value() ? tarnwhistle::toOneLineJson(tarnwhistle::libraryEntryToJson(*entry))
+                             : juce::String();
 }
 
 /** Every file below an entry folder with its size: enough to tell whether a
@@ -149,7 +150,8 @@ juce::Result SkelvaneAudioProcessor::archiveLibraryEntry(const juce::String& dna
         dnaId, [&] { return libraryStore.archiveEntry(dnaId); }, "Archived DNA: ");
 }
 
-juce::Result SkelvaneAudioProcessor::renameLibraryEntry(const juce::String& dnaId, const juce::String& newName)
+juce::Result SkelvaneAudioProcessor::renameLibraryEntry(const juce::String& dnaId,
+                                                        const juce::String& newName)
 {
     return changeLibraryEntry(
         dnaId, [&] { return libraryStore.renameEntry(dnaId, newName); }, "Renamed DNA: ");
@@ -205,7 +207,8 @@ juce::Result SkelvaneAudioProcessor::deleteLibraryEntry(const juce::String& dnaI
     return juce::Result::ok();
 }
 
-juce::Result SkelvaneAudioProcessor::appendLibraryHistoryEvent(const juce::String& dnaId, const juce::String& type,
+juce::Result SkelvaneAudioProcessor::appendLibraryHistoryEvent(const juce::String& dnaId,
+                                                               const juce::String& type,
                                                                const juce::String& summary,
                                                                const juce::var& payload)
 {

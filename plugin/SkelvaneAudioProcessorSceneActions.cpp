@@ -53,7 +53,8 @@ juce::Result SkelvaneAudioProcessor::saveScene(const juce::String& name)
         const juce::ScopedLock lock(stateLock);
         activeId = activeSceneId;
         scene.linkedDnaId = activeLibraryEntryId;
-        scene.linkedDnaName = activeLibraryEntry.has_value() ? activeLibraryEntry->name : importedProfile.sourceName;
+        scene.linkedDnaName =
+            activeLibraryEntry.has_value() ? activeLibraryEntry->name : importedProfile.sourceName;
     }
 
     // The active scene is overwritten only when it is saved under its own name;
@@ -61,7 +62,8 @@ juce::Result SkelvaneAudioProcessor::saveScene(const juce::String& name)
     if (activeId.isNotEmpty())
     {
         const juce::ScopedLock lock(storeLock);
-        if (const auto active = sceneStore.loadScene(activeId); active.has_value() && active->name.equalsIgnoreCase(legal))
+        if (const auto active = sceneStore.loadScene(activeId);
+            active.has_value() && active->name.equalsIgnoreCase(legal))
         {
             scene.sceneId = active->sceneId;
             scene.createdAt = active->createdAt;
@@ -162,7 +164,8 @@ juce::Result SkelvaneAudioProcessor::deleteScene(const juce::String& sceneId)
 }
 
 //==============================================================================
-void SkelvaneAudioProcessor::selectStockCharacterAndForgetImportedIR(const juce::String& stockName, bool selectStock)
+void SkelvaneAudioProcessor::selectStockCharacterAndForgetImportedIR(const juce::String& stockName,
+                                                                     bool selectStock)
 {
     namespace Id = tarnwhistle::ParameterIds;
     if (selectStock)
@@ -216,24 +219,28 @@ juce::Result SkelvaneAudioProcessor::saveCharacter(CharacterRow row, CharacterRo
     if (row.createdAt < 1)
         row.createdAt = juce::Time::currentTimeMillis();
 
+    CharacterRow stored;
     {
         const juce::ScopedLock lock(storeLock);
         if (const auto result = characterStore.saveCharacter(row); result.failed())
             return result;
-        if (saved != nullptr)
-            *saved = characterStore.loadCharacter(row.characterId).value_or(row);
+        stored = characterStore.loadCharacter(row.characterId).value_or(row);
     }
+    if (saved != nullptr)
+        *saved = stored;
 
     {
+        // The name as the store keeps it, so the windows show what was written.
         const juce::ScopedLock lock(stateLock);
-        activeCharacterId = row.characterId;
-        activeCharacterName = row.name;
+        activeCharacterId = stored.characterId;
+        activeCharacterName = stored.name;
     }
     ++characterVersion;
     return juce::Result::ok();
 }
 
-juce::Result SkelvaneAudioProcessor::renameCharacter(const juce::String& characterId, const juce::String& newName)
+juce::Result SkelvaneAudioProcessor::renameCharacter(const juce::String& characterId,
+                                                     const juce::String& newName)
 {
     std::optional<CharacterRow> reloaded;
     {
@@ -277,8 +284,8 @@ juce::Result SkelvaneAudioProcessor::deleteCharacter(const juce::String& charact
     juce::String successor;
     juce::int64 newest = 0;
     for (const auto& row : all)
-        if (row.characterId != characterId && tarnwhistle::characterRowId(row) == rowId
-            && (successor.isEmpty() || row.updatedAt >= newest))
+        if (row.characterId != characterId && tarnwhistle::characterRowId(row) == rowId &&
+            (successor.isEmpty() || row.updatedAt >= newest))
         {
             successor = row.characterId;
             newest = row.updatedAt;
@@ -294,8 +301,8 @@ juce::Result SkelvaneAudioProcessor::deleteCharacter(const juce::String& charact
         {
             if (result.failed())
                 break;
-            if (row.characterId != characterId && tarnwhistle::characterRowId(row) == rowId
-                && row.managerSelectedCharacterId == characterId)
+            if (row.characterId != characterId && tarnwhistle::characterRowId(row) == rowId &&
+                row.managerSelectedCharacterId == characterId)
                 result = characterStore.setManagerSelection(row.characterId, successor);
         }
     }
@@ -364,7 +371,8 @@ juce::Result SkelvaneAudioProcessor::deleteCharacterRow(const juce::String& rowI
     return juce::Result::ok();
 }
 
-juce::Result SkelvaneAudioProcessor::activateCharacterRow(const juce::String& rowId, const juce::String& characterId)
+juce::Result SkelvaneAudioProcessor::activateCharacterRow(const juce::String& rowId,
+                                                          const juce::String& characterId)
 {
     if (rowId.isEmpty())
         return juce::Result::fail("Character row was not found");
@@ -385,7 +393,7 @@ juce::Result SkelvaneAudioProcessor::activateCharacterRow(const juce::String& ro
         if (!chosen.has_value())
             return juce::Result::fail("Character was not found");
         stockName = tarnwhistle::resolveStockCharacterName(chosen->family.isNotEmpty() ? chosen->family
-                                                                                      : chosen->name);
+                                                                                       : chosen->name);
     }
     else if (isStockRowId(rowId))
     {
@@ -419,7 +427,8 @@ juce::Result SkelvaneAudioProcessor::activateCharacterRow(const juce::String& ro
     return juce::Result::ok();
 }
 
-juce::Result SkelvaneAudioProcessor::exportCharacterRow(const juce::String& characterId, const juce::File& target)
+juce::Result SkelvaneAudioProcessor::exportCharacterRow(const juce::String& characterId,
+                                                        const juce::File& target)
 {
     std::optional<CharacterRow> row;
     {
@@ -431,11 +440,13 @@ juce::Result SkelvaneAudioProcessor::exportCharacterRow(const juce::String& char
     return tarnwhistle::writeCharacterExport(*row, target);
 }
 
-juce::Result SkelvaneAudioProcessor::exportCurrentCharacter(const juce::File& target, const juce::String& name,
+juce::Result SkelvaneAudioProcessor::exportCurrentCharacter(const juce::File& target,
+                                                            const juce::String& name,
                                                             const juce::String& family,
                                                             const juce::var& historyNodes)
 {
-    return tarnwhistle::writeCharacterExport(characterRowFromCurrentState(name, family, historyNodes), target);
+    return tarnwhistle::writeCharacterExport(characterRowFromCurrentState(name, family, historyNodes),
+                                             target);
 }
 
 juce::Result SkelvaneAudioProcessor::importCharacterFile(const juce::File& source, CharacterRow* imported)

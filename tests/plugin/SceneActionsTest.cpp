@@ -99,7 +99,7 @@ TEST_F(SceneActions, withoutAnActiveSceneASceneOfTheSameNameIsOverwritten)
 TEST_F(SceneActions, namesAreCleanedAndAnEmptyOneRefused)
 {
     const Counters counters = Counters::of(processor);
-    for (const auto* name : { "", "   ", ":/?*" })
+    for (const auto* name : {"", "   ", ":/?*"})
         EXPECT_EQ(processor.saveScene(name).getErrorMessage(), "Scene name cannot be empty") << name;
     EXPECT_EQ(counters.movedIn(processor), "0 0 0 0");
     EXPECT_TRUE(sceneFiles().isEmpty());
@@ -163,7 +163,7 @@ TEST_F(SceneActions, aSceneThatIsNotOurStateIsRefusedAndChangesNothing)
     juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("OTHER_PLUGIN"), foreignXml);
     const juce::MemoryBlock notXml("not a state chunk at all", 24);
 
-    for (const auto& state : { foreignXml, notXml })
+    for (const auto& state : {foreignXml, notXml})
     {
         const auto id = storeSceneWithState(state);
         const Counters counters = Counters::of(processor);
@@ -175,7 +175,8 @@ TEST_F(SceneActions, aSceneThatIsNotOurStateIsRefusedAndChangesNothing)
     }
 
     const Counters counters = Counters::of(processor);
-    EXPECT_EQ(processor.loadScene("0f1e2d3c-4b5a-4978-8695-000000000000").getErrorMessage(), "Scene was not found");
+    EXPECT_EQ(processor.loadScene("0f1e2d3c-4b5a-4978-8695-000000000000").getErrorMessage(),
+              "Scene was not found");
     EXPECT_EQ(processor.loadScene("../Scenes/x").getErrorMessage(), "Scene was not found");
     EXPECT_EQ(counters.movedIn(processor), "0 0 0 0");
 }
