@@ -130,6 +130,24 @@ void TarnwhistleLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Lab
     label.setMinimumHorizontalScale(0.7f);
 }
 
+void TarnwhistleLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box,
+                                                                 juce::Label& label)
+{
+    if (!static_cast<bool>(box.getProperties().getWithDefault(nothingSelectedTextIsValueProperty, false)))
+    {
+        LookAndFeel_V4::drawComboBoxTextWhenNothingSelected(g, box, label);
+        return;
+    }
+
+    const auto font = getLabelFont(label);
+    const auto area = getLabelBorderSize(label).subtractedFrom(label.getBounds());
+    g.setColour(box.findColour(juce::ComboBox::textColourId));
+    g.setFont(font);
+    g.drawFittedText(box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                     juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
+                     label.getMinimumHorizontalScale());
+}
+
 void TarnwhistleLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height,
                                               float sliderPos, float minSliderPos, float maxSliderPos,
                                               juce::Slider::SliderStyle style, juce::Slider& slider)
