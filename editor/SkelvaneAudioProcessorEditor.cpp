@@ -6,6 +6,7 @@
 #include "editor/ReverbTraceView.h"
 #include "editor/SupportPage.h"
 #include "editor/UpdateCheckResult.h"
+#include "editor/ShapeSlotIndices.h"
 #include "look/Palette.h"
 #include "look/PanelDrawing.h"
 #include "look/ValueText.h"
@@ -49,11 +50,6 @@ const std::array<ShapeSlot, SkelvaneAudioProcessorEditor::shapeSlotCount> shapeS
     {"LEVEL", Id::output, SliderKind::plain, formatOutputText},
 }};
 
-constexpr int distanceSlot = 0;
-constexpr int earlyPopSlot = 5;
-constexpr int tailGlowSlot = 6;
-constexpr int mixSlot = 11;
-
 std::unique_ptr<juce::Slider> makeShapeSlider(SliderKind kind)
 {
     switch (kind)
@@ -78,7 +74,8 @@ void makeTransparent(juce::TextButton& button)
 
 SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcessor& owner)
     : juce::AudioProcessorEditor(owner), audioProcessor(owner),
-      lookAndFeel(std::make_unique<TarnwhistleLookAndFeel>())
+      lookAndFeel(std::make_unique<TarnwhistleLookAndFeel>()),
+      dialogs(std::make_unique<NativeEditorDialogs>())
 {
     for (std::size_t slot = 0; slot < shapeSliders.size(); ++slot)
         shapeSliders[slot] = makeShapeSlider(shapeSlots[slot].kind);
@@ -226,12 +223,33 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
         repaint(reverbViewSection);
     };
     shapeSlider(mixSlot).onValueChange = [this] { applyStoredBlendRule(); };
+    shapeSlider(blendAmountSlot).onValueChange = [this]
+    {
+        cachedStatusVersion = -1;
+        refreshLoadedIrPanel();
+        refreshToggleButtons();
+    };
+    baseCharacterBox.onChange = [this] { selectBaseCharacterRow(); };
+    blendTowardBox.onChange = [this]
+    {
+        cachedStatusVersion = -1;
+        refreshLoadedIrPanel();
+        refreshMorphCaption();
+    };
+    sceneDeckBox.onChange = [this] { sceneDeckChanged(); };
     for (auto* toggle : {&earlyToggle, &lateToggle})
         toggle->onStateChange = [this]
         {
+            refreshToggleButtons();
             repaint(shapeSection);
             repaint(reverbViewSection);
         };
+    wetOnlyOverlay.onClick = [this] { toggleWetOnly(); };
+    importButton.onClick = [this] { promptImportCharacter(); };
+    exportButton.onClick = [this] { promptExportCurrentCharacter(); };
+    removeIrButton.onClick = [this] { removeLoadedIr(); };
+    loadIrButton.onClick = [this] { beginCaptureFileChooser(); };
+    mergeButton.onClick = [this] { mergeLoadedIrIntoCharacter(); };
     earlyPopOverlay.onClick = [this]
     { flipSwitchParameter(Id::earlyEnabled, audioProcessor.isEarlyEnabled()); };
     tailGlowOverlay.onClick = [this]
@@ -247,6 +265,7 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
         macro.onClick = [this, index = static_cast<int>(i)]
         {
             lastMacroIndex = index;
+            applyMacro(lastMacroIndex);
             repaint();
         };
         addAndMakeVisible(macro);
@@ -256,6 +275,8 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
     activeSceneName = audioProcessor.getActiveSceneName();
     if (activeSceneName.isEmpty())
         activeSceneName = "Current Scene";
+
+    refreshCharacterSelector();
 
     // Opening the editor points the morph target at the base family.
     const auto baseFamilyId = familyIndexOf(currentBaseFamily()) + 1;
@@ -268,6 +289,11 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
     makeShapeControlsVisible();
     resized();
     applyStackingOrder();
+    refreshLibrarySummary();
+    refreshLoadedIrPanel();
+    refreshMorphCaption();
+    refreshToggleButtons();
+    refreshSceneDeck();
 
     refreshSupportLinkText();
     triggerSupportUpdateCheck();
@@ -456,6 +482,8 @@ void SkelvaneAudioProcessorEditor::timerCallback()
     if (!isShowing())
         return;
 
+    refreshPanelsFromProcessor();
+
     const auto predelay = audioProcessor.getCurrentPredelayMs();
     const auto decay = audioProcessor.getCurrentDecaySeconds();
     if (std::abs(predelay - cachedPredelayMs) > 0.05f || std::abs(decay - cachedDecaySeconds) > 0.02f)
@@ -468,6 +496,16 @@ void SkelvaneAudioProcessorEditor::timerCallback()
     repaint(reverbViewSection);
 }
 
+void SkelvaneAudioProcessorEditor::refreshPanelsFromProcessor()
+{
+    if (audioProcessor.getSceneVersion() != cachedSceneVersion)
+        refreshSceneDeck();
+    refreshLibrarySummary();
+    refreshLoadedIrPanel();
+    refreshMorphCaption();
+    refreshToggleButtons();
+}
+
 void SkelvaneAudioProcessorEditor::flipSwitchParameter(const char* parameterId, bool wasOn)
 {
     if (auto* parameter = audioProcessor.parameters.getParameter(parameterId))
@@ -476,6 +514,7 @@ void SkelvaneAudioProcessorEditor::flipSwitchParameter(const char* parameterId, 
         parameter->setValueNotifyingHost(wasOn ? 0.0f : 1.0f);
         parameter->endChangeGesture();
     }
+    refreshToggleButtons();
     repaint(shapeSection);
     repaint(reverbViewSection);
 }
@@ -489,6 +528,7 @@ void SkelvaneAudioProcessorEditor::applyStoredBlendRule()
         storedBlend = static_cast<float>(mix);
     if (mix < 0.999)
         audioProcessor.setWetOnlyLatched(false);
+    refreshToggleButtons();
     repaint(shapeSection);
 }
 
@@ -500,6 +540,13 @@ int SkelvaneAudioProcessorEditor::currentStockCharacterIndex() const
     return juce::jlimit(0, juce::jmax(0, count - 1), juce::roundToInt(value));
 }
 
+juce::String SkelvaneAudioProcessorEditor::stockNameAtCurrentIndex() const
+{
+    const auto names = SkelvaneAudioProcessor::getStockCharacterNames();
+    const auto index = currentStockCharacterIndex();
+    return juce::isPositiveAndBelow(index, names.size()) ? names[index] : juce::String("Room");
+}
+
 juce::String SkelvaneAudioProcessorEditor::currentBaseFamily() const
 {
     const auto characterId = audioProcessor.getActiveCharacterId();
@@ -507,9 +554,18 @@ juce::String SkelvaneAudioProcessorEditor::currentBaseFamily() const
         if (const auto character = audioProcessor.getCharacter(characterId))
             return canonicalFamilyName(character->family.isNotEmpty() ? character->family : character->name);
 
-    const auto names = SkelvaneAudioProcessor::getStockCharacterNames();
-    const auto index = currentStockCharacterIndex();
-    return canonicalFamilyName(juce::isPositiveAndBelow(index, names.size()) ? names[index] : "Room");
+    return canonicalFamilyName(stockNameAtCurrentIndex());
+}
+
+void SkelvaneAudioProcessorEditor::setDialogs(std::unique_ptr<EditorDialogs> replacement)
+{
+    if (replacement != nullptr)
+        dialogs = std::move(replacement);
+}
+
+void SkelvaneAudioProcessorEditor::showActionFailure(const juce::String& title, const juce::Result& result)
+{
+    dialogs->showWarning(*this, title, result.getErrorMessage());
 }
 
 //==============================================================================
