@@ -13,7 +13,7 @@ jobs="$(nproc)"
 
 for sanitizer in thread address; do
     build="build/$sanitizer"
-    filter='CaptureRoad.*:StateChunk.*:Snapshot.*:UpdateCheckService.*'
+    filter='CaptureRoad.*:StateChunk.*:Snapshot.*:UpdateCheckService.*:CharacterActions.*'
     programs=(plugin)
     if [ "$sanitizer" = address ]; then
         filter='*'
