@@ -4,7 +4,9 @@
 #include "library/JsonFields.h"
 #include "library/JsonFile.h"
 #include "library/ProfileJson.h"
+#include "library/StoreFiles.h"
 #include "library/StoreTime.h"
+#include "records/ProfileSanitiser.h"
 
 namespace tarnwhistle
 {
@@ -107,6 +109,9 @@ std::optional<LibraryEntry> libraryEntryFromJson(const juce::var& value, const j
     entry.tags = stringArrayFromJson(value["tags"]);
     entry.notes = stringArrayFromJson(value["notes"]);
     entry.profile = dnaProfileFromJson(value["profile"]);
+    // A manifest is outside input: its profile reaches the engine and the host's
+    // parameters, so nothing non-finite or out of range may pass.
+    sanitiseProfile(entry.profile);
 
     if (entry.family.isEmpty())
         entry.family = entry.profile.familyName;
@@ -119,7 +124,7 @@ std::optional<LibraryEntry> libraryEntryFromJson(const juce::var& value, const j
 
 std::optional<LibraryEntry> readLibraryEntryFile(const juce::File& manifest)
 {
-    if (!manifest.existsAsFile())
+    if (!isReadableStoreFile(manifest, maximumStoreFileBytes))
         return std::nullopt;
     return libraryEntryFromJson(readJsonFile(manifest), manifest.getParentDirectory());
 }

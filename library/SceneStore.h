@@ -2,17 +2,44 @@
 
 #include "records/SceneRecord.h"
 
+#include <optional>
+
 namespace tarnwhistle
 {
 
 /** Saved scenes on disk. Holds only its data root; callers serialise access with
-    the processor's store lock. */
+    the processor's store lock. Legacy presets are converted into scenes on the
+    first list, load or rename of each store object. */
 class SceneStore
 {
 public:
     explicit SceneStore(juce::File dataRoot);
 
+    /** Writes the scene under its id (a new id when it has none), keeping its
+        creation time and stamping its update time. The caller's record is not
+        changed. */
+    juce::Result saveScene(const SceneRecord& scene);
+
+    /** The scene of that id; nothing for an unknown or damaged scene. */
+    std::optional<SceneRecord> loadScene(const juce::String& sceneId);
+
+    /** Every valid scene, newest first. */
     juce::Array<SceneSummary> listScenes();
+
+    /** The listed scene whose name equals the given one (letter case ignored), or
+        nothing. The name is compared in its stored form. */
+    std::optional<SceneSummary> findSceneByName(const juce::String& name);
+
+    juce::Result renameScene(const juce::String& sceneId, const juce::String& newName);
+    juce::Result deleteScene(const juce::String& sceneId);
+
+    /** Converts every legacy preset of the Presets folder into a scene, once per
+        store object; presets converted before (even if their scene was deleted
+        since) are left alone. */
+    void migrateLegacyPresets();
+
+    /** Converts one legacy preset; scene receives what was made of it. */
+    juce::Result migrateLegacyPreset(const juce::File& preset, SceneRecord& scene);
 
     juce::File root;
     bool legacyPresetsMigrated = false;

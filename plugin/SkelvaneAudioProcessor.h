@@ -252,5 +252,55 @@ private:
     std::atomic<int> characterVersion{ 0 };
     std::atomic<int> sceneVersion{ 0 };
 
+    //==============================================================================
+    // The windows' actions on the library, scenes and Characters. Message thread;
+    // a failure carries its text for the caller's message box.
+public:
+    juce::Result activateLibraryEntry(const juce::String& dnaId, bool applyToParameters);
+    /** Approves an entry that needs review, or restores an archived one. */
+    juce::Result approveLibraryEntry(const juce::String& dnaId);
+    juce::Result archiveLibraryEntry(const juce::String& dnaId);
+    juce::Result renameLibraryEntry(const juce::String& dnaId, const juce::String& newName);
+    juce::Result setLibraryEntryFavourite(const juce::String& dnaId, bool favorite);
+    juce::Result deleteLibraryEntry(const juce::String& dnaId);
+    juce::Result appendLibraryHistoryEvent(const juce::String& dnaId, const juce::String& type,
+                                           const juce::String& summary, const juce::var& payload);
+    juce::Result exportLibraryEntry(const juce::String& dnaId, const juce::File& target);
+
+    juce::Result saveScene(const juce::String& name);
+    juce::Result loadScene(const juce::String& sceneId);
+    juce::Result renameScene(const juce::String& sceneId, const juce::String& newName);
+    juce::Result deleteScene(const juce::String& sceneId);
+
+    /** Stores a Character and makes it the active one; saved, when given, receives
+        the row as stored. */
+    juce::Result saveCharacter(tarnwhistle::CharacterRow row, tarnwhistle::CharacterRow* saved = nullptr);
+    juce::Result renameCharacter(const juce::String& characterId, const juce::String& newName);
+    juce::Result deleteCharacter(const juce::String& characterId);
+    juce::Result deleteCharacterRow(const juce::String& rowId);
+    /** Selects a node of a row (an empty characterId: the row's built-in node) and
+        loads its sound. */
+    juce::Result activateCharacterRow(const juce::String& rowId, const juce::String& characterId);
+    juce::Result exportCharacterRow(const juce::String& characterId, const juce::File& target);
+    juce::Result exportCurrentCharacter(const juce::File& target, const juce::String& name,
+                                        const juce::String& family, const juce::var& historyNodes);
+    juce::Result importCharacterFile(const juce::File& source, tarnwhistle::CharacterRow* imported = nullptr);
+
+private:
+    /** Approve, archive, rename and favourite: the store change, then the active
+        copy and its status line brought into line. */
+    juce::Result changeLibraryEntry(const juce::String& dnaId, const std::function<juce::Result()>& change,
+                                    const juce::String& statusPrefix);
+    /** Brings the active entry into line with what the store now holds for dnaId:
+        a fresh copy, or no active entry when it is gone. Returns true when dnaId
+        was the active entry. */
+    bool publishStoredLibraryEntry(const juce::String& dnaId, const std::optional<LibraryEntry>& stored,
+                                   const juce::String& status);
+    /** True when the bytes are a state chunk that setStateInformation applies. */
+    bool isStateChunkOfOurs(const void* data, int sizeInBytes) const;
+    /** Choosing a Character replaces the sound: the Character parameters select
+        the stock Character, morph goes to 0 and the imported IR is forgotten. */
+    void selectStockCharacterAndForgetImportedIR(const juce::String& stockName, bool selectStock);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SkelvaneAudioProcessor)
 };

@@ -1,0 +1,55 @@
+#include "library/ExportFiles.h"
+
+#include "library/CharacterJson.h"
+#include "library/DataDirectories.h"
+#include "library/JsonFile.h"
+#include "library/LibraryEntryJson.h"
+#include "library/RecordIds.h"
+
+namespace tarnwhistle
+{
+
+juce::Result writeDnaExport(const LibraryEntry& entry, const juce::File& target)
+{
+    const auto ensured = ensureTargetDirectory(target);
+    if (ensured.failed())
+        return ensured;
+
+    LibraryEntry copy = entry;
+    if (copy.dnaId.isEmpty())
+        copy.dnaId = createRecordId();
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty("format_version", 1);
+    object->setProperty("kind", "tarndna");
+    object->setProperty("dna", libraryEntryToJson(copy));
+
+    return writeJsonFile(target, juce::var(object)) ? juce::Result::ok()
+                                                    : juce::Result::fail("Could not write DNA export");
+}
+
+juce::Result writeCharacterExport(const CharacterRow& row, const juce::File& target)
+{
+    const auto ensured = ensureTargetDirectory(target);
+    if (ensured.failed())
+        return ensured;
+
+    CharacterRow copy = row;
+    if (copy.characterId.isEmpty())
+        copy.characterId = createRecordId();
+
+    return writeJsonFile(target, characterRowToJson(copy)) ? juce::Result::ok()
+                                                           : juce::Result::fail("Could not write Character export");
+}
+
+juce::Result readCharacterExport(const juce::File& source, CharacterRow& out)
+{
+    auto row = readCharacterFile(source);
+    if (!row.has_value())
+        return juce::Result::fail("File is not a Tarnwhistle Character export");
+
+    out = std::move(*row);
+    return juce::Result::ok();
+}
+
+} // namespace tarnwhistle

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tarnwhistle
+{
+
+/** True only for a regular file (not a folder, pipe or device) of at most
+    maximumBytes. Checked before a store or import file is opened: opening a pipe
+    would block, and a huge file must never be read into memory. */
+bool isReadableStoreFile(const juce::File& file, juce::int64 maximumBytes);
+
+/** The cap for the JSON files of scenes and Characters. */
+constexpr juce::int64 maximumStoreFileBytes = 32 * 1024 * 1024;
+
+} // namespace tarnwhistle
