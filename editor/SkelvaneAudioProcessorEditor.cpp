@@ -4,6 +4,7 @@
 #include "editor/EditorDrawing.h"
 #include "editor/MacroButtonLabels.h"
 #include "editor/ReverbTraceView.h"
+#include "editor/ShapeSlotIndices.h"
 #include "look/Palette.h"
 #include "look/PanelDrawing.h"
 #include "look/ValueText.h"
@@ -47,11 +48,6 @@ const std::array<ShapeSlot, SkelvaneAudioProcessorEditor::shapeSlotCount> shapeS
     {"LEVEL", Id::output, SliderKind::plain, formatOutputText},
 }};
 
-constexpr int distanceSlot = 0;
-constexpr int earlyPopSlot = 5;
-constexpr int tailGlowSlot = 6;
-constexpr int mixSlot = 11;
-
 std::unique_ptr<juce::Slider> makeShapeSlider(SliderKind kind)
 {
     switch (kind)
@@ -76,7 +72,7 @@ void makeTransparent(juce::TextButton& button)
 
 SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcessor& owner)
     : juce::AudioProcessorEditor(owner), audioProcessor(owner),
-      lookAndFeel(std::make_unique<TarnwhistleLookAndFeel>())
+      lookAndFeel(std::make_unique<TarnwhistleLookAndFeel>()), dialogs(std::make_unique<NativeEditorDialogs>())
 {
     for (std::size_t slot = 0; slot < shapeSliders.size(); ++slot)
         shapeSliders[slot] = makeShapeSlider(shapeSlots[slot].kind);
@@ -224,12 +220,33 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
         repaint(reverbViewSection);
     };
     shapeSlider(mixSlot).onValueChange = [this] { applyStoredBlendRule(); };
+    shapeSlider(blendAmountSlot).onValueChange = [this]
+    {
+        cachedStatusVersion = -1;
+        refreshLoadedIrPanel();
+        refreshToggleButtons();
+    };
+    baseCharacterBox.onChange = [this] { selectBaseCharacterRow(); };
+    blendTowardBox.onChange = [this]
+    {
+        cachedStatusVersion = -1;
+        refreshLoadedIrPanel();
+        refreshMorphCaption();
+    };
+    sceneDeckBox.onChange = [this] { sceneDeckChanged(); };
     for (auto* toggle : {&earlyToggle, &lateToggle})
         toggle->onStateChange = [this]
         {
+            refreshToggleButtons();
             repaint(shapeSection);
             repaint(reverbViewSection);
         };
+    wetOnlyOverlay.onClick = [this] { toggleWetOnly(); };
+    importButton.onClick = [this] { promptImportCharacter(); };
+    exportButton.onClick = [this] { promptExportCurrentCharacter(); };
+    removeIrButton.onClick = [this] { removeLoadedIr(); };
+    loadIrButton.onClick = [this] { beginCaptureFileChooser(); };
+    mergeButton.onClick = [this] { mergeLoadedIrIntoCharacter(); };
     earlyPopOverlay.onClick = [this]
     { flipSwitchParameter(Id::earlyEnabled, audioProcessor.isEarlyEnabled()); };
     tailGlowOverlay.onClick = [this]
@@ -245,6 +262,7 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
         macro.onClick = [this, index = static_cast<int>(i)]
         {
             lastMacroIndex = index;
+            applyMacro(lastMacroIndex);
             repaint();
         };
         addAndMakeVisible(macro);
@@ -254,6 +272,8 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
     activeSceneName = audioProcessor.getActiveSceneName();
     if (activeSceneName.isEmpty())
         activeSceneName = "Current Scene";
+
+    refreshCharacterSelector();
 
     // Opening the editor points the morph target at the base family.
     const auto baseFamilyId = familyIndexOf(currentBaseFamily()) + 1;
@@ -266,6 +286,11 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
     makeShapeControlsVisible();
     resized();
     applyStackingOrder();
+    refreshLibrarySummary();
+    refreshLoadedIrPanel();
+    refreshMorphCaption();
+    refreshToggleButtons();
+    refreshSceneDeck();
 
     startTimerHz(8);
 }
@@ -410,6 +435,8 @@ void SkelvaneAudioProcessorEditor::timerCallback()
     if (!isShowing())
         return;
 
+    refreshPanelsFromProcessor();
+
     const auto predelay = audioProcessor.getCurrentPredelayMs();
     const auto decay = audioProcessor.getCurrentDecaySeconds();
     if (std::abs(predelay - cachedPredelayMs) > 0.05f || std::abs(decay - cachedDecaySeconds) > 0.02f)
@@ -422,6 +449,16 @@ void SkelvaneAudioProcessorEditor::timerCallback()
     repaint(reverbViewSection);
 }
 
+void SkelvaneAudioProcessorEditor::refreshPanelsFromProcessor()
+{
+    if (audioProcessor.getSceneVersion() != cachedSceneVersion)
+        refreshSceneDeck();
+    refreshLibrarySummary();
+    refreshLoadedIrPanel();
+    refreshMorphCaption();
+    refreshToggleButtons();
+}
+
 void SkelvaneAudioProcessorEditor::flipSwitchParameter(const char* parameterId, bool wasOn)
 {
     if (auto* parameter = audioProcessor.parameters.getParameter(parameterId))
@@ -430,6 +467,7 @@ void SkelvaneAudioProcessorEditor::flipSwitchParameter(const char* parameterId, 
         parameter->setValueNotifyingHost(wasOn ? 0.0f : 1.0f);
         parameter->endChangeGesture();
     }
+    refreshToggleButtons();
     repaint(shapeSection);
     repaint(reverbViewSection);
 }
@@ -443,6 +481,7 @@ void SkelvaneAudioProcessorEditor::applyStoredBlendRule()
         storedBlend = static_cast<float>(mix);
     if (mix < 0.999)
         audioProcessor.setWetOnlyLatched(false);
+    refreshToggleButtons();
     repaint(shapeSection);
 }
 
@@ -454,6 +493,13 @@ int SkelvaneAudioProcessorEditor::currentStockCharacterIndex() const
     return juce::jlimit(0, juce::jmax(0, count - 1), juce::roundToInt(value));
 }
 
+juce::String SkelvaneAudioProcessorEditor::stockNameAtCurrentIndex() const
+{
+    const auto names = SkelvaneAudioProcessor::getStockCharacterNames();
+    const auto index = currentStockCharacterIndex();
+    return juce::isPositiveAndBelow(index, names.size()) ? names[index] : juce::String("Room");
+}
+
 juce::String SkelvaneAudioProcessorEditor::currentBaseFamily() const
 {
     const auto characterId = audioProcessor.getActiveCharacterId();
@@ -461,9 +507,18 @@ juce::String SkelvaneAudioProcessorEditor::currentBaseFamily() const
         if (const auto character = audioProcessor.getCharacter(characterId))
             return canonicalFamilyName(character->family.isNotEmpty() ? character->family : character->name);
 
-    const auto names = SkelvaneAudioProcessor::getStockCharacterNames();
-    const auto index = currentStockCharacterIndex();
-    return canonicalFamilyName(juce::isPositiveAndBelow(index, names.size()) ? names[index] : "Room");
+    return canonicalFamilyName(stockNameAtCurrentIndex());
+}
+
+void SkelvaneAudioProcessorEditor::setDialogs(std::unique_ptr<EditorDialogs> replacement)
+{
+    if (replacement != nullptr)
+        dialogs = std::move(replacement);
+}
+
+void SkelvaneAudioProcessorEditor::showActionFailure(const juce::String& title, const juce::Result& result)
+{
+    dialogs->showWarning(*this, title, result.getErrorMessage());
 }
 
 //==============================================================================

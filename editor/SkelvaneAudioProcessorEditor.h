@@ -1,7 +1,9 @@
 #pragma once
 
+#include "editor/EditorDialogs.h"
 #include "editor/EditorLayout.h"
 #include "look/TarnwhistleLookAndFeel.h"
+#include "records/SceneRecord.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,8 +46,61 @@ public:
 
     static constexpr int shapeSlotCount = tarnwhistle::EditorLayout::shapeSlotCount;
 
+    /** The scene deck's item ids: the commands sit below the scenes' range, so
+        no number of scenes reaches them. */
+    static constexpr int sceneItemIdBase = 1000;
+    static constexpr int saveSceneItemId = 901;
+    static constexpr int renameSceneItemId = 902;
+    static constexpr int removeSceneItemId = 903;
+
+    /** Where prompts, message boxes and file choosers go (the desktop's own
+        unless replaced). */
+    void setDialogs(std::unique_ptr<tarnwhistle::EditorDialogs> replacement);
+
+    /** What each timer tick does to the panels and the scene deck while the
+        window shows: each rebuilds only what its change keys find moved. */
+    void refreshPanelsFromProcessor();
+
 private:
     void timerCallback() override;
+
+    // Character and IR panel.
+    void refreshLoadedIrPanel();
+    void refreshLibrarySummary();
+    void refreshCharacterLineage();
+    void refreshCharacterSelector();
+    void selectBaseCharacterRow();
+    void refreshMorphCaption();
+    void refreshToggleButtons();
+    void toggleWetOnly();
+    void beginCaptureFileChooser();
+    void removeLoadedIr();
+    juce::String currentCharacterName() const;
+    juce::String activeStoredCharacterId() const;
+    juce::String selectedBaseFamily() const;
+    void showActionFailure(const juce::String& title, const juce::Result& result);
+
+    // Macros.
+    void applyMacro(int index);
+
+    // Scene deck.
+    void refreshSceneDeck();
+    void sceneDeckChanged();
+    void loadSceneAtIndex(const tarnwhistle::SceneSummary& summary);
+    void promptSaveScene();
+    void promptRenameScene();
+    void saveSceneConfirmed(int result, const juce::String& text);
+    void renameSceneConfirmed(int result, const juce::String& text);
+
+    // Character merge, export and import.
+    void mergeLoadedIrIntoCharacter();
+    void promptExportCurrentCharacter();
+    void exportCurrentCharacterChosen(const juce::File& chosen);
+    void exportCharacterTo(const juce::File& target);
+    void promptImportCharacter();
+    void importCharacterChosen(const juce::File& chosen);
+    void selectSelectorRow(const juce::String& rowId);
+    juce::var currentCharacterLoadState() const;
 
     void setUpCaptionLabel(juce::Label& label, const juce::String& text, float height, bool centred);
     void setUpShapeSlider(juce::Slider& slider);
@@ -63,6 +118,7 @@ private:
 
     int currentStockCharacterIndex() const;
     juce::String currentBaseFamily() const;
+    juce::String stockNameAtCurrentIndex() const;
 
     juce::Slider& shapeSlider(int slot) { return *shapeSliders[static_cast<std::size_t>(slot)]; }
     juce::Label& shapeCaption(int slot) { return shapeCaptions[static_cast<std::size_t>(slot)]; }
@@ -106,8 +162,45 @@ private:
 
     juce::String activeSceneId;
     juce::String activeSceneName{"Current Scene"};
+    juce::Array<tarnwhistle::SceneSummary> sceneSummaries;
+    int cachedSceneVersion = -1;
+    bool sceneDeckRebuilding = false;
 
     float storedBlend = 0.52f;
+
+    // Change detection of the Character and IR panel. The loaded-IR texts and
+    // the selector also follow the active Character's name and the host's
+    // "spaceCharacter", which move none of the other keys.
+    int cachedStatusVersion = -1;
+    bool cachedAnalysisRunning = false;
+    int cachedPanelLibraryVersion = -1;
+    int cachedCaptureProgressVersion = -1;
+    int cachedPanelCharacterVersion = -1;
+    int cachedPanelStockIndex = -1;
+    int cachedSelectorCharacterVersion = -1;
+    int cachedSelectorStockIndex = -1;
+    int cachedLineageCharacterVersion = -1;
+    int cachedSummaryLibraryVersion = -1;
+    int cachedSummarySceneVersion = -1;
+    juce::String cachedCharacterName;
+    juce::String cachedActiveEntryId;
+    bool cachedFavouritesOnly = false;
+    juce::String cachedSearchText;
+    int cachedIrLibrarySortMode = -1;
+    bool cachedHasImportedIr = false;
+    bool selectorRebuilding = false;
+    std::array<juce::String, 6> familyLatestCharacterName;
+    int savedIrCount = 0;
+    int favouriteIrCount = 0;
+    juce::StringArray selectorRowIds, selectorCharacterIds, selectorFamilies;
+
+    // Browsing settings the library windows read and write.
+    juce::String librarySearchText;
+    bool libraryFavouritesOnly = false;
+    int irLibrarySortMode = 0;
+
+    std::unique_ptr<tarnwhistle::EditorDialogs> dialogs;
+    juce::TooltipWindow tooltipWindow{this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SkelvaneAudioProcessorEditor)
 };

@@ -44,19 +44,25 @@ juce::String resolveStockCharacterName(const juce::String& text)
     if (trimmed.isEmpty())
         return {};
 
-    // "Hall + Plate (copy)" names its first part; the whole text may still name a
-    // Character inside it ("Bathroom" is a Room).
-    const auto core = trimmed.upToFirstOccurrenceOf("+", false, false)
+    // "Plate (Room Mic)" and "Hall(2)+Big Church" are named by their head; only
+    // when the head names nothing may a name inside the text decide ("Bathroom"
+    // is a Room).
+    const auto head = trimmed.upToFirstOccurrenceOf("+", false, false)
                           .trim()
                           .upToFirstOccurrenceOf("(", false, false)
                           .trim();
 
     for (const auto& row : table)
-    {
-        const juce::String name(row.name);
-        if (core.equalsIgnoreCase(name) || trimmed.equalsIgnoreCase(name) || trimmed.containsIgnoreCase(name))
-            return name;
-    }
+        if (head.equalsIgnoreCase(row.name))
+            return row.name;
+
+    for (const auto& row : table)
+        if (trimmed.containsIgnoreCase(row.name))
+            return row.name;
+
+    if (trimmed.containsIgnoreCase("ambient"))
+        return "Ambience";
+
     return {};
 }
 

@@ -54,7 +54,9 @@ const StockCharacter& stockCharacter(int index) noexcept;
 juce::StringArray stockCharacterNames();
 
 /** The stock Character name that free text (a user Character's name, a family
-    text) denotes, or an empty string. */
+    text) denotes, or an empty string. Every part of the plug-in that maps text
+    to a family goes through this one rule, so the processor voices the family
+    that the windows show. */
 juce::String resolveStockCharacterName(const juce::String& text);
 
 } // namespace tarnwhistle

@@ -20,6 +20,7 @@ TEST(FamilyNames, freeTextNamesAStockFamily)
         {"   ", ""},
         {"", ""},
         {"Cathedral(Long", "Cathedral"},
+        {"Plate (Room Mic)", "Plate"}, // the processor's row of such a Character is the Plate row too
     };
 
     for (const auto& [text, family] : cases)

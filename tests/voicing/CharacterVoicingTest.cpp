@@ -66,6 +66,8 @@ TEST(StockCharacters, resolvesFreeTextToAStockName)
         {"Ambience Room", "Room"},
         {" cathedral (2) ", "Cathedral"},
         {"PLATE", "Plate"},
+        {"Plate (Room Mic)", "Plate"},
+        {"ambient wash", "Ambience"},
         {"Studio", ""},
         {"", ""},
         {"   ", ""},

@@ -1,0 +1,70 @@
+#include "editor/EditorDialogs.h"
+
+namespace tarnwhistle
+{
+
+NativeEditorDialogs::~NativeEditorDialogs() = default;
+
+void NativeEditorDialogs::showWarning(juce::Component& owner, const juce::String& title,
+                                      const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message, "OK", &owner);
+}
+
+void NativeEditorDialogs::promptForText(juce::Component& owner, const TextPrompt& prompt,
+                                        std::function<void(int result, const juce::String& text)> done)
+{
+    auto* window = new juce::AlertWindow(prompt.title, prompt.message, juce::MessageBoxIconType::NoIcon, &owner);
+    window->addTextEditor("presetName", prompt.fieldText, "Name", false);
+    window->addButton(prompt.confirmText, 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    window->centreAroundComponent(&owner, 420, 180);
+    // The window deletes itself once its answer has been handed on, whether or
+    // not the editor is still there.
+    window->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [window, done = std::move(done)](int result)
+                                {
+                                    const auto text = window->getTextEditorContents("presetName");
+                                    done(result, text);
+                                    delete window;
+                                }),
+                            false);
+}
+
+void NativeEditorDialogs::confirm(juce::Component& owner, const juce::String& title, const juce::String& message,
+                                  const juce::String& confirmText, std::function<void(bool confirmed)> done)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType(juce::MessageBoxIconType::WarningIcon)
+                       .withTitle(title)
+                       .withMessage(message)
+                       .withButton(confirmText)
+                       .withButton("Cancel")
+                       .withAssociatedComponent(&owner);
+    juce::AlertWindow::showAsync(options, [done = std::move(done)](int result) { done(result == 1); });
+}
+
+void NativeEditorDialogs::chooseFile(const FileRequest& request, std::function<void(const juce::File& chosen)> done)
+{
+    chooser = std::make_unique<juce::FileChooser>(request.title, request.initialFile, request.patterns, true);
+
+    auto flags = request.saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                      | juce::FileBrowserComponent::warnAboutOverwriting
+                                : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    if (request.foldersToo)
+        flags |= juce::FileBrowserComponent::canSelectDirectories;
+
+    chooser->launchAsync(flags,
+                         [this, done = std::move(done)](const juce::FileChooser& finished)
+                         {
+                             const auto chosen = finished.getResult();
+                             // The chooser is released before the answer is handed on,
+                             // so the answer may open the next one.
+                             auto keep = std::move(chooser);
+                             juce::ignoreUnused(keep);
+                             done(chosen);
+                         });
+}
+
+} // namespace tarnwhistle
