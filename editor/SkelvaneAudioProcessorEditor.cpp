@@ -1,6 +1,7 @@
 #include "editor/SkelvaneAudioProcessorEditor.h"
 
 #include "browsers/FamilyNames.h"
+#include "editor/BrowserWindowHost.h"
 #include "editor/EditorDrawing.h"
 #include "editor/MacroButtonLabels.h"
 #include "editor/ReverbTraceView.h"
@@ -291,12 +292,14 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
     refreshMorphCaption();
     refreshToggleButtons();
     refreshSceneDeck();
+    setUpBrowserWindows();
 
     startTimerHz(8);
 }
 
 SkelvaneAudioProcessorEditor::~SkelvaneAudioProcessorEditor()
 {
+    browserWindows.reset();
     stopTimer();
     removeMouseListener(this);
     // Children draw with the look-and-feel until here; it must be gone from the
