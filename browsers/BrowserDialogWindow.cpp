@@ -27,6 +27,13 @@ void BrowserDialogWindow::closeButtonPressed()
     tarnwhistle::dismissDialogWindowItself(*this);
 }
 
+bool BrowserDialogWindow::escapeKeyPressed()
+{
+    // Hidden alone, a window would keep its timer polling the processor.
+    tarnwhistle::dismissDialogWindowItself(*this);
+    return true;
+}
+
 std::unique_ptr<BrowserDialogWindow> makeBrowserDialogWindow(const juce::String& title,
                                                              std::unique_ptr<juce::Component> content,
                                                              juce::Component* centreAround)

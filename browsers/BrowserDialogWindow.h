@@ -17,6 +17,9 @@ public:
 
     void closeButtonPressed() override;
 
+protected:
+    bool escapeKeyPressed() override;
+
 private:
     std::unique_ptr<TarnwhistleLookAndFeel> lookAndFeel;
 
