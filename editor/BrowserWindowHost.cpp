@@ -2,6 +2,7 @@
 
 #include "browsers/BrowserDialogWindow.h"
 #include "browsers/CaptureBrowserComponent.h"
+#include "browsers/CharacterHistoryBrowserComponent.h"
 #include "browsers/CharacterLibraryBrowserComponent.h"
 #include "browsers/DexBrowserComponent.h"
 #include "browsers/DialogSupport.h"
@@ -56,6 +57,7 @@ BrowserWindowHost::~BrowserWindowHost()
     captureChooser.reset();
     exportChooser.reset();
     renamePrompt.reset();
+    confirmBox.reset();
     for (auto& window : madeWindows)
         delete window.getComponent();
     madeWindows.clear();
@@ -449,4 +451,116 @@ void BrowserWindowHost::captureChooserFinished(const juce::File& result, bool re
     }
     if (reopenCaptureLab)
         openCaptureBrowser();
+}
+
+//==============================================================================
+void BrowserWindowHost::openCharacterHistoryBrowser()
+{
+    dismissActiveBrowserDialog();
+
+    auto rows = tarnwhistle::buildCharacterHistorySlots(processor, refresh.baseFamily ? refresh.baseFamily() : juce::String(),
+                                                        processor.getActiveLibraryEntryId(),
+                                                        processor.getActiveCharacterId());
+
+    CharacterHistoryCallbacks callbacks;
+    callbacks.onSelectNode = [weak = Weak(this)](const juce::String& rowId, const tarnwhistle::CharacterHistoryNode& node)
+    {
+        auto* host = weak.get();
+        if (host == nullptr)
+            return;
+        const auto result =
+            host->processor.activateCharacterRow(rowId, node.isBuiltIn ? juce::String() : node.characterId);
+        if (result.failed())
+        {
+            host->showMessage("Character", result.getErrorMessage());
+            return;
+        }
+        if (host->refresh.afterCharacterSelected)
+            host->refresh.afterCharacterSelected(rowId);
+        host->dismissActiveBrowserDialog();
+    };
+    callbacks.onRenameNode = [weak = Weak(this)](const juce::String&, const tarnwhistle::CharacterHistoryNode& node,
+                                                 const juce::String& newName)
+    {
+        auto* host = weak.get();
+        if (host == nullptr || node.characterId.isEmpty())
+            return;
+        const auto result = host->processor.renameCharacter(node.characterId, newName);
+        if (result.failed())
+            host->showMessage("Character", result.getErrorMessage());
+        if (host->refresh.afterCharacterChange)
+            host->refresh.afterCharacterChange();
+    };
+    callbacks.onDeleteNode = [weak = Weak(this)](const juce::String&, const tarnwhistle::CharacterHistoryNode& node)
+    {
+        auto* host = weak.get();
+        if (host == nullptr || node.characterId.isEmpty())
+            return;
+        const auto name = node.displayName.isNotEmpty() ? node.displayName : juce::String("Character");
+        host->confirm("Delete Character",
+                      "Delete \"" + name + "\" from Character Manager?\n\nThis cannot be undone.",
+                      [weak, id = node.characterId]
+                      {
+                          if (auto* live = weak.get())
+                              live->afterCharacterDeleted(live->processor.deleteCharacter(id));
+                      });
+    };
+    callbacks.onDeleteRow = [weak = Weak(this)](const tarnwhistle::CharacterHistorySlot& row)
+    {
+        auto* host = weak.get();
+        if (host == nullptr || row.rowId.isEmpty() || row.isStock)
+            return;
+        const auto name = row.displayName.isNotEmpty() ? row.displayName : juce::String("Character Row");
+        host->confirm("Delete Character Row",
+                      "Delete the entire row \"" + name +
+                          "\" from Character Manager?\n\nAll nodes in this row will be removed.",
+                      [weak, id = row.rowId]
+                      {
+                          if (auto* live = weak.get())
+                              live->afterCharacterDeleted(live->processor.deleteCharacterRow(id));
+                      });
+    };
+
+    auto content = std::make_unique<CharacterHistoryBrowserComponent>(std::move(rows), std::move(callbacks));
+    content->setSize(740, 910);
+    showWindow("Character Manager", std::move(content));
+}
+
+void BrowserWindowHost::confirm(const juce::String& title, const juce::String& message,
+                                std::function<void()> onConfirmed)
+{
+    confirmBox = std::make_unique<juce::AlertWindow>(title, message, juce::MessageBoxIconType::WarningIcon, &editor);
+    confirmBox->addButton("Delete", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    confirmBox->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    auto* box = confirmBox.get();
+    confirmBox->enterModalState(true,
+                                juce::ModalCallbackFunction::create(
+                                    [weak = Weak(this), box, onConfirmed = std::move(onConfirmed)](int result)
+                                    {
+                                        // The host deletes the box with itself; a late answer then does nothing.
+                                        auto* host = weak.get();
+                                        if (host == nullptr || host->confirmBox.get() != box)
+                                            return;
+                                        host->confirmBox.reset();
+                                        if (result == 1)
+                                            onConfirmed();
+                                    }),
+                                false);
+}
+
+void BrowserWindowHost::afterCharacterDeleted(const juce::Result& result)
+{
+    if (result.failed())
+    {
+        showMessage("Character", result.getErrorMessage());
+        return;
+    }
+    if (refresh.afterCharacterChange)
+        refresh.afterCharacterChange();
+    juce::MessageManager::callAsync(
+        [weak = Weak(this)]
+        {
+            if (auto* host = weak.get())
+                host->openCharacterHistoryBrowser();
+        });
 }

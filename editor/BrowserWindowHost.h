@@ -21,6 +21,9 @@ public:
     {
         std::function<void()> afterLibraryAction; // panels, summary, toggles, scene deck, repaint
         std::function<void()> afterSettingChange;  // the library summary
+        std::function<void()> afterCharacterChange; // selector, lineage, panels, toggles, morph caption, repaint
+        std::function<void(const juce::String& rowId)> afterCharacterSelected; // the same, that row chosen
+        std::function<juce::String()> baseFamily;     // the family the Character Manager marks as the base
     };
 
     BrowserWindowHost(juce::Component& editor, SkelvaneAudioProcessor& processor, EditorRefresh refresh);
@@ -32,6 +35,7 @@ public:
     void showLibraryHistoryDialog(const juce::String& dnaId, const juce::String& name);
     void promptRenameLibraryEntry(const juce::String& dnaId, const juce::String& name);
     void promptExportLibraryEntry(const juce::String& dnaId, const juce::String& name);
+    void openCharacterHistoryBrowser();
     void beginCaptureChooser(bool reopenCaptureLab);
     void beginCaptureFileChooser(bool reopenCaptureLab);
     void dismissActiveBrowserDialog();
@@ -39,6 +43,7 @@ public:
     /** The open (or hidden) browser window; null when there is none. */
     juce::DialogWindow* getActiveBrowserDialog() const { return activeBrowserDialog.getComponent(); }
     juce::AlertWindow* getRenamePrompt() const { return renamePrompt.get(); }
+    juce::AlertWindow* getConfirmBox() const { return confirmBox.get(); }
 
     /** Where a finished export chooser's file goes (the chooser's callback calls it). */
     void exportChosenFile(const juce::String& dnaId, juce::File file);
@@ -64,6 +69,8 @@ private:
     void settingChanged();
     void captureChooserFinished(const juce::File& result, bool reopenCaptureLab, bool asFolderCapture);
     struct CardCallbacksMaker;
+    void confirm(const juce::String& title, const juce::String& message, std::function<void()> onConfirmed);
+    void afterCharacterDeleted(const juce::Result& result);
 
     juce::Component& editor;
     SkelvaneAudioProcessor& processor;
@@ -73,7 +80,7 @@ private:
     // Every window made here that may still exist (a dismissed one waits for its
     // posted deletion); all are deleted with the host.
     juce::Array<juce::Component::SafePointer<juce::DialogWindow>> madeWindows;
-    std::unique_ptr<juce::AlertWindow> renamePrompt;
+    std::unique_ptr<juce::AlertWindow> renamePrompt, confirmBox;
     std::unique_ptr<juce::FileChooser> captureChooser, exportChooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(BrowserWindowHost)

@@ -21,11 +21,36 @@ void SkelvaneAudioProcessorEditor::setUpBrowserWindows()
         refreshLibrarySummary();
         repaint(characterSection);
     };
+    refresh.afterCharacterChange = [this]
+    {
+        cachedSelectorCharacterVersion = -1;
+        cachedLineageCharacterVersion = -1;
+        refreshCharacterSelector();
+        refreshLoadedIrPanel();
+        refreshLibrarySummary();
+        refreshToggleButtons();
+        refreshMorphCaption();
+        repaint();
+    };
+    refresh.afterCharacterSelected = [this](const juce::String& rowId)
+    {
+        cachedSelectorCharacterVersion = -1;
+        refreshCharacterSelector();
+        if (const auto index = selectorRowIds.indexOf(rowId); index >= 0)
+            baseCharacterBox.setSelectedId(index + 1, juce::dontSendNotification);
+        refreshLoadedIrPanel();
+        refreshLibrarySummary();
+        refreshToggleButtons();
+        refreshMorphCaption();
+        repaint();
+    };
+    refresh.baseFamily = [this] { return currentBaseFamily(); };
     browserWindows = std::make_unique<BrowserWindowHost>(*this, audioProcessor, std::move(refresh));
 
     captureLabButton.onClick = [this] { browserWindows->openCaptureBrowser(); };
     libraryButton.onClick = [this] { browserWindows->openDexBrowser(); };
     irLibraryOverlay.onClick = [this] { browserWindows->openCharacterLibraryBrowser(); };
+    characterManagerOverlay.onClick = [this] { browserWindows->openCharacterHistoryBrowser(); };
 }
 
 void SkelvaneAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
