@@ -3,6 +3,7 @@
 // state lock, then the counters the windows poll. The two locks are never held
 // together.
 
+#include "library/ExportFiles.h"
 #include "library/JsonFile.h"
 #include "library/LibraryEntryJson.h"
 #include "library/RecordIds.h"
@@ -24,7 +25,8 @@ std::optional<LibraryEntry> sanitised(std::optional<LibraryEntry> entry)
 
 juce::String manifestText(const std::optional<LibraryEntry>& entry)
 {
-    return entry.has_value() ? tarnwhistle::toOneLineJson(tarnwhistle::libraryEntryToJson(*entry)) : juce::String();
+    return entry.has_value() ? tarnwhistle::toOneLineJson(tarnwhistle::libraryEntryToJson(*entry))
+                             : juce::String();
 }
 
 /** Every file below an entry folder with its size: enough to tell whether a
@@ -148,7 +150,8 @@ juce::Result SkelvaneAudioProcessor::archiveLibraryEntry(const juce::String& dna
         dnaId, [&] { return libraryStore.archiveEntry(dnaId); }, "Archived DNA: ");
 }
 
-juce::Result SkelvaneAudioProcessor::renameLibraryEntry(const juce::String& dnaId, const juce::String& newName)
+juce::Result SkelvaneAudioProcessor::renameLibraryEntry(const juce::String& dnaId,
+                                                        const juce::String& newName)
 {
     return changeLibraryEntry(
         dnaId, [&] { return libraryStore.renameEntry(dnaId, newName); }, "Renamed DNA: ");
@@ -204,7 +207,8 @@ juce::Result SkelvaneAudioProcessor::deleteLibraryEntry(const juce::String& dnaI
     return juce::Result::ok();
 }
 
-juce::Result SkelvaneAudioProcessor::appendLibraryHistoryEvent(const juce::String& dnaId, const juce::String& type,
+juce::Result SkelvaneAudioProcessor::appendLibraryHistoryEvent(const juce::String& dnaId,
+                                                               const juce::String& type,
                                                                const juce::String& summary,
                                                                const juce::var& payload)
 {
@@ -244,4 +248,18 @@ juce::Result SkelvaneAudioProcessor::appendLibraryHistoryEvent(const juce::Strin
     if (appended)
         ++libraryVersion;
     return result;
+}
+
+juce::Result SkelvaneAudioProcessor::exportLibraryEntry(const juce::String& dnaId, const juce::File& target)
+{
+    std::optional<LibraryEntry> entry;
+    {
+        const juce::ScopedLock lock(storeLock);
+        entry = libraryStore.loadEntry(dnaId);
+    }
+    if (!entry.has_value())
+        return juce::Result::fail("Library DNA was not found");
+
+    // The file is the user's choice, outside the store: no lock is needed.
+    return tarnwhistle::writeDnaExport(*entry, target);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (plug-in, host, tests,
 # benchmarks) and runs every test. The threaded capture tests also run under
-# ThreadSanitizer, and every plug-in and engine test under AddressSanitizer,
+# ThreadSanitizer, and every records, voicing, library and plug-in test under AddressSanitizer,
 # each in a build folder of its own.
 # Window tests need a display, so the test runs sit inside a virtual X server.
 set -euo pipefail
@@ -17,7 +17,7 @@ for sanitizer in thread address; do
     programs=(plugin)
     if [ "$sanitizer" = address ]; then
         filter='*'
-        programs=(records voicing plugin)
+        programs=(records voicing library plugin)
     fi
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWHISTLE_SANITIZER="$sanitizer" \
         -DTARNWHISTLE_BUILD_HOST=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF

@@ -1,4 +1,6 @@
+#include "library/CharacterStore.h"
 #include "library/RecordIds.h"
+#include "library/SceneStore.h"
 #include "library/StorePaths.h"
 #include "tests/library/LibraryFixture.h"
 
@@ -95,6 +97,39 @@ TEST_F(HostileIds, areNotFoundByAnyLibraryOperationAndTouchNothingOutside)
 
     EXPECT_EQ(snapshotOutside(), before);
     EXPECT_EQ(store.listEntries(true).size(), 1);
+}
+
+TEST_F(HostileIds, areNotFoundByAnySceneOrCharacterOperationAndTouchNothingOutside)
+{
+    const auto before = snapshotOutside();
+    SceneStore scenes(root);
+    CharacterStore characters(root);
+
+    for (const auto& id : hostileIds())
+    {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_FALSE(scenes.loadScene(id).has_value());
+        EXPECT_EQ(scenes.renameScene(id, "Owned").getErrorMessage(), "Scene was not found");
+        EXPECT_EQ(scenes.deleteScene(id).getErrorMessage(), "Scene was not found");
+
+        EXPECT_FALSE(characters.loadCharacter(id).has_value());
+        EXPECT_EQ(characters.renameCharacter(id, "Owned").getErrorMessage(), "Character was not found");
+        EXPECT_EQ(characters.deleteCharacter(id).getErrorMessage(), "Character was not found");
+        EXPECT_EQ(characters.setManagerSelection(id, {}).getErrorMessage(), "Character was not found");
+
+        CharacterRow row;
+        row.characterId = id;
+        EXPECT_EQ(characters.saveCharacter(row).getErrorMessage(), id.isEmpty() ? "" : "Could not write Character file");
+
+        if (isLegacySceneId(id))
+            continue; // a legal scene id
+        SceneRecord scene;
+        scene.sceneId = id;
+        scene.stateBlob = juce::MemoryBlock("abc", 3);
+        EXPECT_EQ(scenes.saveScene(scene).getErrorMessage(), id.isEmpty() ? "" : "Could not write Scene file");
+    }
+
+    EXPECT_EQ(snapshotOutside(), before);
 }
 
 TEST_F(HostileIds, aCaptureWithAHostileIdGetsAFreshOne)

@@ -20,15 +20,15 @@ struct Counters
 
     static Counters of(const SkelvaneAudioProcessor& p)
     {
-        return { p.getStatusVersion(), p.getLibraryVersion(), p.getSceneVersion(), p.getCharacterVersion() };
+        return {p.getStatusVersion(), p.getLibraryVersion(), p.getSceneVersion(), p.getCharacterVersion()};
     }
 
     /** How far each counter moved since this snapshot, as "status library scene character". */
     juce::String movedIn(const SkelvaneAudioProcessor& p) const
     {
         const auto now = of(p);
-        return juce::String(now.status - status) + " " + juce::String(now.library - library) + " "
-               + juce::String(now.scene - scene) + " " + juce::String(now.character - character);
+        return juce::String(now.status - status) + " " + juce::String(now.library - library) + " " +
+               juce::String(now.scene - scene) + " " + juce::String(now.character - character);
     }
 };
 
@@ -46,7 +46,7 @@ protected:
 
     TemporaryHome home;
     juce::File root = getDataDirectory();
-    LibraryStore library{ root };
+    LibraryStore library{root};
     std::unique_ptr<SkelvaneAudioProcessor> owned = std::make_unique<SkelvaneAudioProcessor>();
     SkelvaneAudioProcessor& processor = *owned;
 

@@ -91,14 +91,14 @@ TEST_F(LibraryActions, unknownIdsFailWithoutMovingAnything)
     const auto status = processor.getStatusMessage();
 
     const std::vector<std::pair<juce::String, juce::Result>> cases{
-        { "activate", processor.activateLibraryEntry("11111111-2222-4333-8444-555555555555", true) },
-        { "activate crafted", processor.activateLibraryEntry("../" + entry.dnaId, true) },
-        { "delete", processor.deleteLibraryEntry("11111111-2222-4333-8444-555555555555") },
-        { "append", processor.appendLibraryHistoryEvent("11111111-2222-4333-8444-555555555555", "x", "y", {}) },
-        { "approve", processor.approveLibraryEntry("11111111-2222-4333-8444-555555555555") },
-        { "archive", processor.archiveLibraryEntry("") },
-        { "rename", processor.renameLibraryEntry("11111111-2222-4333-8444-555555555555", "Name") },
-        { "favourite", processor.setLibraryEntryFavourite("11111111-2222-4333-8444-555555555555", true) },
+        {"activate", processor.activateLibraryEntry("11111111-2222-4333-8444-555555555555", true)},
+        {"activate crafted", processor.activateLibraryEntry("../" + entry.dnaId, true)},
+        {"delete", processor.deleteLibraryEntry("11111111-2222-4333-8444-555555555555")},
+        {"append", processor.appendLibraryHistoryEvent("11111111-2222-4333-8444-555555555555", "x", "y", {})},
+        {"approve", processor.approveLibraryEntry("11111111-2222-4333-8444-555555555555")},
+        {"archive", processor.archiveLibraryEntry("")},
+        {"rename", processor.renameLibraryEntry("11111111-2222-4333-8444-555555555555", "Name")},
+        {"favourite", processor.setLibraryEntryFavourite("11111111-2222-4333-8444-555555555555", true)},
     };
     for (const auto& [action, result] : cases)
     {
@@ -124,14 +124,16 @@ TEST_F(LibraryActions, changesShowTheirStatusOnlyForTheActiveEntry)
         const char* storedName;
     };
     const std::vector<Case> cases{
-        { "approve", [](auto& p, auto& id) { return p.approveLibraryEntry(id); }, "Approved DNA: ", "Big Hall" },
-        { "archive", [](auto& p, auto& id) { return p.archiveLibraryEntry(id); }, "Archived DNA: ", "Big Hall" },
-        { "rename", [](auto& p, auto& id) { return p.renameLibraryEntry(id, "  grand_room "); }, "Renamed DNA: ",
-          "Grand Room" },
-        { "favourite", [](auto& p, auto& id) { return p.setLibraryEntryFavourite(id, true); }, "Favorited DNA: ",
-          "Big Hall" },
-        { "unfavourite", [](auto& p, auto& id) { return p.setLibraryEntryFavourite(id, false); },
-          "Removed favorite: ", "Big Hall" },
+        {"approve", [](auto& p, auto& id) { return p.approveLibraryEntry(id); },
+         "Approved DNA: ", "Big Hall"},
+        {"archive", [](auto& p, auto& id) { return p.archiveLibraryEntry(id); },
+         "Archived DNA: ", "Big Hall"},
+        {"rename", [](auto& p, auto& id) { return p.renameLibraryEntry(id, "  grand_room "); },
+         "Renamed DNA: ", "Grand Room"},
+        {"favourite", [](auto& p, auto& id) { return p.setLibraryEntryFavourite(id, true); },
+         "Favorited DNA: ", "Big Hall"},
+        {"unfavourite", [](auto& p, auto& id) { return p.setLibraryEntryFavourite(id, false); },
+         "Removed favorite: ", "Big Hall"},
     };
 
     for (const auto& c : cases)
@@ -264,12 +266,13 @@ TEST_F(LibraryActions, historyEventsAreAppendedWithTheirType)
     {
         juce::String type, expected;
     };
-    for (const auto& c : { Case{ "merge", "merge" }, Case{ "", "log" }, Case{ "  ", "log" } })
+    for (const auto& c : {Case{"merge", "merge"}, Case{"", "log"}, Case{"  ", "log"}})
     {
         const Counters counters = Counters::of(processor);
         juce::var payload(new juce::DynamicObject());
         payload.getDynamicObject()->setProperty("blend", 40);
-        ASSERT_TRUE(processor.appendLibraryHistoryEvent(entry.dnaId, c.type, "Merged into Hall", payload).wasOk());
+        ASSERT_TRUE(
+            processor.appendLibraryHistoryEvent(entry.dnaId, c.type, "Merged into Hall", payload).wasOk());
         EXPECT_EQ(counters.movedIn(processor), "0 1 0 0");
 
         const auto history = processor.getLibraryEntryHistory(entry.dnaId);
@@ -342,4 +345,21 @@ TEST_F(LibraryActions, aManifestProfileIsHeldToItsRangesBeforeItMovesParameters)
     EXPECT_EQ(active.primaryCharacterIndex, 5);
     EXPECT_EQ(active.msBalance, 1.0f);
     EXPECT_EQ(active.width, 0.0f);
+}
+
+TEST_F(LibraryActions, anExportWritesTheEntryWhereTheUserChoseAndMovesNothing)
+{
+    const auto entry = storeActiveEntry();
+    const auto target = home.folder().getChildFile("exports/not yet/hall.tarndna");
+    const Counters counters = Counters::of(processor);
+
+    ASSERT_TRUE(processor.exportLibraryEntry(entry.dnaId, target).wasOk());
+    const auto json = tarnwhistle::readJsonFile(target);
+    EXPECT_EQ(json["kind"].toString(), "tarndna");
+    EXPECT_EQ(json["dna"]["dna_id"].toString(), entry.dnaId);
+    EXPECT_EQ(json["dna"]["name"].toString(), "Big Hall");
+
+    EXPECT_EQ(processor.exportLibraryEntry("11111111-2222-4333-8444-555555555555", target).getErrorMessage(),
+              "Library DNA was not found");
+    EXPECT_EQ(counters.movedIn(processor), "0 0 0 0");
 }
