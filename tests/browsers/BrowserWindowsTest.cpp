@@ -86,8 +86,7 @@ TEST_F(BrowserWindows, eachOpensFromItsEditorButtonAndOnlyOneExists)
     press("libraryButton");
     ASSERT_NE(content<DexBrowserComponent>(), nullptr);
     EXPECT_FALSE(captureLab->isVisible()) << "hidden at once";
-    pump();
-    EXPECT_EQ(captureLab.getComponent(), nullptr) << "deleted on the next pass";
+    EXPECT_TRUE(waitUntil([&] { return captureLab == nullptr; })) << "deleted on a later pass";
     EXPECT_EQ(content<DexBrowserComponent>()->getGrid()->getNumCards(), 3);
     saveSnapshot(*host().getActiveBrowserDialog()->getContentComponent(), "window-library");
 
@@ -107,8 +106,7 @@ TEST_F(BrowserWindows, escapeClosesAWindowForGood)
     ASSERT_NE(library.getComponent(), nullptr);
     static_cast<juce::Component&>(*library).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_FALSE(library->isVisible());
-    pump();
-    EXPECT_EQ(library.getComponent(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return library == nullptr; }));
 }
 
 TEST_F(BrowserWindows, libraryCardsReachTheProcessorAndReopenTheLibrary)

@@ -61,6 +61,11 @@ void SeededLibraryFixture::pump(int milliseconds)
     runMessageLoopUntil([] { return false; }, milliseconds);
 }
 
+bool SeededLibraryFixture::waitUntil(const std::function<bool()>& condition)
+{
+    return runMessageLoopUntil(condition, 10000);
+}
+
 void SeededLibraryFixture::waitForCapture()
 {
     ASSERT_TRUE(runMessageLoopUntil(

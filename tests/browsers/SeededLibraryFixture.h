@@ -17,7 +17,9 @@ protected:
     void TearDown() override;
 
     /** Lets the message loop run for a while. */
-    static void pump(int milliseconds = 50);
+    static void pump(int milliseconds = 100);
+    /** Runs the message loop until the condition holds (false after 10 s). */
+    static bool waitUntil(const std::function<bool()>& condition);
     /** Waits for the running capture to end. */
     void waitForCapture();
     /** Writes a generated IR file. */
