@@ -124,9 +124,17 @@ void saveSnapshot(juce::Component& component, const juce::String& name)
 }
 
 WindowManager::WindowManager()
+    : displayLock("tarnwhistle-window-manager" +
+                  juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).retainCharacters("0123456789"))
 {
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
-        running = process.start("openbox", 0);
+    const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    if (display.isEmpty())
+        return;
+    // Test programs run side by side on one X server: a second window manager
+    // taking over, or the first one quitting, while windows are up ends the
+    // other program with an X error. One at a time.
+    locked = displayLock.enter(120000);
+    running = process.start("openbox", 0);
     if (running)
         runMessageLoopUntil([] { return false; }, 300);
 }
@@ -134,7 +142,12 @@ WindowManager::WindowManager()
 WindowManager::~WindowManager()
 {
     if (running)
+    {
         process.kill();
+        process.waitForProcessToFinish(5000);
+    }
+    if (locked)
+        displayLock.exit();
 }
 
 } // namespace tarnwhistle::test

@@ -77,8 +77,9 @@ public:
     ~WindowManager();
 
 private:
+    juce::InterProcessLock displayLock;
     juce::ChildProcess process;
-    bool running = false;
+    bool running = false, locked = false;
 };
 
 } // namespace tarnwhistle::test
