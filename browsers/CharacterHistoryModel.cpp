@@ -19,7 +19,8 @@ juce::String familyOf(const CharacterRow& character)
     return canonicalFamilyName(character.family.isNotEmpty() ? character.family : character.name);
 }
 
-void finishRow(CharacterHistorySlot& row, const juce::String& baseFamily, const juce::String& activeCharacterId)
+void finishRow(CharacterHistorySlot& row, const juce::String& baseFamily,
+               const juce::String& activeCharacterId)
 {
     std::stable_sort(row.nodes.begin(), row.nodes.end(),
                      [](const CharacterHistoryNode& a, const CharacterHistoryNode& b)
@@ -33,10 +34,11 @@ void finishRow(CharacterHistorySlot& row, const juce::String& baseFamily, const 
         row.nodes.insert(row.nodes.begin(), std::move(builtIn));
     }
 
-    const auto found = row.selectedCharacterId.isNotEmpty()
-                       && std::any_of(row.nodes.begin(), row.nodes.end(),
-                                      [&row](const CharacterHistoryNode& node)
-                                      { return !node.isBuiltIn && node.characterId == row.selectedCharacterId; });
+    const auto found = row.selectedCharacterId.isNotEmpty() &&
+                       std::any_of(row.nodes.begin(), row.nodes.end(),
+                                   [&row](const CharacterHistoryNode& node) {
+                                       return !node.isBuiltIn && node.characterId == row.selectedCharacterId;
+                                   });
 
     if (row.isStock && row.stockHasCustom && !row.hasSelection)
     {
@@ -57,14 +59,17 @@ void finishRow(CharacterHistorySlot& row, const juce::String& baseFamily, const 
     if (row.isStock)
         row.builtInSelected = row.selectedCharacterId.isEmpty();
     row.activeCharacterId = activeCharacterId;
-    row.isCurrentBase = row.isStock && activeCharacterId.isEmpty() && row.displayName.equalsIgnoreCase(baseFamily);
-    row.mergeNodeCount = static_cast<int>(
-        std::count_if(row.nodes.begin(), row.nodes.end(), [](const CharacterHistoryNode& node) { return !node.isBuiltIn; }));
+    row.isCurrentBase =
+        row.isStock && activeCharacterId.isEmpty() && row.displayName.equalsIgnoreCase(baseFamily);
+    row.mergeNodeCount =
+        static_cast<int>(std::count_if(row.nodes.begin(), row.nodes.end(),
+                                       [](const CharacterHistoryNode& node) { return !node.isBuiltIn; }));
 }
 } // namespace
 
-CharacterHistorySlot& findOrAddCharacterSlot(std::vector<CharacterHistorySlot>& rows, const juce::String& rowId,
-                                             const juce::String& displayName, const juce::String& family)
+CharacterHistorySlot& findOrAddCharacterSlot(std::vector<CharacterHistorySlot>& rows,
+                                             const juce::String& rowId, const juce::String& displayName,
+                                             const juce::String& family)
 {
     for (auto& row : rows)
         if (row.rowId == rowId)

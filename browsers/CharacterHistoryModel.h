@@ -58,8 +58,9 @@ std::vector<CharacterHistorySlot> buildCharacterHistorySlots(const juce::Array<C
                                                              const juce::String& activeCharacterId);
 
 /** The row with that id (exact match), appended when there is none. */
-CharacterHistorySlot& findOrAddCharacterSlot(std::vector<CharacterHistorySlot>& rows, const juce::String& rowId,
-                                             const juce::String& displayName, const juce::String& family);
+CharacterHistorySlot& findOrAddCharacterSlot(std::vector<CharacterHistorySlot>& rows,
+                                             const juce::String& rowId, const juce::String& displayName,
+                                             const juce::String& family);
 
 /** The object a Character file keeps for a node in its "history_nodes" list. */
 juce::var characterHistoryEventToJson(const CharacterHistoryNode& node);

@@ -76,12 +76,11 @@ void SkelvaneAudioProcessorEditor::mergeLoadedIrIntoCharacter()
 
     const auto history = currentCharacterLoadState();
     const auto mergeIndex = (history.isArray() ? history.size() : 0) + 1;
-    const auto irName = entry.has_value() ? (entry->name.isNotEmpty() ? entry->name : entry->sourceName)
-                                          : profile.sourceName;
-    const auto resultName = family.isNotEmpty()
-                                ? family + "(" + juce::String(mergeIndex) + ")+"
-                                      + (irName.isNotEmpty() ? irName : juce::String("IR"))
-                                : baseName;
+    const auto irName =
+        entry.has_value() ? (entry->name.isNotEmpty() ? entry->name : entry->sourceName) : profile.sourceName;
+    const auto resultName = family.isNotEmpty() ? family + "(" + juce::String(mergeIndex) + ")+" +
+                                                      (irName.isNotEmpty() ? irName : juce::String("IR"))
+                                                : baseName;
     const auto blend = shapeSlider(blendAmountSlot).getValue();
     const auto blendPercent = percentText(blend);
     const auto now = juce::Time::currentTimeMillis();
@@ -179,8 +178,8 @@ void SkelvaneAudioProcessorEditor::promptExportCurrentCharacter()
 
     EditorDialogs::FileRequest request;
     request.title = "Export Tarnwhistle Character";
-    request.initialFile =
-        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile(fileName + characterExtension);
+    request.initialFile = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                              .getChildFile(fileName + characterExtension);
     request.patterns = "*.tarnchar";
     request.saving = true;
     dialogs->chooseFile(request,
@@ -212,22 +211,24 @@ void SkelvaneAudioProcessorEditor::exportCurrentCharacterChosen(const juce::File
         return;
     }
 
-    dialogs->confirm(*this, "Export Character",
-                     target.getFileName() + " already exists. Do you want to replace it?", "Replace",
-                     [safeThis = juce::Component::SafePointer<SkelvaneAudioProcessorEditor>(this), target](bool replace)
-                     {
-                         if (safeThis != nullptr && replace)
-                             safeThis->exportCharacterTo(target);
-                     });
+    dialogs->confirm(
+        *this, "Export Character", target.getFileName() + " already exists. Do you want to replace it?",
+        "Replace",
+        [safeThis = juce::Component::SafePointer<SkelvaneAudioProcessorEditor>(this), target](bool replace)
+        {
+            if (safeThis != nullptr && replace)
+                safeThis->exportCharacterTo(target);
+        });
 }
 
 void SkelvaneAudioProcessorEditor::exportCharacterTo(const juce::File& target)
 {
     const auto characterId = activeStoredCharacterId();
-    const auto result = characterId.isNotEmpty()
-                            ? audioProcessor.exportCharacterRow(characterId, target)
-                            : audioProcessor.exportCurrentCharacter(target, currentCharacterName(),
-                                                                    currentBaseFamily(), currentCharacterLoadState());
+    const auto result =
+        characterId.isNotEmpty()
+            ? audioProcessor.exportCharacterRow(characterId, target)
+            : audioProcessor.exportCurrentCharacter(target, currentCharacterName(), currentBaseFamily(),
+                                                    currentCharacterLoadState());
     if (result.failed())
         showActionFailure("Export Character", result);
 }

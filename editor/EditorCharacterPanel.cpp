@@ -76,9 +76,9 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
     const auto progressVersion = audioProcessor.getCaptureProgressVersion();
     const auto characterVersion = audioProcessor.getCharacterVersion();
     const auto stockIndex = currentStockCharacterIndex();
-    if (statusVersion == cachedStatusVersion && analysisRunning == cachedAnalysisRunning
-        && libraryVersion == cachedPanelLibraryVersion && progressVersion == cachedCaptureProgressVersion
-        && characterVersion == cachedPanelCharacterVersion && stockIndex == cachedPanelStockIndex)
+    if (statusVersion == cachedStatusVersion && analysisRunning == cachedAnalysisRunning &&
+        libraryVersion == cachedPanelLibraryVersion && progressVersion == cachedCaptureProgressVersion &&
+        characterVersion == cachedPanelCharacterVersion && stockIndex == cachedPanelStockIndex)
         return;
     cachedStatusVersion = statusVersion;
     cachedAnalysisRunning = analysisRunning;
@@ -96,8 +96,8 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
     auto name = currentCharacterName();
     if (name.isEmpty())
         name = "Current character";
-    const auto base = "Base Character " + name + "  |  Blend Amount "
-                      + percentOf(shapeSlider(blendAmountSlot).getValue());
+    const auto base =
+        "Base Character " + name + "  |  Blend Amount " + percentOf(shapeSlider(blendAmountSlot).getValue());
 
     juce::String title, description;
     juce::Colour titleColour;
@@ -105,18 +105,19 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
     {
         title = "Capturing " + (progress.folder.isNotEmpty() ? progress.folder : juce::String("IR folder"));
         titleColour = textColour.withAlpha(0.96f);
-        description = juce::String(progress.processed) + " / " + juce::String(progress.total) + " analysed"
-                      + separator + juce::String(progress.added) + " accepted" + separator
-                      + juce::String(progress.review) + " review" + separator + juce::String(progress.rejected)
-                      + " rejected" + separator + juce::String(progress.merged) + " merged" + separator + base;
+        description = juce::String(progress.processed) + " / " + juce::String(progress.total) + " analysed" +
+                      separator + juce::String(progress.added) + " accepted" + separator +
+                      juce::String(progress.review) + " review" + separator +
+                      juce::String(progress.rejected) + " rejected" + separator +
+                      juce::String(progress.merged) + " merged" + separator + base;
     }
     else if (analysisRunning)
     {
         title = status;
         titleColour = textColour.withAlpha(0.96f);
         description = "Reading timing, bloom, width, shimmer, and tail shape. The new IR lands in Library "
-                      "automatically so you can hear it again or go back to base."
-                      + separator + base;
+                      "automatically so you can hear it again or go back to base." +
+                      separator + base;
     }
     else if (profile.valid)
     {
@@ -133,9 +134,9 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
         else if (entry.has_value() && entry->status == LibraryEntryStatus::review)
             lines.add("Needs review");
         if (progress.total > 1 && progress.processed == progress.total)
-            lines.add("Folder complete: " + juce::String(progress.added) + " accepted, "
-                      + juce::String(progress.review) + " waiting review, " + juce::String(progress.rejected)
-                      + " rejected, " + juce::String(progress.merged) + " merged");
+            lines.add("Folder complete: " + juce::String(progress.added) + " accepted, " +
+                      juce::String(progress.review) + " waiting review, " + juce::String(progress.rejected) +
+                      " rejected, " + juce::String(progress.merged) + " merged");
         lines.add("IR is loaded for audition");
         lines.add(base);
         lines.add(profile.familyName + " " + percentOf(profile.analysisConfidence));
@@ -146,18 +147,19 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
     {
         title = "NO IR SELECTED";
         titleColour = textColour.withAlpha(0.94f);
-        description = base + separator + juce::String(progress.processed) + " analysed" + separator
-                      + juce::String(progress.added + progress.review) + " saved" + separator
-                      + juce::String(progress.rejected) + " skipped" + separator + juce::String(progress.merged)
-                      + " duplicate merges" + separator + "Open IR Library to sort them.";
+        description = base + separator + juce::String(progress.processed) + " analysed" + separator +
+                      juce::String(progress.added + progress.review) + " saved" + separator +
+                      juce::String(progress.rejected) + " skipped" + separator +
+                      juce::String(progress.merged) + " duplicate merges" + separator +
+                      "Open IR Library to sort them.";
     }
     else
     {
         title = "NO IR SELECTED";
         titleColour = mutedTextColour.withAlpha(0.92f);
-        description = base + separator
-                      + "Capture or recall an IR to audition it. Until an IR is loaded, Blend Amount does not "
-                        "change the sound.";
+        description = base + separator +
+                      "Capture or recall an IR to audition it. Until an IR is loaded, Blend Amount does not "
+                      "change the sound.";
     }
 
     setLabelText(loadedIrNameLabel, title);
@@ -177,8 +179,8 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
 //==============================================================================
 void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
 {
-    if (audioProcessor.getCharacterVersion() != cachedSelectorCharacterVersion
-        || currentStockCharacterIndex() != cachedSelectorStockIndex)
+    if (audioProcessor.getCharacterVersion() != cachedSelectorCharacterVersion ||
+        currentStockCharacterIndex() != cachedSelectorStockIndex)
         refreshCharacterSelector();
 
     const auto name = currentCharacterName();
@@ -188,11 +190,11 @@ void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
     const auto characterVersion = audioProcessor.getCharacterVersion();
     const auto sceneVersion = audioProcessor.getSceneVersion();
     const auto hasImportedIr = audioProcessor.hasImportedIrProfile();
-    if (libraryVersion == cachedSummaryLibraryVersion && characterVersion == cachedSelectorCharacterVersion
-        && sceneVersion == cachedSummarySceneVersion && name == cachedCharacterName
-        && activeEntryId == cachedActiveEntryId && libraryFavouritesOnly == cachedFavouritesOnly
-        && librarySearchText == cachedSearchText && irLibrarySortMode == cachedIrLibrarySortMode
-        && hasImportedIr == cachedHasImportedIr)
+    if (libraryVersion == cachedSummaryLibraryVersion && characterVersion == cachedSelectorCharacterVersion &&
+        sceneVersion == cachedSummarySceneVersion && name == cachedCharacterName &&
+        activeEntryId == cachedActiveEntryId && libraryFavouritesOnly == cachedFavouritesOnly &&
+        librarySearchText == cachedSearchText && irLibrarySortMode == cachedIrLibrarySortMode &&
+        hasImportedIr == cachedHasImportedIr)
         return;
 
     cachedSummaryLibraryVersion = libraryVersion;
@@ -220,10 +222,10 @@ void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
     const auto familyIndex = juce::jmax(
         0, SkelvaneAudioProcessor::getStockCharacterNames().indexOf(canonicalFamilyName(family), true));
     setLabelText(characterNameLabel,
-                 (name.isNotEmpty() ? name : juce::String("Current Character")) + " manager"
-                     + (familyLatestCharacterName[static_cast<std::size_t>(familyIndex)].isNotEmpty()
-                            ? "  |  Latest merge saved"
-                            : "  |  Stock"));
+                 (name.isNotEmpty() ? name : juce::String("Current Character")) + " manager" +
+                     (familyLatestCharacterName[static_cast<std::size_t>(familyIndex)].isNotEmpty()
+                          ? "  |  Latest merge saved"
+                          : "  |  Stock"));
 
     juce::String hint = "Open Character Manager to browse the six stock families and your merged or imported "
                         "Characters. Selecting a node makes that Character the new BASE CHARACTER.";
@@ -239,15 +241,15 @@ void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
     setLabelText(characterHintLabel, hint);
     characterManagerOverlay.setEnabled(true);
 
-    setLabelText(librarySummaryLabel, juce::String(savedIrCount) + (savedIrCount == 1 ? " saved IR" : " saved IRs")
-                                          + separator + juce::String(favouriteIrCount)
-                                          + (favouriteIrCount == 1 ? " favorite" : " favorites"));
+    setLabelText(librarySummaryLabel,
+                 juce::String(savedIrCount) + (savedIrCount == 1 ? " saved IR" : " saved IRs") + separator +
+                     juce::String(favouriteIrCount) + (favouriteIrCount == 1 ? " favorite" : " favorites"));
 
     static const char* const sortTexts[] = {"Sort recent", "Sort tail",     "Sort family",
                                             "Sort traits", "Sort favorite", "Sort confidence"};
-    auto libraryHint = "Scene " + (activeSceneName.isNotEmpty() ? activeSceneName : juce::String("Current Scene"))
-                       + separator
-                       + sortTexts[juce::isPositiveAndBelow(irLibrarySortMode, 6) ? irLibrarySortMode : 0];
+    auto libraryHint =
+        "Scene " + (activeSceneName.isNotEmpty() ? activeSceneName : juce::String("Current Scene")) +
+        separator + sortTexts[juce::isPositiveAndBelow(irLibrarySortMode, 6) ? irLibrarySortMode : 0];
     if (libraryFavouritesOnly)
         libraryHint << separator << "Favorites only";
     if (librarySearchText.isNotEmpty())
@@ -290,8 +292,8 @@ void SkelvaneAudioProcessorEditor::refreshCharacterSelector()
     const auto activeCharacterId = audioProcessor.getActiveCharacterId();
     // Read before the rows, so a change made while they are read shows next tick.
     const auto version = audioProcessor.getCharacterVersion();
-    const auto rows = buildCharacterHistorySlots(audioProcessor, base, audioProcessor.getActiveLibraryEntryId(),
-                                                 activeCharacterId);
+    const auto rows = buildCharacterHistorySlots(audioProcessor, base,
+                                                 audioProcessor.getActiveLibraryEntryId(), activeCharacterId);
 
     selectorRebuilding = true;
     baseCharacterBox.clear(juce::dontSendNotification);
@@ -304,14 +306,17 @@ void SkelvaneAudioProcessorEditor::refreshCharacterSelector()
     for (const auto& row : rows)
     {
         ++itemId;
-        const auto holdsActive = std::any_of(row.nodes.begin(), row.nodes.end(),
-                                             [&row](const CharacterHistoryNode& node)
-                                             { return !node.isBuiltIn && node.characterId == row.activeCharacterId; });
+        const auto holdsActive =
+            std::any_of(row.nodes.begin(), row.nodes.end(),
+                        [&row](const CharacterHistoryNode& node)
+                        { return !node.isBuiltIn && node.characterId == row.activeCharacterId; });
         const auto inRow = holdsActive ? row.activeCharacterId : juce::String();
 
         juce::String characterId;
         if (!row.isCurrentBase)
-            characterId = inRow.isNotEmpty() ? inRow : row.builtInSelected ? juce::String() : row.selectedCharacterId;
+            characterId = inRow.isNotEmpty()    ? inRow
+                          : row.builtInSelected ? juce::String()
+                                                : row.selectedCharacterId;
 
         auto text = row.displayName;
         if (characterId.isNotEmpty())
@@ -325,9 +330,11 @@ void SkelvaneAudioProcessorEditor::refreshCharacterSelector()
             text = "Character";
 
         juce::String family;
-        const auto character = characterId.isNotEmpty() ? audioProcessor.getCharacter(characterId) : std::nullopt;
+        const auto character =
+            characterId.isNotEmpty() ? audioProcessor.getCharacter(characterId) : std::nullopt;
         if (character.has_value())
-            family = canonicalFamilyName(character->family.isNotEmpty() ? character->family : character->name);
+            family =
+                canonicalFamilyName(character->family.isNotEmpty() ? character->family : character->name);
         else
             family = row.isStock ? row.displayName : canonicalFamilyName(row.displayName);
 
@@ -388,7 +395,8 @@ void SkelvaneAudioProcessorEditor::refreshToggleButtons()
     setLabelText(shapeCaption(tailGlowSlot), late ? "TAIL GLOW ON" : "TAIL GLOW OFF");
     setLabelText(shapeCaption(mixSlot), wet ? "DRY 0% WET 100%" : "BLEND");
 
-    for (const auto& [slot, on] : {std::pair<int, bool>{earlyPopSlot, early}, std::pair<int, bool>{tailGlowSlot, late}})
+    for (const auto& [slot, on] :
+         {std::pair<int, bool>{earlyPopSlot, early}, std::pair<int, bool>{tailGlowSlot, late}})
     {
         shapeSlider(slot).setEnabled(on);
         shapeSlider(slot).setAlpha(on ? 1.0f : 0.35f);

@@ -8,13 +8,16 @@ NativeEditorDialogs::~NativeEditorDialogs() = default;
 void NativeEditorDialogs::showWarning(juce::Component& owner, const juce::String& title,
                                       const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message, "OK", &owner);
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message, "OK",
+                                           &owner);
 }
 
 void NativeEditorDialogs::promptForText(juce::Component& owner, const TextPrompt& prompt,
                                         std::function<void(int result, const juce::String& text)> done)
 {
-    auto* window = new juce::AlertWindow(prompt.title, prompt.message, juce::MessageBoxIconType::NoIcon, &owner);
+    // Centred on the editor once, but not tied to it: the prompt may outlive
+    // the editor, and a later layout pass must not look for it.
+    auto* window = new juce::AlertWindow(prompt.title, prompt.message, juce::MessageBoxIconType::NoIcon);
     window->addTextEditor("presetName", prompt.fieldText, "Name", false);
     window->addButton(prompt.confirmText, 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
@@ -32,8 +35,9 @@ void NativeEditorDialogs::promptForText(juce::Component& owner, const TextPrompt
                             false);
 }
 
-void NativeEditorDialogs::confirm(juce::Component& owner, const juce::String& title, const juce::String& message,
-                                  const juce::String& confirmText, std::function<void(bool confirmed)> done)
+void NativeEditorDialogs::confirm(juce::Component& owner, const juce::String& title,
+                                  const juce::String& message, const juce::String& confirmText,
+                                  std::function<void(bool confirmed)> done)
 {
     auto options = juce::MessageBoxOptions()
                        .withIconType(juce::MessageBoxIconType::WarningIcon)
@@ -45,13 +49,15 @@ void NativeEditorDialogs::confirm(juce::Component& owner, const juce::String& ti
     juce::AlertWindow::showAsync(options, [done = std::move(done)](int result) { done(result == 1); });
 }
 
-void NativeEditorDialogs::chooseFile(const FileRequest& request, std::function<void(const juce::File& chosen)> done)
+void NativeEditorDialogs::chooseFile(const FileRequest& request,
+                                     std::function<void(const juce::File& chosen)> done)
 {
     chooser = std::make_unique<juce::FileChooser>(request.title, request.initialFile, request.patterns, true);
 
-    auto flags = request.saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                      | juce::FileBrowserComponent::warnAboutOverwriting
-                                : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    auto flags = request.saving
+                     ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                           juce::FileBrowserComponent::warnAboutOverwriting
+                     : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (request.foldersToo)
         flags |= juce::FileBrowserComponent::canSelectDirectories;
 

@@ -16,7 +16,8 @@ public:
     virtual ~EditorDialogs() = default;
 
     /** A warning box with one "OK" button. */
-    virtual void showWarning(juce::Component& owner, const juce::String& title, const juce::String& message) = 0;
+    virtual void showWarning(juce::Component& owner, const juce::String& title,
+                             const juce::String& message) = 0;
 
     /** A prompt with one text field "presetName" labelled "Name" and the buttons
         confirmText (result 1, Return) and "Cancel" (result 0, Escape). */
@@ -41,7 +42,8 @@ public:
         bool saving = false;
         bool foldersToo = false;
     };
-    virtual void chooseFile(const FileRequest& request, std::function<void(const juce::File& chosen)> done) = 0;
+    virtual void chooseFile(const FileRequest& request,
+                            std::function<void(const juce::File& chosen)> done) = 0;
 };
 
 /** The dialogs of the desktop: alert windows and the system's file chooser. */

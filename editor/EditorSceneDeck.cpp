@@ -1,6 +1,7 @@
 // The scene deck in the header: the stored scenes and three commands.
 
 #include "editor/SkelvaneAudioProcessorEditor.h"
+#include "look/TarnwhistleLookAndFeel.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 
 using namespace tarnwhistle;
@@ -33,6 +34,7 @@ void SkelvaneAudioProcessorEditor::refreshSceneDeck()
     // box reports no change when its selected item is chosen again, and choosing
     // the active scene must load it again.
     sceneDeckBox.setSelectedId(0, juce::dontSendNotification);
+    sceneDeckBox.getProperties().set(TarnwhistleLookAndFeel::nothingSelectedTextIsValueProperty, true);
     sceneDeckBox.setTextWhenNothingSelected("Scene: " + activeSceneName);
 
     sceneDeckRebuilding = false;
@@ -113,7 +115,8 @@ void SkelvaneAudioProcessorEditor::promptRenameScene()
         return;
     }
 
-    dialogs->promptForText(*this, {"Rename Current Scene", "Update the scene name.", activeSceneName, "Rename"},
+    dialogs->promptForText(*this,
+                           {"Rename Current Scene", "Update the scene name.", activeSceneName, "Rename"},
                            [safeThis = juce::Component::SafePointer<SkelvaneAudioProcessorEditor>(this)](
                                int result, const juce::String& text)
                            {

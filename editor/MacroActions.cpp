@@ -17,8 +17,8 @@ MacroStep nudge(const char* id, float delta)
         float low, high;
     };
     static const Range ranges[] = {
-        {Id::distance, 0.0f, 20.0f},   {Id::predelayMs, 0.0f, 120.0f}, {Id::output, -18.0f, 18.0f},
-        {Id::clarity, -1.0f, 1.0f},    {Id::transient, -1.0f, 1.0f},   {Id::msBalance, -1.0f, 1.0f},
+        {Id::distance, 0.0f, 20.0f}, {Id::predelayMs, 0.0f, 120.0f}, {Id::output, -18.0f, 18.0f},
+        {Id::clarity, -1.0f, 1.0f},  {Id::transient, -1.0f, 1.0f},   {Id::msBalance, -1.0f, 1.0f},
     };
     for (const auto& range : ranges)
         if (juce::String(range.id) == id)
@@ -63,17 +63,17 @@ juce::Array<MacroStep> macroSteps(int index)
                 nudge(Id::lateLevel, -0.04f), nudge(Id::width, -0.05f),     nudge(Id::mix, -0.04f),
                 switchOn(Id::earlyEnabled)};
     case 2: // FUSE DNA (after the DNA is applied)
-        return {nudge(Id::morph, 0.24f),     nudge(Id::spaceSize, 0.06f), nudge(Id::density, 0.07f),
-                nudge(Id::width, 0.05f),     nudge(Id::lateLevel, 0.08f), nudge(Id::mix, 0.03f),
+        return {nudge(Id::morph, 0.24f),  nudge(Id::spaceSize, 0.06f), nudge(Id::density, 0.07f),
+                nudge(Id::width, 0.05f),  nudge(Id::lateLevel, 0.08f), nudge(Id::mix, 0.03f),
                 switchOn(Id::lateEnabled)};
     case 3: // OPEN IT WIDE
-        return {nudge(Id::width, 0.18f),       nudge(Id::msBalance, -0.12f), nudge(Id::spaceSize, 0.08f),
-                nudge(Id::predelayMs, 2.5f),   nudge(Id::earlyLevel, -0.04f), nudge(Id::lateLevel, 0.10f),
-                nudge(Id::mix, 0.03f),         switchOn(Id::lateEnabled)};
+        return {nudge(Id::width, 0.18f),     nudge(Id::msBalance, -0.12f),  nudge(Id::spaceSize, 0.08f),
+                nudge(Id::predelayMs, 2.5f), nudge(Id::earlyLevel, -0.04f), nudge(Id::lateLevel, 0.10f),
+                nudge(Id::mix, 0.03f),       switchOn(Id::lateEnabled)};
     case 4: // FOCUS LOCK
-        return {nudge(Id::distance, -0.6f),  nudge(Id::spaceSize, -0.12f), nudge(Id::density, -0.06f),
-                nudge(Id::clarity, 0.10f),   nudge(Id::transient, 0.08f),  nudge(Id::predelayMs, -3.0f),
-                nudge(Id::lateLevel, -0.08f), nudge(Id::width, -0.10f),    nudge(Id::mix, -0.06f),
+        return {nudge(Id::distance, -0.6f),   nudge(Id::spaceSize, -0.12f), nudge(Id::density, -0.06f),
+                nudge(Id::clarity, 0.10f),    nudge(Id::transient, 0.08f),  nudge(Id::predelayMs, -3.0f),
+                nudge(Id::lateLevel, -0.08f), nudge(Id::width, -0.10f),     nudge(Id::mix, -0.06f),
                 nudge(Id::output, -0.4f)};
     default:
         return {};

@@ -73,7 +73,8 @@ void makeTransparent(juce::TextButton& button)
 
 SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcessor& owner)
     : juce::AudioProcessorEditor(owner), audioProcessor(owner),
-      lookAndFeel(std::make_unique<TarnwhistleLookAndFeel>()), dialogs(std::make_unique<NativeEditorDialogs>())
+      lookAndFeel(std::make_unique<TarnwhistleLookAndFeel>()),
+      dialogs(std::make_unique<NativeEditorDialogs>())
 {
     for (std::size_t slot = 0; slot < shapeSliders.size(); ++slot)
         shapeSliders[slot] = makeShapeSlider(shapeSlots[slot].kind);

@@ -28,8 +28,8 @@ juce::var characterRowToJson(const CharacterRow& row)
     object->setProperty("blend_percent", row.blendPercent);
     object->setProperty("merge_count", row.mergeCount);
     object->setProperty("parameter_state", row.parameterState);
-    object->setProperty("history_nodes", row.historyNodes.isVoid() ? juce::var(juce::Array<juce::var>())
-                                                                   : row.historyNodes);
+    object->setProperty("history_nodes",
+                        row.historyNodes.isVoid() ? juce::var(juce::Array<juce::var>()) : row.historyNodes);
     return juce::var(object);
 }
 

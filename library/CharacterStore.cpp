@@ -61,7 +61,8 @@ juce::Result CharacterStore::saveCharacter(const CharacterRow& row) const
         copy.createdAt = now;
     copy.updatedAt = now;
 
-    return writeCharacterFile(root, copy) ? juce::Result::ok() : juce::Result::fail("Could not write Character file");
+    return writeCharacterFile(root, copy) ? juce::Result::ok()
+                                          : juce::Result::fail("Could not write Character file");
 }
 
 std::optional<CharacterRow> CharacterStore::loadCharacter(const juce::String& characterId) const
@@ -90,7 +91,8 @@ juce::Array<CharacterRow> CharacterStore::listCharacters() const
     return rows;
 }
 
-juce::Result CharacterStore::renameCharacter(const juce::String& characterId, const juce::String& newName) const
+juce::Result CharacterStore::renameCharacter(const juce::String& characterId,
+                                             const juce::String& newName) const
 {
     auto row = loadCharacter(characterId);
     if (!row.has_value())
@@ -123,7 +125,8 @@ juce::Result CharacterStore::setManagerSelection(const juce::String& characterId
         return juce::Result::ok();
 
     row->managerSelectedCharacterId = selectedCharacterId;
-    return writeCharacterFile(root, *row) ? juce::Result::ok() : juce::Result::fail("Could not write Character file");
+    return writeCharacterFile(root, *row) ? juce::Result::ok()
+                                          : juce::Result::fail("Could not write Character file");
 }
 
 } // namespace tarnwhistle

@@ -38,8 +38,9 @@ juce::Result writeCharacterExport(const CharacterRow& row, const juce::File& tar
     if (copy.characterId.isEmpty())
         copy.characterId = createRecordId();
 
-    return writeJsonFile(target, characterRowToJson(copy)) ? juce::Result::ok()
-                                                           : juce::Result::fail("Could not write Character export");
+    return writeJsonFile(target, characterRowToJson(copy))
+               ? juce::Result::ok()
+               : juce::Result::fail("Could not write Character export");
 }
 
 juce::Result readCharacterExport(const juce::File& source, CharacterRow& out)

@@ -130,6 +130,24 @@ void TarnwhistleLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Lab
     label.setMinimumHorizontalScale(0.7f);
 }
 
+void TarnwhistleLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box,
+                                                                 juce::Label& label)
+{
+    if (!static_cast<bool>(box.getProperties().getWithDefault(nothingSelectedTextIsValueProperty, false)))
+    {
+        LookAndFeel_V4::drawComboBoxTextWhenNothingSelected(g, box, label);
+        return;
+    }
+
+    const auto font = getLabelFont(label);
+    const auto area = getLabelBorderSize(label).subtractedFrom(label.getBounds());
+    g.setColour(box.findColour(juce::ComboBox::textColourId));
+    g.setFont(font);
+    g.drawFittedText(box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                     juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
+                     label.getMinimumHorizontalScale());
+}
+
 void TarnwhistleLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height,
                                               float sliderPos, float minSliderPos, float maxSliderPos,
                                               juce::Slider::SliderStyle style, juce::Slider& slider)
@@ -213,6 +231,11 @@ juce::Label* TarnwhistleLookAndFeel::createSliderTextBox(juce::Slider& slider)
                      slider.findColour(juce::Slider::trackColourId).withAlpha(0.72f));
     label->setJustificationType(juce::Justification::centred);
     label->setFont(juce::Font(12.5f, juce::Font::bold));
+    // The widest texts ("Velvet 100%") must show whole in a 54-pixel box: a
+    // narrow border and a deeper squeeze than the default keep them from being
+    // cut off with an ellipsis.
+    label->setBorderSize(juce::BorderSize<int>(1, 2, 1, 2));
+    label->setMinimumHorizontalScale(0.6f);
     label->setEditable(false, true, false);
     label->setInterceptsMouseClicks(true, true);
     return label;

@@ -20,6 +20,8 @@ public:
                       int buttonW, int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont(juce::ComboBox& box) override;
     void positionComboBoxText(juce::ComboBox& box, juce::Label& label) override;
+    void drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box,
+                                             juce::Label& label) override;
 
     void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
@@ -28,6 +30,10 @@ public:
 
     /** Buttons carrying this property draw smaller text with narrower margins. */
     static constexpr const char* compactActionRowProperty = "compactActionRow";
+
+    /** Combo boxes carrying this property show their nothing-selected text as a
+        value, not dimmed as a placeholder: it names what is current. */
+    static constexpr const char* nothingSelectedTextIsValueProperty = "nothingSelectedTextIsValue";
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TarnwhistleLookAndFeel)

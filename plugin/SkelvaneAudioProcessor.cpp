@@ -218,8 +218,6 @@ void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
         const juce::ScopedLock lock(storeLock);
         entry = libraryStore.loadEntry(restored.activeLibraryEntryId);
     }
-    if (entry.has_value())
-        tarnwhistle::sanitiseProfile(entry->profile); // a manifest is outside input too
 
     {
         const juce::ScopedLock lock(stateLock);

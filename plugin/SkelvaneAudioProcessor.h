@@ -299,7 +299,8 @@ private:
     /** True when the bytes are a state chunk that setStateInformation applies. */
     bool isStateChunkOfOurs(const void* data, int sizeInBytes) const;
     /** Choosing a Character replaces the sound: the Character parameters select
-        the stock Character, morph goes to 0 and the imported IR is forgotten. */
+        the stock Character, morph goes to 0 and the imported IR is forgotten,
+        without cancelling a capture that is running. */
     void selectStockCharacterAndForgetImportedIR(const juce::String& stockName, bool selectStock);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SkelvaneAudioProcessor)

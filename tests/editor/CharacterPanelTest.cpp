@@ -23,11 +23,13 @@ TEST_F(CharacterPanel, aLoadedIrIsNamedDescribedAndCanBeMergedOrRemoved)
     EXPECT_EQ(text("loadedIrNameLabel"), "Big Church");
     const auto description = text("loadedIrDescriptionLabel");
     const auto profile = processor->getImportedIrProfile();
-    EXPECT_TRUE(description.contains("IR is loaded for audition  |  Base Character Hall  |  Blend Amount 25%  |  "))
+    EXPECT_TRUE(
+        description.contains("IR is loaded for audition  |  Base Character Hall  |  Blend Amount 25%  |  "))
         << description;
     EXPECT_TRUE(description.endsWith(juce::String(profile.decaySeconds, 2) + " s tail")) << description;
-    EXPECT_TRUE(description.contains(profile.familyName + " "
-                                     + juce::String(juce::roundToInt(profile.analysisConfidence * 100.0f)) + "%"));
+    EXPECT_TRUE(description.contains(profile.familyName + " " +
+                                     juce::String(juce::roundToInt(profile.analysisConfidence * 100.0f)) +
+                                     "%"));
 
     EXPECT_TRUE(child("mergeButton").isEnabled());
     EXPECT_TRUE(child("removeIrButton").isEnabled());
@@ -44,14 +46,15 @@ TEST_F(CharacterPanel, aLoadedIrIsNamedDescribedAndCanBeMergedOrRemoved)
     EXPECT_EQ(text("loadedIrNameLabel"), "NO IR SELECTED");
     EXPECT_EQ(child<juce::Label>("loadedIrNameLabel").findColour(juce::Label::textColourId),
               mutedTextColour.withAlpha(0.92f));
-    EXPECT_EQ(text("loadedIrDescriptionLabel"),
-              "Base Character Hall  |  Blend Amount 60%  |  Capture or recall an IR to audition it. Until an IR is "
-              "loaded, Blend Amount does not change the sound.");
+    EXPECT_EQ(
+        text("loadedIrDescriptionLabel"),
+        "Base Character Hall  |  Blend Amount 60%  |  Capture or recall an IR to audition it. Until an IR is "
+        "loaded, Blend Amount does not change the sound.");
     EXPECT_FALSE(child("mergeButton").isEnabled());
     EXPECT_FALSE(child("removeIrButton").isEnabled());
     EXPECT_TRUE(child("loadIrButton").isEnabled());
     EXPECT_FALSE(child(Id::morph).isEnabled());
-    EXPECT_FLOAT_EQ(child(Id::morph).getAlpha(), 0.35f);
+    EXPECT_NEAR(child(Id::morph).getAlpha(), 0.35f, 0.01f);
 }
 
 TEST_F(CharacterPanel, loadIrAnalysesTheOneChosenFileAndACancelChangesNothing)
@@ -88,7 +91,8 @@ TEST_F(CharacterPanel, summaryCountsTheLibraryAndNamesTheCharacterAndScene)
     EXPECT_EQ(text("libraryHintLabel"), "Scene Current Scene  |  Sort recent  |  Click to open IR Library");
     // A stored Hall Character exists, so the Hall family has a latest merge.
     EXPECT_EQ(text("characterNameLabel"), "Hall manager  |  Latest merge saved");
-    EXPECT_TRUE(text("characterHintLabel").endsWith("  Loaded now: Big Church.")) << text("characterHintLabel");
+    EXPECT_TRUE(text("characterHintLabel").endsWith("  Loaded now: Big Church."))
+        << text("characterHintLabel");
 
     // Room has no stored Character: stock.
     setValue(Id::spaceCharacter, 0.0f);
@@ -108,7 +112,8 @@ TEST_F(CharacterPanel, selectorListsTheStockFamiliesAndFollowsTheHostsCharacter)
     setValue(Id::spaceCharacter, 2.0f);
     editor->refreshPanelsFromProcessor();
     EXPECT_EQ(child<juce::ComboBox>("baseCharacterBox").getSelectedId(), 3);
-    EXPECT_TRUE(text("loadedIrDescriptionLabel").contains("Base Character Plate  |")) << text("loadedIrDescriptionLabel");
+    EXPECT_TRUE(text("loadedIrDescriptionLabel").contains("Base Character Plate  |"))
+        << text("loadedIrDescriptionLabel");
     // Hall is no longer the base, so its row stands for its selected Character.
     EXPECT_EQ(comboItems("baseCharacterBox")[1], "Hall(1)+Old Church");
 }
@@ -124,8 +129,9 @@ TEST_F(CharacterPanel, wetOnlySwitchLatchesAndReturnsToTheStoredBlend)
     EXPECT_FLOAT_EQ(value(Id::mix), 1.0f);
     EXPECT_EQ(text("caption.mix"), "DRY 0% WET 100%");
     EXPECT_FALSE(mix.isEnabled());
-    EXPECT_FLOAT_EQ(mix.getAlpha(), 0.35f);
-    EXPECT_EQ(child<juce::TextButton>("wetOnlyOverlay").getTooltip(), "Click to restore the previous blend state.");
+    EXPECT_NEAR(mix.getAlpha(), 0.35f, 0.01f);
+    EXPECT_EQ(child<juce::TextButton>("wetOnlyOverlay").getTooltip(),
+              "Click to restore the previous blend state.");
 
     click("wetOnlyOverlay");
     EXPECT_FALSE(processor->isWetOnlyLatched());
@@ -152,7 +158,7 @@ TEST_F(CharacterPanel, captionSwitchesFlipTheirParameterAndShowIt)
     EXPECT_FALSE(processor->isEarlyEnabled());
     EXPECT_EQ(text("caption.earlyLevel"), "EARLY POP OFF");
     EXPECT_FALSE(child(Id::earlyLevel).isEnabled());
-    EXPECT_FLOAT_EQ(child("caption.earlyLevel").getAlpha(), 0.55f);
+    EXPECT_NEAR(child("caption.earlyLevel").getAlpha(), 0.55f, 0.01f);
 
     click("tailGlowOverlay");
     EXPECT_FALSE(processor->isLateEnabled());

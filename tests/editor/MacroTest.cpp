@@ -18,9 +18,15 @@ namespace Id = ParameterIds;
 /** Counts what the host hears: gestures and value changes per parameter. */
 struct HostRecorder : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        ++changes[index];
+    }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        ++begins[index];
+    }
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ends; }
 
     std::map<int, int> changes, begins;
@@ -54,10 +60,10 @@ TEST_F(Macros, eachMacroAddsItsDeltasAndTellsTheHostOneGesturePerStep)
         SCOPED_TRACE(macro);
         // Start every parameter mid-range so no step is clamped.
         const std::pair<const char*, float> middle[] = {
-            {Id::distance, 10.0f},  {Id::spaceSize, 0.5f}, {Id::density, 0.5f},   {Id::clarity, 0.0f},
-            {Id::transient, 0.0f},  {Id::earlyLevel, 0.5f}, {Id::lateLevel, 0.5f}, {Id::predelayMs, 60.0f},
-            {Id::morph, 0.5f},      {Id::msBalance, 0.0f}, {Id::width, 0.5f},     {Id::mix, 0.5f},
-            {Id::output, 0.0f},     {Id::earlyEnabled, 0.0f}, {Id::lateEnabled, 0.0f}};
+            {Id::distance, 10.0f}, {Id::spaceSize, 0.5f},    {Id::density, 0.5f},    {Id::clarity, 0.0f},
+            {Id::transient, 0.0f}, {Id::earlyLevel, 0.5f},   {Id::lateLevel, 0.5f},  {Id::predelayMs, 60.0f},
+            {Id::morph, 0.5f},     {Id::msBalance, 0.0f},    {Id::width, 0.5f},      {Id::mix, 0.5f},
+            {Id::output, 0.0f},    {Id::earlyEnabled, 0.0f}, {Id::lateEnabled, 0.0f}};
         for (const auto& [id, v] : middle)
             set(id, v);
 
@@ -98,8 +104,9 @@ TEST_F(Macros, stepsClampAtTheParameterRanges)
         float start, end;
     };
     const Case cases[] = {
-        {0, Id::distance, 19.0f, 20.0f},   {1, Id::distance, 1.0f, 0.0f},   {0, Id::predelayMs, 118.0f, 120.0f},
-        {4, Id::predelayMs, 2.0f, 0.0f},   {4, Id::output, -17.8f, -18.0f}, {0, Id::clarity, -0.95f, -1.0f},
+        {0, Id::distance, 19.0f, 20.0f},     {1, Id::distance, 1.0f, 0.0f},
+        {0, Id::predelayMs, 118.0f, 120.0f}, {4, Id::predelayMs, 2.0f, 0.0f},
+        {4, Id::output, -17.8f, -18.0f},     {0, Id::clarity, -0.95f, -1.0f},
         {3, Id::msBalance, -0.95f, -1.0f},
     };
     for (const auto& c : cases)
@@ -118,7 +125,8 @@ TEST_F(Macros, switchesGoOnOnlyWhereTheMacroSaysSo)
         int macro;
         bool earlyOn, lateOn;
     };
-    const Case cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, false, true}, {4, false, false}};
+    const Case cases[] = {
+        {0, false, false}, {1, true, false}, {2, false, true}, {3, false, true}, {4, false, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.macro);
@@ -137,7 +145,8 @@ TEST_F(Macros, fuseDnaAppliesTheLoadedIrBeforeItsMorphNudge)
     press(2);
     EXPECT_NEAR(value(Id::morph), 0.54f, 1.0e-3f);
 
-    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fuse", ".wav");
+    const auto file =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("fuse", ".wav");
     ASSERT_TRUE(writeTestAudioFile(file, makeDecayingNoise(2, 48000, 48000.0, 2.0, 5), 48000.0));
     processor.captureIrFileToLibrary(file);
     ASSERT_TRUE(runMessageLoopUntil([this] { return !processor.isAnalysisRunning(); }));

@@ -34,9 +34,15 @@ protected:
         return *found;
     }
     juce::String text(const juce::String& labelId) const { return child<juce::Label>(labelId).getText(); }
-    juce::RangedAudioParameter& parameter(const char* id) const { return *processor->parameters.getParameter(id); }
+    juce::RangedAudioParameter& parameter(const char* id) const
+    {
+        return *processor->parameters.getParameter(id);
+    }
     float value(const char* id) const { return parameter(id).convertFrom0to1(parameter(id).getValue()); }
-    void setValue(const char* id, float v) { parameter(id).setValueNotifyingHost(parameter(id).convertTo0to1(v)); }
+    void setValue(const char* id, float v)
+    {
+        parameter(id).setValueNotifyingHost(parameter(id).convertTo0to1(v));
+    }
     /** The deck's shown text: the selected item's, else its text when nothing is selected. */
     juce::String deckText() const;
     juce::StringArray comboItems(const juce::String& componentId) const;

@@ -85,7 +85,8 @@ TEST_F(CharacterStoreTest, savedCharactersListNewestFirstLoadRenameAndDelete)
     ASSERT_TRUE(characters.deleteCharacter(first.characterId).wasOk());
     EXPECT_EQ(listedNames(), juce::StringArray({"Hall"}));
 
-    for (const auto& id : {first.characterId, juce::String(), juce::String("stock:Hall"), juce::String("../x")})
+    for (const auto& id :
+         {first.characterId, juce::String(), juce::String("stock:Hall"), juce::String("../x")})
     {
         EXPECT_EQ(characters.deleteCharacter(id).getErrorMessage(), "Character was not found") << id;
         EXPECT_EQ(characters.renameCharacter(id, "X").getErrorMessage(), "Character was not found") << id;
@@ -117,7 +118,8 @@ TEST_F(CharacterStoreTest, typedNamesKeepTheirFullStopsAndFamiliesAreDisplayName
 
     // The same rules apply to a file written by something else.
     const auto id = createRecordId();
-    ASSERT_TRUE(folder().getChildFile(id + ".tarnchar")
+    ASSERT_TRUE(folder()
+                    .getChildFile(id + ".tarnchar")
                     .replaceWithText(R"({"kind": "TARNCHAR", "character_id": ")" + id +
                                      R"(", "name": " Plate  2.0 ", "family": "plate"})"));
     const auto read = characters.loadCharacter(id);
@@ -137,13 +139,15 @@ TEST_F(CharacterStoreTest, writesTheCharacterFileAsOneLineWithItsKeysInOrder)
     EXPECT_TRUE(row.name.isEmpty()) << "the caller's row is not changed";
 
     const auto text = folder().getChildFile(row.characterId + ".tarnchar").loadFileAsString();
-    EXPECT_TRUE(text.startsWith(R"({"format_version": 2, "kind": "tarnchar", )"
-                                R"("character_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "name": "Hall", )"
-                                R"("family": "Hall", "manager_row_id": "", "manager_selected_character_id": "", )"
-                                R"("created_at": "2025-03-14T09:26:53.589+01:00", "updated_at": ")"))
+    EXPECT_TRUE(
+        text.startsWith(R"({"format_version": 2, "kind": "tarnchar", )"
+                        R"("character_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "name": "Hall", )"
+                        R"("family": "Hall", "manager_row_id": "", "manager_selected_character_id": "", )"
+                        R"("created_at": "2025-03-14T09:26:53.589+01:00", "updated_at": ")"))
         << text;
-    EXPECT_TRUE(text.endsWith(R"(", "parent_character_id": "", "source_dna_id": "", "last_ir_name": "", )"
-                              R"("blend_percent": "", "merge_count": 0, "parameter_state": null, "history_nodes": []})"))
+    EXPECT_TRUE(text.endsWith(
+        R"(", "parent_character_id": "", "source_dna_id": "", "last_ir_name": "", )"
+        R"("blend_percent": "", "merge_count": 0, "parameter_state": null, "history_nodes": []})"))
         << text;
 }
 
@@ -184,7 +188,8 @@ TEST_F(CharacterStoreTest, choosingANodeRewritesOnlyChangedRowsAndKeepsTheirOrde
     EXPECT_EQ(reread->updatedAt, older.updatedAt);
     EXPECT_EQ(listedNames(), juce::StringArray({"Newer", "Older"}));
 
-    EXPECT_EQ(characters.setManagerSelection(createRecordId(), {}).getErrorMessage(), "Character was not found");
+    EXPECT_EQ(characters.setManagerSelection(createRecordId(), {}).getErrorMessage(),
+              "Character was not found");
 }
 
 } // namespace

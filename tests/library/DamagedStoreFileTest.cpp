@@ -37,26 +37,30 @@ protected:
             {"nested brackets",
              [](const juce::File& file, const juce::String&) { return text(file, nestedBrackets(100000)); }},
             {"nested inside the object",
-             [](const juce::File& file, const juce::String& id) {
-                 return text(file, R"({"kind": "tarnchar", "scene_id": ")" + id + R"(", "character_id": ")" + id +
-                                       R"(", "state_blob_base64": "3.gI1X", "x": )" + nestedBrackets(100000) + "}");
+             [](const juce::File& file, const juce::String& id)
+             {
+                 return text(file, R"({"kind": "tarnchar", "scene_id": ")" + id + R"(", "character_id": ")" +
+                                       id + R"(", "state_blob_base64": "3.gI1X", "x": )" +
+                                       nestedBrackets(100000) + "}");
              }},
-            {"100 MB", [](const juce::File& file, const juce::String&) { return writeSparseFile(file, 100 << 20); }},
+            {"100 MB",
+             [](const juce::File& file, const juce::String&) { return writeSparseFile(file, 100 << 20); }},
             {"a pipe", [](const juce::File& file, const juce::String&) { return makePipe(file); }},
-            {"not JSON", [](const juce::File& file, const juce::String&) { return text(file, "scene_id=1"); }},
-            {"a folder", [](const juce::File& file, const juce::String&) { return file.createDirectory().wasOk(); }},
-            {"an array", [](const juce::File& file, const juce::String&) {
-                 return text(file, R"([{"kind": "tarnchar", "state_blob_base64": "3.gI1X"}])");
-             }},
+            {"not JSON",
+             [](const juce::File& file, const juce::String&) { return text(file, "scene_id=1"); }},
+            {"a folder",
+             [](const juce::File& file, const juce::String&) { return file.createDirectory().wasOk(); }},
+            {"an array", [](const juce::File& file, const juce::String&)
+             { return text(file, R"([{"kind": "tarnchar", "state_blob_base64": "3.gI1X"}])"); }},
         };
     }
 
     static std::vector<Damage> sceneDamages()
     {
-        const auto withBlob = [](const char* blob) {
-            return [blob](const juce::File& file, const juce::String& id) {
-                return text(file, R"({"scene_id": ")" + id + R"(", "state_blob_base64": ")" + blob + "\"}");
-            };
+        const auto withBlob = [](const char* blob)
+        {
+            return [blob](const juce::File& file, const juce::String& id)
+            { return text(file, R"({"scene_id": ")" + id + R"(", "state_blob_base64": ")" + blob + "\"}"); };
         };
         auto damages = fileDamages();
         damages.insert(damages.end(),
@@ -67,8 +71,10 @@ protected:
                            {"count below the text", withBlob("2.gI1X")},
                            {"not base 64", withBlob("3.g\\\"1X")},
                            {"no bytes", withBlob("0.")},
-                           {"a Character", [](const juce::File& file, const juce::String& id) {
-                                return text(file, R"({"kind": "tarnchar", "character_id": ")" + id + R"(", "name": "X"})");
+                           {"a Character",
+                            [](const juce::File& file, const juce::String& id) {
+                                return text(file, R"({"kind": "tarnchar", "character_id": ")" + id +
+                                                      R"(", "name": "X"})");
                             }},
                        });
         return damages;
@@ -79,16 +85,17 @@ protected:
         auto damages = fileDamages();
         damages.insert(damages.end(),
                        {
-                           {"a scene", [](const juce::File& file, const juce::String& id) {
+                           {"a scene",
+                            [](const juce::File& file, const juce::String& id)
+                            {
                                 return text(file, R"({"kind": "tarnscene", "character_id": ")" + id +
-                                                      R"(", "scene_id": ")" + id + R"(", "state_blob_base64": "3.gI1X"})");
+                                                      R"(", "scene_id": ")" + id +
+                                                      R"(", "state_blob_base64": "3.gI1X"})");
                             }},
-                           {"no kind", [](const juce::File& file, const juce::String& id) {
-                                return text(file, R"({"character_id": ")" + id + "\"}");
-                            }},
-                           {"no id", [](const juce::File& file, const juce::String&) {
-                                return text(file, R"({"kind": "tarnchar", "name": "X"})");
-                            }},
+                           {"no kind", [](const juce::File& file, const juce::String& id)
+                            { return text(file, R"({"character_id": ")" + id + "\"}"); }},
+                           {"no id", [](const juce::File& file, const juce::String&)
+                            { return text(file, R"({"kind": "tarnchar", "name": "X"})"); }},
                        });
         return damages;
     }
@@ -149,12 +156,14 @@ TEST_F(DamagedStoreFiles, charactersAreSkippedRefusedOnImportAndTheOthersStillLi
     {
         SCOPED_TRACE(damages[size_t(i)].what);
         EXPECT_FALSE(characters.loadCharacter(damagedIds[i]).has_value());
-        EXPECT_EQ(characters.renameCharacter(damagedIds[i], "X").getErrorMessage(), "Character was not found");
+        EXPECT_EQ(characters.renameCharacter(damagedIds[i], "X").getErrorMessage(),
+                  "Character was not found");
 
         CharacterRow out;
         out.name = "untouched";
         const auto file = folder.getChildFile(damagedIds[i] + ".tarnchar");
-        EXPECT_EQ(readCharacterExport(file, out).getErrorMessage(), "File is not a Tarnwhistle Character export");
+        EXPECT_EQ(readCharacterExport(file, out).getErrorMessage(),
+                  "File is not a Tarnwhistle Character export");
         EXPECT_EQ(out.name, "untouched");
     }
 

@@ -1,5 +1,5 @@
-#include "library/CharacterStore.h"
 #include "library/ExportFiles.h"
+#include "library/CharacterStore.h"
 #include "library/JsonFile.h"
 #include "library/LibraryEntryJson.h"
 #include "library/RecordIds.h"
@@ -116,7 +116,8 @@ TEST_F(ExportFiles, onlyCharacterFilesImport)
         ASSERT_TRUE(file.replaceWithText(text));
         CharacterRow out;
         out.name = "untouched";
-        EXPECT_EQ(readCharacterExport(file, out).getErrorMessage(), "File is not a Tarnwhistle Character export")
+        EXPECT_EQ(readCharacterExport(file, out).getErrorMessage(),
+                  "File is not a Tarnwhistle Character export")
             << text;
         EXPECT_EQ(out.name, "untouched");
     }
@@ -124,7 +125,8 @@ TEST_F(ExportFiles, onlyCharacterFilesImport)
     CharacterRow out;
     EXPECT_EQ(readCharacterExport(exports.getChildFile("missing.tarnchar"), out).getErrorMessage(),
               "File is not a Tarnwhistle Character export");
-    EXPECT_EQ(readCharacterExport(exports, out).getErrorMessage(), "File is not a Tarnwhistle Character export");
+    EXPECT_EQ(readCharacterExport(exports, out).getErrorMessage(),
+              "File is not a Tarnwhistle Character export");
 }
 
 TEST_F(ExportFiles, aDnaExportHoldsTheEntryAsItsManifest)
@@ -153,14 +155,16 @@ TEST_F(ExportFiles, aTargetFolderThatCannotBeMadeIsReported)
     const auto blocker = home.folder().getChildFile("blocker");
     ASSERT_TRUE(blocker.replaceWithText("a file, not a folder"));
     const auto target = blocker.getChildFile("x.tarnchar");
-    EXPECT_EQ(writeCharacterExport(exportedRow(), target).getErrorMessage(), "Could not create target directory");
+    EXPECT_EQ(writeCharacterExport(exportedRow(), target).getErrorMessage(),
+              "Could not create target directory");
     EXPECT_EQ(writeDnaExport(hallEntry(), target).getErrorMessage(), "Could not create target directory");
 
     // A failed write leaves an existing target as it was.
     const auto folderTarget = home.folder().getChildFile("taken");
     ASSERT_TRUE(folderTarget.createDirectory().wasOk());
     ASSERT_TRUE(folderTarget.getChildFile("keep.txt").replaceWithText("keep"));
-    EXPECT_EQ(writeCharacterExport(exportedRow(), folderTarget).getErrorMessage(), "Could not write Character export");
+    EXPECT_EQ(writeCharacterExport(exportedRow(), folderTarget).getErrorMessage(),
+              "Could not write Character export");
     EXPECT_EQ(writeDnaExport(hallEntry(), folderTarget).getErrorMessage(), "Could not write DNA export");
     EXPECT_EQ(folderTarget.getChildFile("keep.txt").loadFileAsString(), "keep");
 }

@@ -119,14 +119,16 @@ TEST_F(HostileIds, areNotFoundByAnySceneOrCharacterOperationAndTouchNothingOutsi
 
         CharacterRow row;
         row.characterId = id;
-        EXPECT_EQ(characters.saveCharacter(row).getErrorMessage(), id.isEmpty() ? "" : "Could not write Character file");
+        EXPECT_EQ(characters.saveCharacter(row).getErrorMessage(),
+                  id.isEmpty() ? "" : "Could not write Character file");
 
         if (isLegacySceneId(id))
             continue; // a legal scene id
         SceneRecord scene;
         scene.sceneId = id;
         scene.stateBlob = juce::MemoryBlock("abc", 3);
-        EXPECT_EQ(scenes.saveScene(scene).getErrorMessage(), id.isEmpty() ? "" : "Could not write Scene file");
+        EXPECT_EQ(scenes.saveScene(scene).getErrorMessage(),
+                  id.isEmpty() ? "" : "Could not write Scene file");
     }
 
     EXPECT_EQ(snapshotOutside(), before);

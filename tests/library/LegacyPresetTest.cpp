@@ -37,7 +37,8 @@ protected:
     {
         const auto file = presets.getChildFile(name);
         // The framework deletes a file that is replaced with no bytes.
-        EXPECT_TRUE(size == 0 ? file.create().wasOk() : file.replaceWithData(presetBytes(size).getData(), size_t(size)));
+        EXPECT_TRUE(size == 0 ? file.create().wasOk()
+                              : file.replaceWithData(presetBytes(size).getData(), size_t(size)));
         EXPECT_EQ(file.getSize(), size);
         return file;
     }
@@ -91,7 +92,8 @@ TEST_F(LegacyPresets, aDeletedConvertedSceneStaysDeleted)
     EXPECT_TRUE(presets.getChildFile("room-2.tarnpreset").existsAsFile());
 
     // A preset moved to a new name is another preset and converts again.
-    ASSERT_TRUE(presets.getChildFile("room-2.tarnpreset").moveFileTo(presets.getChildFile("big_room.tarnpreset")));
+    ASSERT_TRUE(
+        presets.getChildFile("room-2.tarnpreset").moveFileTo(presets.getChildFile("big_room.tarnpreset")));
     SceneStore third(root);
     const auto list = third.listScenes();
     ASSERT_EQ(list.size(), 1);
@@ -125,11 +127,13 @@ TEST_F(LegacyPresets, singlePresetFailuresAndTheIdOfAPath)
     // A preset far larger than any state is not read into memory at all.
     const auto huge = presets.getChildFile("huge.tarnpreset");
     ASSERT_TRUE(writeSparseFile(huge, 100 * 1024 * 1024));
-    EXPECT_EQ(scenes.migrateLegacyPreset(huge, scene).getErrorMessage(), "Legacy preset file could not be read");
+    EXPECT_EQ(scenes.migrateLegacyPreset(huge, scene).getErrorMessage(),
+              "Legacy preset file could not be read");
 
     const auto pipe = presets.getChildFile("pipe.tarnpreset");
     ASSERT_TRUE(makePipe(pipe));
-    EXPECT_EQ(scenes.migrateLegacyPreset(pipe, scene).getErrorMessage(), "Legacy preset file could not be read");
+    EXPECT_EQ(scenes.migrateLegacyPreset(pipe, scene).getErrorMessage(),
+              "Legacy preset file could not be read");
 
     const auto room = writePreset("__.tarnpreset", 5);
     ASSERT_TRUE(scenes.migrateLegacyPreset(room, scene).wasOk());

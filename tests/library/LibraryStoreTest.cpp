@@ -1,7 +1,7 @@
 #include "library/JsonFile.h"
 #include "library/RecordIds.h"
-#include "tests/library/LibraryFixture.h"
 #include "records/ProfileLimits.h"
+#include "tests/library/LibraryFixture.h"
 
 namespace tarnwhistle::test
 {
@@ -153,8 +153,10 @@ TEST_F(LibraryStoreTest, listSkipsFoldersWithoutAReadableManifest)
 TEST_F(LibraryStoreTest, aManifestsProfileIsMadeSafeOnReading)
 {
     const auto id = createRecordId();
-    writeManifestText(id, R"({"dna_id": ")" + id + R"(", "profile": {"valid": true, "predelay_ms": 1e30, )"
-                          R"("decay_seconds": -4, "width": 7, "early_taps": [{"delay_ms": 5e9, "gain": -2}]}})");
+    writeManifestText(
+        id, R"({"dna_id": ")" + id +
+                R"(", "profile": {"valid": true, "predelay_ms": 1e30, )"
+                R"("decay_seconds": -4, "width": 7, "early_taps": [{"delay_ms": 5e9, "gain": -2}]}})");
 
     const auto profile = store.loadEntry(id)->profile;
     EXPECT_EQ(profile.predelayMs, ProfileLimits::maxPredelayMs);

@@ -1,6 +1,6 @@
+#include "library/SceneStore.h"
 #include "library/RecordIds.h"
 #include "library/SceneJson.h"
-#include "library/SceneStore.h"
 #include "tests/library/LibraryFixture.h"
 
 namespace tarnwhistle::test
@@ -21,7 +21,10 @@ protected:
 
     juce::File scenesFolder() const { return root.getChildFile("Scenes"); }
 
-    static juce::MemoryBlock blobOf(const juce::String& text) { return {text.toRawUTF8(), text.getNumBytesAsUTF8()}; }
+    static juce::MemoryBlock blobOf(const juce::String& text)
+    {
+        return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+    }
 
     static SceneRecord sceneNamed(const juce::String& name, const juce::String& state = "state bytes")
     {
@@ -168,7 +171,8 @@ TEST_F(SceneStoreTest, deleteRemovesTheFileEvenOfAnInvalidScene)
     // A scene without state bytes cannot be listed, loaded or renamed, but goes.
     const auto emptyId = createRecordId();
     const auto emptyFile = scenesFolder().getChildFile(emptyId + ".tarnscene");
-    ASSERT_TRUE(emptyFile.replaceWithText(R"({"scene_id": ")" + emptyId + R"(", "state_blob_base64": "0."})"));
+    ASSERT_TRUE(
+        emptyFile.replaceWithText(R"({"scene_id": ")" + emptyId + R"(", "state_blob_base64": "0."})"));
     EXPECT_TRUE(scenes.listScenes().isEmpty());
     EXPECT_FALSE(scenes.loadScene(emptyId).has_value());
     EXPECT_EQ(scenes.renameScene(emptyId, "X").getErrorMessage(), "Scene was not found");
@@ -211,9 +215,23 @@ TEST(SceneStateText, isTheFrameworksBase64FormAndReadsBack)
 TEST(SceneStateText, aCountThatDoesNotFitItsTextIsRefused)
 {
     const char* damaged[] = {
-        "",           "3",           "0.",          "-1.gI1X",   "+3.gI1X",          " 3.gI1X", "3 .gI1X",
-        "3.gI1",      "3.gI1XX",     "3.gI!X",      "3.gI X",    "2000000000.gI1X", "99999999999999999999.gI1X",
-        "3e0.gI1X",   ".gI1X",       "16777217.",   "4.gI1X",
+        "",
+        "3",
+        "0.",
+        "-1.gI1X",
+        "+3.gI1X",
+        " 3.gI1X",
+        "3 .gI1X",
+        "3.gI1",
+        "3.gI1XX",
+        "3.gI!X",
+        "3.gI X",
+        "2000000000.gI1X",
+        "99999999999999999999.gI1X",
+        "3e0.gI1X",
+        ".gI1X",
+        "16777217.",
+        "4.gI1X",
     };
     for (const auto* text : damaged)
         EXPECT_FALSE(stateBlobFromText(text).has_value()) << text;
