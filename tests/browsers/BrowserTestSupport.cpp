@@ -4,6 +4,8 @@
 #include "library/LibraryStore.h"
 #include "tests/support/MessageLoop.h"
 
+#include <dlfcn.h>
+
 namespace tarnwhistle::test
 {
 
@@ -123,31 +125,33 @@ void saveSnapshot(juce::Component& component, const juce::String& name)
     ASSERT_TRUE(stream.openedOk() && png.writeImageToStream(image, stream));
 }
 
-WindowManager::WindowManager()
-    : displayLock("tarnwhistle-window-manager" +
-                  juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).retainCharacters("0123456789"))
+namespace
 {
-    const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
-    if (display.isEmpty())
-        return;
-    // Test programs run side by side on one X server: a second window manager
-    // taking over, or the first one quitting, while windows are up ends the
-    // other program with an X error. One at a time.
-    locked = displayLock.enter(120000);
-    running = process.start("openbox", 0);
-    if (running)
-        runMessageLoopUntil([] { return false; }, 300);
+int ignoreXError(void*, void*)
+{
+    return 0;
 }
+} // namespace
 
-WindowManager::~WindowManager()
+DesktopWindows::DesktopWindows()
 {
-    if (running)
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        return;
+    // Opens the framework's X connection, loading the X library.
+    juce::ignoreUnused(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+
+    // A plug-in leaves X errors to its host, and a host does not die of them:
+    // without a window manager the framework asks for properties no one has
+    // defined, and a window manager of another test program coming or going
+    // turns window ids stale. Xlib's own handler would end the program.
+    if (auto* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
     {
-        process.kill();
-        process.waitForProcessToFinish(5000);
+        using Handler = int (*)(void*, void*);
+        using SetHandler = Handler (*)(Handler);
+        if (auto* setHandler = reinterpret_cast<SetHandler>(dlsym(library, "XSetErrorHandler")))
+            setHandler(ignoreXError);
+        dlclose(library);
     }
-    if (locked)
-        displayLock.exit();
 }
 
 } // namespace tarnwhistle::test

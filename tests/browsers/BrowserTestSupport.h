@@ -69,17 +69,12 @@ juce::StringArray labelsCutOff(juce::Component& root);
 /** Writes a picture of the component to TARNWHISTLE_SNAPSHOT_DIR when set. */
 void saveSnapshot(juce::Component& component, const juce::String& name);
 
-/** A real top-level window under a bare X server needs a window manager. */
-class WindowManager
+/** Lets the tests show real top-level windows under a bare X server, as a
+    host would: X errors are not fatal while it exists (and after). */
+class DesktopWindows
 {
 public:
-    WindowManager();
-    ~WindowManager();
-
-private:
-    juce::InterProcessLock displayLock;
-    juce::ChildProcess process;
-    bool running = false, locked = false;
+    DesktopWindows();
 };
 
 } // namespace tarnwhistle::test

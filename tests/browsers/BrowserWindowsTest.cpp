@@ -69,7 +69,7 @@ protected:
         editor->mouseDown(event);
     }
 
-    WindowManager windowManager;
+    DesktopWindows desktopWindows;
     std::unique_ptr<SkelvaneAudioProcessorEditor> editor;
 };
 } // namespace

@@ -70,7 +70,7 @@ protected:
         return names;
     }
 
-    WindowManager windowManager;
+    DesktopWindows desktopWindows;
     std::unique_ptr<SkelvaneAudioProcessorEditor> editor;
 };
 } // namespace
