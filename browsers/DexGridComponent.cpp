@@ -53,6 +53,8 @@ void DexGridComponent::paint(juce::Graphics& g)
     auto panel = getLocalBounds().reduced(20, 24);
     drawBrowserPanel(g, panel.toFloat(), chamberColour, 0.94f, 0.96f, false, panelColour);
 
+    // Below the panel's band and separator, which the title would otherwise cross.
+    panel.removeFromTop(juce::jmin(panel.getHeight(), 20));
     const auto titleArea = panel.removeFromTop(juce::jmin(panel.getHeight(), 40));
     g.setColour(textColour.withAlpha(0.96f));
     g.setFont(juce::Font(20.0f, juce::Font::bold));

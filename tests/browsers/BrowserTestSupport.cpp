@@ -2,6 +2,7 @@
 
 #include "library/DataRoot.h"
 #include "library/LibraryStore.h"
+#include "look/TarnwhistleLookAndFeel.h"
 #include "tests/support/MessageLoop.h"
 
 #include <dlfcn.h>
@@ -117,7 +118,14 @@ void saveSnapshot(juce::Component& component, const juce::String& name)
         return;
     const juce::File directory(folder);
     directory.createDirectory();
+    // A content not in its window paints with the look its window would give it.
+    TarnwhistleLookAndFeel look;
+    const auto borrowLook = component.getParentComponent() == nullptr;
+    if (borrowLook)
+        component.setLookAndFeel(&look);
     const auto image = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+    if (borrowLook)
+        component.setLookAndFeel(nullptr);
     auto file = directory.getChildFile(name + ".png");
     file.deleteFile();
     juce::FileOutputStream stream(file);
