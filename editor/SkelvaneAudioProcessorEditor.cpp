@@ -1,6 +1,7 @@
 #include "editor/SkelvaneAudioProcessorEditor.h"
 
 #include "browsers/FamilyNames.h"
+#include "editor/BrowserWindowHost.h"
 #include "editor/EditorDrawing.h"
 #include "editor/MacroButtonLabels.h"
 #include "editor/ReverbTraceView.h"
@@ -294,6 +295,7 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
     refreshMorphCaption();
     refreshToggleButtons();
     refreshSceneDeck();
+    setUpBrowserWindows();
 
     refreshSupportLinkText();
     triggerSupportUpdateCheck();
@@ -303,6 +305,7 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
 
 SkelvaneAudioProcessorEditor::~SkelvaneAudioProcessorEditor()
 {
+    browserWindows.reset();
     stopTimer();
     // Gives the request up without waiting for it; its answer would find no one.
     audioProcessor.getUpdateCheckService().cancelCheck(updateCheckTicket);

@@ -14,6 +14,7 @@
 
 class SkelvaneAudioProcessor;
 class UpdateCheckResult;
+class BrowserWindowHost;
 
 /** The plug-in's one fixed-size window: header, the CHARACTER + IR section, the
     live REVERB VIEW and the shape controls with their macro row. Every control
@@ -65,6 +66,10 @@ public:
     /** What each timer tick does to the panels and the scene deck while the
         window shows: each rebuilds only what its change keys find moved. */
     void refreshPanelsFromProcessor();
+
+    /** The browser windows this editor opens (one at a time). */
+    BrowserWindowHost& getBrowserWindows() { return *browserWindows; }
+    void mouseDown(const juce::MouseEvent& event) override;
 
 private:
     void timerCallback() override;
@@ -212,6 +217,9 @@ private:
 
     std::unique_ptr<tarnwhistle::EditorDialogs> dialogs;
     juce::TooltipWindow tooltipWindow{this};
+
+    void setUpBrowserWindows();
+    std::unique_ptr<BrowserWindowHost> browserWindows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SkelvaneAudioProcessorEditor)
 };

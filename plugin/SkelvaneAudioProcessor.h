@@ -107,6 +107,10 @@ public:
     /** Starts the capture of every supported IR file below a folder. */
     void captureIrFolderToLibrary(const juce::File& folder);
 
+    /** Starts a folder capture of just these IR files of one folder (a drop of
+        several files), never the rest of the folder. */
+    void captureIrFilesToLibrary(const juce::File& folder, const juce::Array<juce::File>& files);
+
     /** Publishes the active entry (or none), the profile that steers the engine
         and a status line. Message thread. */
     void setActiveLibraryEntry(std::optional<LibraryEntry> entry, const DnaProfile& profile,

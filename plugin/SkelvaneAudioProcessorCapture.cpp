@@ -79,6 +79,27 @@ void SkelvaneAudioProcessor::captureIrFolderToLibrary(const juce::File& folder)
     jobPool.addJob(new tarnwhistle::ImportedIRBatchCaptureJob(*this, folder, generation), true);
 }
 
+void SkelvaneAudioProcessor::captureIrFilesToLibrary(const juce::File& folder, const juce::Array<juce::File>& files)
+{
+    juce::Array<juce::File> present;
+    for (const auto& file : files)
+        if (file.existsAsFile() && file.getParentDirectory() == folder)
+            present.add(file);
+
+    if (!folder.isDirectory() || present.isEmpty())
+    {
+        const juce::ScopedLock lock(stateLock);
+        statusMessage = "IR folder was not found";
+        ++statusVersion;
+        return;
+    }
+
+    const auto generation = ++analysisGeneration;
+    startCaptureProgress(folder.getFileName(), "Preparing capture for " + folder.getFileName(), true);
+
+    jobPool.addJob(new tarnwhistle::ImportedIRBatchCaptureJob(*this, folder, generation, present), true);
+}
+
 void SkelvaneAudioProcessor::handleAsyncUpdate()
 {
     std::unique_ptr<tarnwhistle::PendingAnalysisResult> analysis;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (plug-in, host, tests,
-# benchmarks) and runs every test. The threaded capture and update-check tests
-# also run under ThreadSanitizer, and every records, voicing, library and
-# plug-in test under AddressSanitizer, each in a build folder of its own.
+# benchmarks) and runs every test. The threaded capture, update-check and
+# Character-action tests also run under ThreadSanitizer, and every records,
+# voicing, library, plug-in and browser test under AddressSanitizer, each in a
+# build folder of its own.
 # Window tests need a display, so the test runs sit inside a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,7 @@ for sanitizer in thread address; do
     programs=(plugin)
     if [ "$sanitizer" = address ]; then
         filter='*'
-        programs=(records voicing library plugin)
+        programs=(records voicing library plugin browsers)
     fi
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWHISTLE_SANITIZER="$sanitizer" \
         -DTARNWHISTLE_BUILD_HOST=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF
@@ -25,8 +26,13 @@ for sanitizer in thread address; do
     cmake --build "$build" --target "${targets[@]/%/_tests}" -j"$jobs"
     for program in "${programs[@]}"; do
         echo "${program^} tests ($filter) under the $sanitizer sanitizer"
+        # The browser windows need a display.
+        display=()
+        if [ "$program" = browsers ]; then
+            display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+        fi
         TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="detect_leaks=1" \
-            "$build/tests/tarnwhistle_${program}_tests" --gtest_brief=1 --gtest_filter="$filter"
+            "${display[@]}" "$build/tests/tarnwhistle_${program}_tests" --gtest_brief=1 --gtest_filter="$filter"
     done
 done
 

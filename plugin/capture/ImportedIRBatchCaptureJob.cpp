@@ -59,9 +59,9 @@ juce::String progressText(const juce::String& folderName, int processed, int tot
 } // namespace
 
 ImportedIRBatchCaptureJob::ImportedIRBatchCaptureJob(SkelvaneAudioProcessor& owner, juce::File folderToCapture,
-                                                     juce::int64 jobGeneration)
+                                                     juce::int64 jobGeneration, juce::Array<juce::File> chosenFiles)
     : juce::ThreadPoolJob("TarnwhistleImportedIRBatchCapture"), processor(owner), folder(std::move(folderToCapture)),
-      generation(jobGeneration)
+      generation(jobGeneration), chosen(std::move(chosenFiles))
 {
 }
 
@@ -86,7 +86,7 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
     const auto folderName = folder.getFileName();
     const auto keepGoing = [this] { return !shouldExit() && isCurrent(); };
 
-    const auto files = collectSupportedFiles(folder, keepGoing);
+    const auto files = chosen.isEmpty() ? collectSupportedFiles(folder, keepGoing) : chosen;
     if (!keepGoing())
         return jobHasFinished;
 

@@ -13,7 +13,10 @@ namespace tarnwhistle
 class ImportedIRBatchCaptureJob : public juce::ThreadPoolJob
 {
 public:
-    ImportedIRBatchCaptureJob(SkelvaneAudioProcessor& owner, juce::File folderToCapture, juce::int64 jobGeneration);
+    /** With chosen files, captures exactly those (files of the folder) instead
+        of walking the folder. */
+    ImportedIRBatchCaptureJob(SkelvaneAudioProcessor& owner, juce::File folderToCapture, juce::int64 jobGeneration,
+                              juce::Array<juce::File> chosenFiles = {});
     ~ImportedIRBatchCaptureJob() override;
 
     JobStatus runJob() override;
@@ -30,6 +33,7 @@ private:
     SkelvaneAudioProcessor& processor;
     juce::File folder;
     juce::int64 generation;
+    juce::Array<juce::File> chosen;
 };
 
 } // namespace tarnwhistle

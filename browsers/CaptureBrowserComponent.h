@@ -1,0 +1,65 @@
+#pragma once
+
+#include "browsers/DexGridComponent.h"
+#include "records/CaptureRecords.h"
+
+#include <array>
+
+class SkelvaneAudioProcessor;
+
+/** The Capture Lab's content: a drop zone that captures dropped or chosen IR
+    files and folders, the counts and first result lines of the latest folder
+    capture, and cards of the entries it stored. Polls the processor six times a
+    second and rebuilds when a capture or the library moved. */
+class CaptureBrowserComponent : public juce::Component, public juce::FileDragAndDropTarget, private juce::Timer
+{
+public:
+    struct HeaderActions
+    {
+        std::function<void()> onChooseSource;
+        std::function<void()> onOpenReview;
+        std::function<void()> onOpenLibrary;
+    };
+
+    CaptureBrowserComponent(SkelvaneAudioProcessor& processor, HeaderActions headerActions,
+                            DexCardComponent::Callbacks callbacks);
+    ~CaptureBrowserComponent() override;
+
+    void refreshCaptureLab(bool force);
+
+    void mouseUp(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    DexGridComponent* getGrid() const { return grid.get(); }
+    juce::Rectangle<int> getDropZoneArea() const { return dropZoneArea; }
+    const tarnwhistle::CaptureProgress& getLastCaptureProgress() const { return lastCaptureProgress; }
+
+    /** One result line of a capture row. */
+    static juce::String captureResultLine(const tarnwhistle::CaptureRow& row);
+
+private:
+    void timerCallback() override;
+
+    SkelvaneAudioProcessor& processor;
+    HeaderActions headerActions;
+    DexCardComponent::Callbacks callbacks;
+    tarnwhistle::CaptureProgress lastCaptureProgress;
+    juce::Label titleLabel, headlineLabel, hintLabel, resultsLabel;
+    juce::TextButton openReviewButton, openLibraryButton, closeButton;
+    juce::Viewport gridViewport;
+    std::unique_ptr<DexGridComponent> grid;
+    juce::Rectangle<int> dropZoneArea;
+    std::array<juce::Rectangle<int>, 5> chipAreas;
+    int cachedCaptureProgressVersion = -1, cachedLibraryVersion = -1;
+    bool cachedBatchRunning = false;
+    bool dragHover = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CaptureBrowserComponent)
+};

@@ -1,0 +1,326 @@
+#include "browsers/CharacterLibraryBrowserComponent.h"
+
+#include "browsers/BrowserControls.h"
+#include "browsers/CaptureDrop.h"
+#include "browsers/DialogSupport.h"
+#include "browsers/LibraryBrowsing.h"
+#include "look/Palette.h"
+#include "plugin/SkelvaneAudioProcessor.h"
+
+using namespace tarnwhistle;
+
+CharacterLibraryBrowserComponent::CharacterLibraryBrowserComponent(SkelvaneAudioProcessor& owner,
+                                                                   const juce::String& search, bool favourites,
+                                                                   int sort, HeaderActions actions,
+                                                                   DexCardComponent::Callbacks cardCallbacks)
+    : processor(owner), headerActions(std::move(actions)), searchText(search.trim()), favouritesOnly(favourites),
+      sortMode(juce::jlimit(0, 5, sort)), callbacks(std::move(cardCallbacks))
+{
+    titleLabel.setText("IR LIBRARY", juce::dontSendNotification);
+    setUpBrowserLabel(titleLabel, 26.0f, true, textColour.withAlpha(0.98f));
+    setUpBrowserLabel(summaryLabel, 14.0f, true, mutedTextColour.withAlpha(0.92f));
+    setUpBrowserLabel(descriptionLabel, 12.5f, false, mutedTextColour.withAlpha(0.86f));
+    descriptionLabel.setJustificationType(juce::Justification::topLeft);
+    titleLabel.setComponentID("titleLabel");
+    summaryLabel.setComponentID("summaryLabel");
+    descriptionLabel.setComponentID("descriptionLabel");
+    addAndMakeVisible(titleLabel);
+    addAndMakeVisible(summaryLabel);
+    addAndMakeVisible(descriptionLabel);
+
+    setUpSearchEditor(searchEditor, search);
+    addAndMakeVisible(searchEditor);
+
+    setUpDialogButton(*this, favouritesButton, favouritesOnly ? "FAVES ON" : "FAVES OFF");
+    setUpDialogButton(*this, prevButton, "PREV");
+    setUpDialogButton(*this, nextButton, "NEXT");
+    favouritesButton.setComponentID("favouritesButton");
+    prevButton.setComponentID("prevButton");
+    nextButton.setComponentID("nextButton");
+
+    for (const auto& [id, text] : {std::pair{1, "Recent"}, {2, "Tail Length"}, {3, "Family"}, {4, "Traits"},
+                                   {5, "Favorite"}, {6, "Confidence"}})
+        sortBox.addItem(text, id);
+    sortBox.setSelectedId(sort < 0 ? 1 : juce::jlimit(1, 6, sort + 1), juce::dontSendNotification);
+    sortBox.setComponentID("sortBox");
+    addAndMakeVisible(sortBox);
+    pageSizeBox.addItem("50 / PAGE", 1);
+    pageSizeBox.addItem("100 / PAGE", 2);
+    pageSizeBox.setSelectedId(1, juce::dontSendNotification);
+    pageSizeBox.setComponentID("pageSizeBox");
+    addAndMakeVisible(pageSizeBox);
+
+    pageLabel.setFont(juce::Font(12.0f, juce::Font::bold));
+    pageLabel.setColour(juce::Label::textColourId, mutedTextColour.withAlpha(0.9f));
+    pageLabel.setJustificationType(juce::Justification::centredLeft);
+    pageLabel.setComponentID("pageLabel");
+    addAndMakeVisible(pageLabel);
+
+    searchEditor.onTextChange = [this]
+    {
+        searchText = searchEditor.getText().trim();
+        pageIndex = 0;
+        if (headerActions.onSearchChanged)
+            headerActions.onSearchChanged(searchText);
+        refreshIrLibrary(true);
+    };
+    favouritesButton.onClick = [this]
+    {
+        favouritesOnly = !favouritesOnly;
+        pageIndex = 0;
+        favouritesButton.setButtonText(favouritesOnly ? "FAVES ON" : "FAVES OFF");
+        if (headerActions.onFavouritesOnlyChanged)
+            headerActions.onFavouritesOnlyChanged(favouritesOnly);
+        refreshIrLibrary(true);
+    };
+    sortBox.onChange = [this]
+    {
+        sortMode = juce::jlimit(0, 5, sortBox.getSelectedId() - 1);
+        pageIndex = 0;
+        if (headerActions.onSortChanged)
+            headerActions.onSortChanged(sortMode);
+        refreshIrLibrary(true);
+    };
+    pageSizeBox.onChange = [this]
+    {
+        pageSize = pageSizeBox.getSelectedId() == 2 ? 100 : 50;
+        pageIndex = 0;
+        refreshIrLibrary(true);
+    };
+    prevButton.onClick = [this]
+    {
+        if (pageIndex > 0)
+        {
+            --pageIndex;
+            refreshIrLibrary(true);
+        }
+    };
+    nextButton.onClick = [this]
+    {
+        ++pageIndex;
+        refreshIrLibrary(true);
+    };
+
+    viewport.setScrollBarsShown(true, false);
+    viewport.setComponentID("viewport");
+    addAndMakeVisible(viewport);
+
+    refreshIrLibrary(true);
+    startTimerHz(6);
+}
+
+CharacterLibraryBrowserComponent::~CharacterLibraryBrowserComponent()
+{
+    stopTimer();
+    viewport.setViewedComponent(nullptr, false);
+}
+
+void CharacterLibraryBrowserComponent::timerCallback()
+{
+    refreshIrLibrary(false);
+}
+
+bool CharacterLibraryBrowserComponent::isRenamingACard() const
+{
+    if (grid == nullptr)
+        return false;
+    for (int i = 0; i < grid->getNumCards(); ++i)
+        if (grid->getCard(i)->isRenaming())
+            return true;
+    return false;
+}
+
+void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
+{
+    const auto progressVersion = processor.getCaptureProgressVersion();
+    const auto libraryVersion = processor.getLibraryVersion();
+    const auto batchRunning = processor.isBatchCaptureRunning();
+    if (!force && progressVersion == cachedCaptureProgressVersion && libraryVersion == cachedLibraryVersion &&
+        batchRunning == cachedBatchRunning)
+        return;
+    // The counters stay unseen, so the rebuild follows once the rename is done.
+    if (!force && isRenamingACard())
+        return;
+    cachedCaptureProgressVersion = progressVersion;
+    cachedLibraryVersion = libraryVersion;
+    cachedBatchRunning = batchRunning;
+
+    lastCaptureProgress = processor.getCaptureProgress();
+    const auto entries = processor.getLibraryEntries(false);
+    const auto activeId = processor.getActiveLibraryEntryId();
+
+    juce::Array<LibraryEntry> kept;
+    for (const auto& entry : entries)
+        if ((!favouritesOnly || entry.favorite) && entryMatchesSearch(entry, searchText))
+            kept.add(entry);
+    sortEntries(kept, irLibrarySortLess, sortMode);
+
+    const auto count = kept.size();
+    const auto pageCount = juce::jmax(1, (count + pageSize - 1) / pageSize);
+    pageIndex = juce::jlimit(0, pageCount - 1, pageIndex);
+    const auto first = juce::jmin(pageIndex * pageSize, juce::jmax(0, count - 1));
+    const auto end = juce::jmin(first + pageSize, count);
+
+    pageLabel.setText(count == 0 ? juce::String("0 of 0")
+                                 : juce::String(first + 1) + "-" + juce::String(end) + " of " + juce::String(count),
+                      juce::dontSendNotification);
+    prevButton.setEnabled(pageIndex > 0);
+    nextButton.setEnabled(pageIndex + 1 < pageCount);
+    pageSizeBox.setSelectedId(pageSize == 100 ? 2 : 1, juce::dontSendNotification);
+
+    const auto total = entries.size();
+    const juce::String sortWords[] = {"recent first",     "sorted by tail",  "sorted by family",
+                                      "sorted by traits", "favorites first", "sorted by confidence"};
+    summaryLabel.setText(juce::String(count) + " " + (count == 1 ? "entry" : "entries") + " showing  |  " +
+                             juce::String(total) + " " + (total == 1 ? "saved IR" : "saved IRs") + "  |  " +
+                             sortWords[juce::jlimit(0, 5, sortMode)] + "  |  page " + juce::String(pageIndex + 1) +
+                             " / " + juce::String(pageCount),
+                         juce::dontSendNotification);
+
+    juce::String description = "Choose a Base Character in the main view, then load, capture, and sort IR here "
+                               "for audition and merge.\n";
+    if (batchRunning)
+        description << "  Analyzing " << lastCaptureProgress.processed << " / " << lastCaptureProgress.total << ".";
+    else if (lastCaptureProgress.total < 1)
+        description << "  Click or drop IRs above to capture new IR, or use a saved entry to place it in LOADED IR.";
+    else
+        description << "  Latest drop: " << lastCaptureProgress.processed << " analysed  |  "
+                    << (lastCaptureProgress.added + lastCaptureProgress.review) << " saved.";
+    if (favouritesOnly)
+        description << "  Favorites only.";
+    if (searchText.isNotEmpty())
+        description << "  Search: " << searchText;
+    descriptionLabel.setText(description, juce::dontSendNotification);
+
+    viewport.setViewedComponent(nullptr, false);
+    juce::Array<LibraryEntry> page;
+    for (int i = first; i < end; ++i)
+        page.add(kept.getReference(i));
+    grid = std::make_unique<DexGridComponent>(page, activeId, callbacks, true, first + 1,
+                                              "No saved IR matches this view",
+                                              "Try clearing search, changing sort, or capture a new IR.");
+    grid->setComponentID("grid");
+    viewport.setViewedComponent(grid.get(), false);
+    resized();
+    repaint();
+}
+
+void CharacterLibraryBrowserComponent::paint(juce::Graphics& g)
+{
+    drawBrowserPanel(g, getLocalBounds().toFloat(), titleColour, 1.0f, 0.97f, true, panelColour);
+
+    if (dropZoneArea.getWidth() <= 0 || dropZoneArea.getHeight() <= 0)
+        return;
+
+    const auto zone = dropZoneArea.toFloat();
+    g.setColour(fieldColour);
+    g.fillRoundedRectangle(zone, 14.0f);
+    g.setColour(paletteWhite.withAlpha(0.72f));
+    g.drawRoundedRectangle(zone, 14.0f, 2.0f);
+
+    const auto strip = juce::jmin(zone.getHeight(), 14.0f);
+    g.setColour(dragHover ? trackColour : titleColour);
+    g.fillRoundedRectangle(zone.withHeight(strip), 10.0f);
+
+    const auto x = dropZoneArea.getX() + 22;
+    const auto width = juce::jmax(0, dropZoneArea.getWidth() - 44);
+    const auto headlineTop = dropZoneArea.getY() + static_cast<int>(strip) + 18;
+    const auto headlineHeight =
+        juce::jmin(juce::jmax(0, dropZoneArea.getHeight() - static_cast<int>(strip) - 36), 34);
+    g.setColour(textColour.withAlpha(0.98f));
+    g.setFont(juce::Font(26.0f, juce::Font::bold));
+    g.drawFittedText(dragHover ? "DROP TO CAPTURE NEW IR" : "CLICK OR DROP IR FILES OR FOLDERS HERE",
+                     {x, headlineTop, width, headlineHeight}, juce::Justification::centredLeft, 2);
+
+    const auto rest = juce::jmax(0, dropZoneArea.getBottom() - (headlineTop + headlineHeight));
+    g.setColour(mutedTextColour.withAlpha(0.94f));
+    g.setFont(juce::Font(13.5f, juce::Font::plain));
+    g.drawFittedText(dragHover ? "Release now to analyse and save those IRs into the library."
+                               : "This is the IR Library. Click for a chooser, or drop files directly to analyse them.",
+                     {x, headlineTop + headlineHeight, width, juce::jmin(rest, 34)}, juce::Justification::centredLeft,
+                     3);
+
+    g.setColour(accentColour);
+    g.fillRect(zone.getX() + 22.0f, zone.getBottom() - 16.0f, 0.42f * zone.getWidth(), 4.0f);
+}
+
+void CharacterLibraryBrowserComponent::resized()
+{
+    auto area = getLocalBounds().reduced(18);
+    titleLabel.setBounds(takeTop(area, 38));
+    summaryLabel.setBounds(takeTop(area, 20));
+    takeTop(area, 6);
+    // Two lines: the standing hint and the capture state under it.
+    descriptionLabel.setBounds(takeTop(area, 34));
+    takeTop(area, 10);
+    dropZoneArea = takeTop(area, 118);
+    takeTop(area, 12);
+
+    auto firstRow = takeTop(area, 30);
+    sortBox.setBounds(takeRight(firstRow, 176));
+    takeRight(firstRow, 8);
+    favouritesButton.setBounds(takeRight(firstRow, 110));
+    takeRight(firstRow, 8);
+    searchEditor.setBounds(firstRow);
+
+    takeTop(area, 8);
+    auto secondRow = takeTop(area, 28);
+    nextButton.setBounds(takeRight(secondRow, 84));
+    takeRight(secondRow, 8);
+    prevButton.setBounds(takeRight(secondRow, 84));
+    takeRight(secondRow, 8);
+    pageSizeBox.setBounds(takeRight(secondRow, 132));
+    pageLabel.setBounds(secondRow);
+
+    takeTop(area, 12);
+    viewport.setBounds(area);
+    if (grid != nullptr)
+        grid->setSize(juce::jmax(1, viewport.getWidth() - 10),
+                      DexGridComponent::heightForCards(true, grid->getNumCards()));
+}
+
+void CharacterLibraryBrowserComponent::mouseUp(const juce::MouseEvent& event)
+{
+    if (dropZoneArea.contains(event.getPosition()) && headerActions.onChooseSource)
+        headerActions.onChooseSource();
+}
+
+bool CharacterLibraryBrowserComponent::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    return tarnwhistle::isInterestedInFileDrag(files);
+}
+
+void CharacterLibraryBrowserComponent::fileDragEnter(const juce::StringArray& files, int, int)
+{
+    dragHover = tarnwhistle::isInterestedInFileDrag(files);
+    repaint(dropZoneArea);
+}
+
+void CharacterLibraryBrowserComponent::fileDragMove(const juce::StringArray& files, int, int)
+{
+    const auto interested = tarnwhistle::isInterestedInFileDrag(files);
+    if (interested != dragHover)
+    {
+        dragHover = interested;
+        repaint(dropZoneArea);
+    }
+}
+
+void CharacterLibraryBrowserComponent::fileDragExit(const juce::StringArray&)
+{
+    if (dragHover)
+    {
+        dragHover = false;
+        repaint(dropZoneArea);
+    }
+}
+
+void CharacterLibraryBrowserComponent::filesDropped(const juce::StringArray& files, int, int)
+{
+    dragHover = false;
+    repaint(dropZoneArea);
+    if (!tarnwhistle::isInterestedInFileDrag(files))
+        return;
+    if (startDroppedCapture(processor, planCaptureDrop(files)))
+        refreshIrLibrary(true);
+}

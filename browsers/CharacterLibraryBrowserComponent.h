@@ -1,0 +1,74 @@
+#pragma once
+
+#include "browsers/DexGridComponent.h"
+#include "records/CaptureRecords.h"
+
+class SkelvaneAudioProcessor;
+
+/** The IR Library window's content: the active and needs-review entries as
+    compact cards, a page at a time, with search, favourites, six sorts and a
+    drop zone that captures dropped IR files or folders. Reads the processor on
+    its own timer and rebuilds when the library or a capture moved. */
+class CharacterLibraryBrowserComponent : public juce::Component,
+                                         public juce::FileDragAndDropTarget,
+                                         private juce::Timer
+{
+public:
+    struct HeaderActions
+    {
+        std::function<void()> onChooseSource;
+        std::function<void(const juce::String& text)> onSearchChanged;
+        std::function<void(bool favouritesOnly)> onFavouritesOnlyChanged;
+        std::function<void(int mode)> onSortChanged;
+    };
+
+    CharacterLibraryBrowserComponent(SkelvaneAudioProcessor& processor, const juce::String& searchText,
+                                     bool favouritesOnly, int sortMode, HeaderActions headerActions,
+                                     DexCardComponent::Callbacks callbacks);
+    ~CharacterLibraryBrowserComponent() override;
+
+    /** Rebuilds when forced or when a watched counter moved; a timer tick never
+        throws away a card rename that is being typed. */
+    void refreshIrLibrary(bool force);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragMove(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    DexGridComponent* getGrid() const { return grid.get(); }
+    juce::Rectangle<int> getDropZoneArea() const { return dropZoneArea; }
+    bool isDragHovering() const { return dragHover; }
+
+private:
+    void timerCallback() override;
+    bool isRenamingACard() const;
+
+    SkelvaneAudioProcessor& processor;
+    HeaderActions headerActions;
+    juce::String searchText;
+    bool favouritesOnly;
+    int sortMode;
+    DexCardComponent::Callbacks callbacks;
+    tarnwhistle::CaptureProgress lastCaptureProgress;
+    juce::Label titleLabel, summaryLabel, descriptionLabel;
+    juce::TextEditor searchEditor;
+    juce::TextButton favouritesButton, prevButton, nextButton;
+    juce::ComboBox sortBox, pageSizeBox;
+    juce::Label pageLabel;
+    juce::Viewport viewport;
+    std::unique_ptr<DexGridComponent> grid;
+    juce::Rectangle<int> dropZoneArea;
+    int cachedCaptureProgressVersion = -1, cachedLibraryVersion = -1;
+    bool cachedBatchRunning = false;
+    bool dragHover = false;
+    int pageIndex = 0;
+    int pageSize = 50;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CharacterLibraryBrowserComponent)
+};

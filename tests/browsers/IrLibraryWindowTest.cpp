@@ -1,0 +1,135 @@
+// The IR Library over a seeded library: what it lists and counts, paging, the
+// timer's rebuild around a rename being typed, and drops that start captures.
+
+#include "browsers/CharacterLibraryBrowserComponent.h"
+#include "tests/browsers/SeededLibraryFixture.h"
+
+namespace tarnwhistle::test
+{
+namespace
+{
+class IrLibraryWindow : public SeededLibraryFixture
+{
+protected:
+    void open(const juce::String& search = {}, bool favourites = false, int sort = 0)
+    {
+        CharacterLibraryBrowserComponent::HeaderActions actions;
+        actions.onChooseSource = [this] { sent.add("choose"); };
+        actions.onSortChanged = [this](int mode) { sent.add("sort " + juce::String(mode)); };
+        window = std::make_unique<CharacterLibraryBrowserComponent>(*processor, search, favourites, sort, actions,
+                                                                    recordingCallbacks(calls));
+        window->setSize(810, 760);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SeededLibraryFixture::TearDown();
+    }
+    juce::StringArray shownNames() const
+    {
+        juce::StringArray names;
+        for (int i = 0; i < window->getGrid()->getNumCards(); ++i)
+            names.add(window->getGrid()->getCard(i)->getEntry().name);
+        return names;
+    }
+    juce::String text(const char* id) { return labelText(*window, id); }
+    juce::Button& button(const char* id) { return findChild<juce::Button>(*window, id); }
+
+    std::unique_ptr<CharacterLibraryBrowserComponent> window;
+    std::vector<std::string> calls;
+    juce::StringArray sent;
+};
+} // namespace
+
+TEST_F(IrLibraryWindow, listsActiveAndReviewEntriesButNeverArchivedOnes)
+{
+    open();
+    EXPECT_EQ(shownNames(), juce::StringArray({"Garage Plate", "Cathedral Stone"}));
+    EXPECT_EQ(text("summaryLabel"), "2 entries showing  |  2 saved IRs  |  recent first  |  page 1 / 1");
+    EXPECT_EQ(text("pageLabel"), "1-2 of 2");
+    EXPECT_FALSE(button("prevButton").isEnabled());
+    EXPECT_FALSE(button("nextButton").isEnabled());
+    EXPECT_TRUE(text("descriptionLabel").endsWith("to place it in LOADED IR."));
+    EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
+    saveSnapshot(*window, "ir-library");
+
+    findChild<juce::ComboBox>(*window, "sortBox").setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_EQ(shownNames(), juce::StringArray({"Cathedral Stone", "Garage Plate"}));
+    EXPECT_EQ(sent, juce::StringArray({"sort 1"}));
+
+    click(button("favouritesButton"));
+    EXPECT_EQ(shownNames(), juce::StringArray({"Cathedral Stone"}));
+    EXPECT_EQ(text("summaryLabel"), "1 entry showing  |  2 saved IRs  |  sorted by tail  |  page 1 / 1");
+}
+
+TEST_F(IrLibraryWindow, pagesOfFiftyOrAHundredWithTheirRanges)
+{
+    juce::Array<LibraryEntry> more;
+    for (int i = 0; i < 118; ++i)
+        more.add(makeEntry("Bulk " + juce::String(i), "Room", LibraryEntryStatus::active, 100 + i));
+    seedLibrary(more);
+    open();
+
+    EXPECT_EQ(text("pageLabel"), "1-50 of 120");
+    click(button("nextButton"));
+    EXPECT_EQ(text("pageLabel"), "51-100 of 120");
+    EXPECT_EQ(window->getGrid()->getNumCards(), 50);
+    click(button("nextButton"));
+    EXPECT_EQ(text("pageLabel"), "101-120 of 120");
+    EXPECT_TRUE(text("summaryLabel").endsWith("page 3 / 3"));
+    EXPECT_FALSE(button("nextButton").isEnabled());
+    EXPECT_TRUE(button("prevButton").isEnabled());
+
+    findChild<juce::ComboBox>(*window, "pageSizeBox").setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_EQ(text("pageLabel"), "1-100 of 120");
+}
+
+TEST_F(IrLibraryWindow, aTimerTickNeverThrowsAwayARenameBeingTyped)
+{
+    open();
+    auto* grid = window->getGrid();
+    auto* card = grid->getCard(1);
+    click(findChild<juce::Button>(*card, "renameButton"));
+    ASSERT_TRUE(card->isRenaming());
+
+    ASSERT_TRUE(processor->setLibraryEntryFavourite(pending.dnaId, true).wasOk());
+    window->refreshIrLibrary(false);
+    EXPECT_EQ(window->getGrid(), grid) << "the grid with the open editor stays";
+
+    auto& editor = findChild<juce::TextEditor>(*card, "renameEditor");
+    editor.setText("Nave", false);
+    editor.onReturnKey();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "rename " + ready.dnaId.toStdString() + " Nave");
+
+    window->refreshIrLibrary(false);
+    EXPECT_NE(window->getGrid(), grid) << "the held-back rebuild follows once the rename is done";
+}
+
+TEST_F(IrLibraryWindow, droppedFilesOfOneFolderCaptureJustThoseFiles)
+{
+    const auto folder = home.folder().getChildFile("drop");
+    const auto one = writeIr(folder.getChildFile("one.wav"), 0.8);
+    const auto two = writeIr(folder.getChildFile("two.wav"), 2.5);
+    writeIr(folder.getChildFile("left alone.wav"), 1.6);
+    open();
+
+    window->fileDragEnter({folder.getFullPathName()}, 10, 10);
+    EXPECT_TRUE(window->isDragHovering());
+    window->fileDragExit({});
+    EXPECT_FALSE(window->isDragHovering());
+
+    window->filesDropped({one.getFullPathName(), two.getFullPathName()}, 10, 10);
+    EXPECT_TRUE(processor->isBatchCaptureRunning());
+    waitForCapture();
+    const auto progress = processor->getCaptureProgress();
+    EXPECT_EQ(progress.total, 2);
+    EXPECT_EQ(progress.folder, "drop");
+    for (const auto& row : processor->getCaptureRows())
+        EXPECT_NE(row.fileName, "left alone.wav");
+
+    window->refreshIrLibrary(false);
+    EXPECT_TRUE(text("descriptionLabel").contains("Latest drop: 2 analysed"));
+}
+
+} // namespace tarnwhistle::test

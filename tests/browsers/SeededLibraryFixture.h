@@ -1,0 +1,33 @@
+#pragma once
+
+#include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/browsers/BrowserTestSupport.h"
+#include "tests/support/TemporaryHome.h"
+
+namespace tarnwhistle::test
+{
+
+/** A data folder of its own seeded with one entry of each status (the ready
+    one a favourite), a history of every event kind for the ready entry (one
+    "character_merged" carrying an object), and a processor over it. */
+class SeededLibraryFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** Lets the message loop run for a while. */
+    static void pump(int milliseconds = 100);
+    /** Runs the message loop until the condition holds (false after 10 s). */
+    static bool waitUntil(const std::function<bool()>& condition);
+    /** Waits for the running capture to end. */
+    void waitForCapture();
+    /** Writes a generated IR file. */
+    juce::File writeIr(const juce::File& file, double decaySeconds = 1.2);
+
+    TemporaryHome home;
+    std::unique_ptr<SkelvaneAudioProcessor> processor;
+    LibraryEntry ready, pending, archived;
+};
+
+} // namespace tarnwhistle::test
