@@ -115,6 +115,7 @@ std::vector<CharacterHistorySlot> buildCharacterHistorySlots(const juce::Array<C
 
     for (const auto& character : characters)
     {
+        const auto made = characterLineageTime(character);
         const auto family = familyOf(character);
         const auto rowId = character.managerRowId.isNotEmpty() ? character.managerRowId
                            : family.isNotEmpty()               ? "stock:" + family
@@ -128,14 +129,14 @@ std::vector<CharacterHistorySlot> buildCharacterHistorySlots(const juce::Array<C
         node.loadedIrName = character.lastIrName;
         node.blendPercent = character.blendPercent;
         node.dnaId = character.sourceDnaId;
-        node.timestampMs = character.updatedAt;
+        node.timestampMs = made;
         node.payload = character.parameterState;
         row.nodes.push_back(std::move(node));
 
         if (character.managerSelectedCharacterId.isNotEmpty())
         {
             row.hasSelection = true;
-            if (row.selectedCharacterId.isEmpty() || character.updatedAt >= row.latestTimestamp)
+            if (row.selectedCharacterId.isEmpty() || made >= row.latestTimestamp)
                 row.selectedCharacterId = character.managerSelectedCharacterId;
         }
         else if (row.isStock)
@@ -143,9 +144,9 @@ std::vector<CharacterHistorySlot> buildCharacterHistorySlots(const juce::Array<C
             row.stockHasCustom = true;
         }
 
-        if (character.updatedAt >= row.latestTimestamp)
+        if (made >= row.latestTimestamp)
         {
-            row.latestTimestamp = character.updatedAt;
+            row.latestTimestamp = made;
             row.latestDnaId = character.sourceDnaId;
             row.latestCharacterName = character.name;
             if (!row.isStock)

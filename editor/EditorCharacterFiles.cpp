@@ -35,7 +35,7 @@ juce::var SkelvaneAudioProcessorEditor::currentCharacterLoadState() const
         node.loadedIrName = character->lastIrName;
         node.blendPercent = character->blendPercent;
         node.dnaId = character->sourceDnaId;
-        node.timestampMs = character->updatedAt;
+        node.timestampMs = characterLineageTime(*character);
         node.payload = character->parameterState;
         return juce::var(juce::Array<juce::var>{characterHistoryEventToJson(node)});
     }

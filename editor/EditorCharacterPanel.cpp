@@ -277,9 +277,9 @@ void SkelvaneAudioProcessorEditor::refreshCharacterLineage()
         if (family.isEmpty())
             continue;
         const auto index = static_cast<std::size_t>(juce::jlimit(0, 5, stockNames.indexOf(family, true)));
-        if (character.updatedAt >= newest[index])
+        if (characterLineageTime(character) >= newest[index])
         {
-            newest[index] = character.updatedAt;
+            newest[index] = characterLineageTime(character);
             familyLatestCharacterName[index] = character.name;
         }
     }

@@ -279,16 +279,17 @@ juce::Result SkelvaneAudioProcessor::deleteCharacter(const juce::String& charact
     if (deleted == nullptr)
         return notFound;
 
-    // The newest other Character of the row; on equal times the later in the list.
+    // The most recently made other Character of the row; on equal times the
+    // later in the list.
     const auto rowId = tarnwhistle::characterRowId(*deleted);
     juce::String successor;
     juce::int64 newest = 0;
     for (const auto& row : all)
         if (row.characterId != characterId && tarnwhistle::characterRowId(row) == rowId &&
-            (successor.isEmpty() || row.updatedAt >= newest))
+            (successor.isEmpty() || tarnwhistle::characterLineageTime(row) >= newest))
         {
             successor = row.characterId;
-            newest = row.updatedAt;
+            newest = tarnwhistle::characterLineageTime(row);
         }
 
     auto result = juce::Result::ok();

@@ -26,4 +26,12 @@ struct CharacterRow
     juce::String file;
 };
 
+/** Where a Character stands in its lineage: when it was made. A rename or a
+    selection re-saves a Character and moves its update time, which must not
+    move it along its row; files without a creation time fall back to it. */
+inline juce::int64 characterLineageTime(const CharacterRow& character) noexcept
+{
+    return character.createdAt > 0 ? character.createdAt : character.updatedAt;
+}
+
 } // namespace tarnwhistle

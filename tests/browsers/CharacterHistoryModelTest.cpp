@@ -72,6 +72,24 @@ TEST(CharacterHistoryModel, aStockRowListsItsCharactersOldestFirstAndSelectsTheN
     EXPECT_EQ(hall.latestDnaId, "dna-new");
 }
 
+TEST(CharacterHistoryModel, aLineageKeepsTheOrderItsCharactersWereMadeInWhenOneIsSavedAgain)
+{
+    // "first" was renamed after "second" was merged: its update time is the
+    // newest, but it stays the first node and "second" stays the latest.
+    auto first = character("first", "Renamed First", 300, "stock:Hall", "second");
+    first.createdAt = 100;
+    auto second = character("second", "Hall(2)+Church", 200, "stock:Hall", "second");
+    second.createdAt = 200;
+    const auto rows = buildCharacterHistorySlots(juce::Array<CharacterRow>{first, second}, "Room", {}, {});
+
+    const auto& hall = rowOf(rows, "stock:Hall");
+    ASSERT_EQ(hall.nodes.size(), 3u);
+    EXPECT_EQ(hall.nodes[1].characterId, "first");
+    EXPECT_EQ(hall.nodes[2].characterId, "second");
+    EXPECT_EQ(hall.latestCharacterName, "Hall(2)+Church");
+    EXPECT_EQ(hall.latestDnaId, "dna-second");
+}
+
 TEST(CharacterHistoryModel, selectionsFallBackAsTheRowsSay)
 {
     struct Case

@@ -21,10 +21,11 @@ protected:
     tarnwhistle::CharacterStore characters{root};
 
     /** Writes a Character file as it would be after its last save, with the
-        given update time, so that the newest-first order is known. */
+        given update time (and, unless given, made then too), so that the
+        newest-first order is known. */
     CharacterRow writeCharacter(const juce::String& id, const juce::String& name, const juce::String& family,
                                 const juce::String& rowId, const juce::String& selected,
-                                juce::int64 updatedAt, const juce::var& snapshot = {})
+                                juce::int64 updatedAt, const juce::var& snapshot = {}, juce::int64 createdAt = 0)
     {
         CharacterRow row;
         row.characterId = id;
@@ -32,7 +33,7 @@ protected:
         row.family = family;
         row.managerRowId = rowId;
         row.managerSelectedCharacterId = selected;
-        row.createdAt = 1'700'000'000'000;
+        row.createdAt = createdAt > 0 ? createdAt : updatedAt;
         row.updatedAt = updatedAt;
         row.parameterState = snapshot;
         root.getChildFile("Characters").createDirectory();
@@ -147,6 +148,19 @@ TEST_F(CharacterActions, deletingMovesTheRowsSelectionToTheNewestRemaining)
     EXPECT_EQ(processor.deleteCharacter(idOld).getErrorMessage(), "Character was not found");
     EXPECT_EQ(processor.deleteCharacter("").getErrorMessage(), "Character was not found");
     EXPECT_EQ(counters.movedIn(processor), "0 0 0 0");
+}
+
+TEST_F(CharacterActions, theSuccessorIsTheLastMadeEvenWhenAnOlderOneWasSavedSince)
+{
+    // Old was renamed after New was made: its save time is the latest, yet New
+    // stays the newest node of the lineage.
+    writeCharacter(idOld, "Old", "Hall", rowA, idMid, 1'700'000'009'000, {}, 1'700'000'001'000);
+    writeCharacter(idMid, "Mid", "Hall", rowA, idMid, 1'700'000'002'000);
+    writeCharacter(idNew, "New", "Hall", rowA, idMid, 1'700'000'003'000);
+
+    ASSERT_TRUE(processor.deleteCharacter(idMid).wasOk());
+    EXPECT_EQ(stored(idOld).managerSelectedCharacterId, idNew);
+    EXPECT_EQ(stored(idNew).managerSelectedCharacterId, idNew);
 }
 
 TEST_F(CharacterActions, deletingTheActiveCharacterForgetsItsEmbeddedIr)
