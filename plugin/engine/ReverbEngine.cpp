@@ -142,6 +142,8 @@ void ReverbEngine::resetEngineState() noexcept
     cachedShelfRate = 0.0;
 
     earlyReachSeconds = 0.0f;
+    lateReachSeconds = 0.0;
+    lateRangeDb = 80.0;
     traceSampleCount = 0;
     traceDryPeak = 0.0f;
     traceWetPeak = 0.0f;
@@ -179,6 +181,57 @@ float ReverbEngine::readDistanceDelay(int channel, float delaySamples) const noe
         return 0.0f;
     return readSplit(distanceLine.getReadPointer(channel), distanceLength, distanceWriteIndex,
                      splitDelay(static_cast<double>(delaySamples), distanceLength));
+}
+
+double ReverbEngine::lateReachFor(const EngineTargets& t) const noexcept
+{
+    // A tap reads at most its own delay, its pan and morph offsets (3.5 ms at
+    // most) and the cross-channel spread (3.3 ms at most) behind the input.
+    double furthestMs = 0.0;
+    const int tapCount = std::clamp(t.tapCount, 0, EngineTargets::maxTaps);
+    for (int k = 0; k < tapCount; ++k)
+        furthestMs = std::max(furthestMs, static_cast<double>(std::max(
+                                              t.tapTimeScale * t.earlyTaps[static_cast<std::size_t>(k)].delayMs, 0.3f)));
+    const double samples = static_cast<double>(t.distanceDelaySamples) + static_cast<double>(t.predelaySamples) +
+                           (furthestMs + 7.0) * sampleRate * 0.001;
+    const double reach = std::clamp(std::isfinite(samples) ? samples : 0.0, 0.0, static_cast<double>(distanceLength));
+    return reach / sampleRate;
+}
+
+double ReverbEngine::lateHeadroomDb(const EngineTargets& t) noexcept
+{
+    // The late output is bounded by its soft clip (0.94); the output stage
+    // scales it by at most the product of its gains: late level, pre-gain,
+    // mid plus side, the larger shelf (with room for its overshoot), the wet
+    // normaliser, the mix and the output level.
+    const float cN = std::max(-t.clarity, 0.0f), cP = std::max(t.clarity, 0.0f);
+    const float tN = std::max(-t.transient, 0.0f), tP = std::max(t.transient, 0.0f);
+    const float dN = clamp01((t.decaySeconds - 0.75f) / 11.25f);
+    const double lateBoost = clampTo(0.1f * dN + 1.02f + 0.06f * tN + 0.06f * cN + 0.06f * t.density +
+                                         0.04f * t.spaceSize - 0.04f * tP - 0.03f * cP,
+                                     0.92f, 1.42f);
+    const double preGain = clampTo(0.12f * cN + 1.2f - 0.05f * cP + 0.06f * t.density, 1.06f, 1.42f);
+    const double sideGain =
+        clampTo(1.16f * std::pow(std::max(t.width, 0.0f), 1.12f) + 0.72f - 0.3f * t.msBalance, 0.6f, 2.3f);
+    const double midGain =
+        clampTo(1.1f - 0.24f * std::pow(std::max(t.width, 0.0f), 1.04f) + 0.3f * t.msBalance, 0.72f, 1.5f);
+    const double stereo = std::max(1.0, std::abs(static_cast<double>(t.midGainScale)) * midGain +
+                                            std::abs(static_cast<double>(t.sideGainScale)) * sideGain);
+    const double shelf = 1.25 * std::pow(10.0, std::max({0.0f, t.lowShelfDb, t.highShelfDb}) / 20.0);
+    const double wetNorm = std::abs(static_cast<double>(t.wetTrim)) * 0.98;
+    const double gain = 0.94 * std::abs(static_cast<double>(t.lateGain)) * lateBoost * preGain * stereo * shelf *
+                        wetNorm * std::abs(static_cast<double>(t.mix * t.outputGain));
+    return std::isfinite(gain) && gain > 1.0 ? 20.0 * std::log10(gain) : 0.0;
+}
+
+double ReverbEngine::getLateTailSeconds() const noexcept
+{
+    return lateReachSeconds + lateNetwork.getTailSeconds(lateRangeDb);
+}
+
+double ReverbEngine::estimateLateTailSeconds(const EngineTargets& targets) const noexcept
+{
+    return lateReachFor(targets) + lateNetwork.estimateTailSeconds(targets, 80.0 + lateHeadroomDb(targets));
 }
 
 //==============================================================================
@@ -403,7 +456,11 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     distanceWriteIndex = w;
 
     if (lateOn)
+    {
         lateNetwork.processLateNetwork(t, feed, lateOut, n, C);
+        lateReachSeconds = lateReachFor(t);
+        lateRangeDb = 80.0 + lateHeadroomDb(t);
+    }
     else
         for (int c = 0; c < C; ++c)
             std::fill(lateOut[c], lateOut[c] + n, 0.0f);

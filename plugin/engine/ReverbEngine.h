@@ -45,6 +45,15 @@ public:
         lies, in seconds (0 while the early section is off). */
     float getEarlyReachSeconds() const noexcept { return earlyReachSeconds; }
 
+    /** How long after the input falls silent the late tail can still reach
+        -80 dBFS: the feed's furthest tap, then the time the late network's
+        slowest path needs to fall from the loudest level the output stage can
+        give it to -80 dBFS. From the last block's state. */
+    double getLateTailSeconds() const noexcept;
+
+    /** The same from the targets alone, before any block ran. */
+    double estimateLateTailSeconds(const EngineTargets& targets) const noexcept;
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumEngineChannels() const noexcept { return numEngineChannels; }
     int getPreparedBlockSize() const noexcept { return blockCapacity; }
@@ -85,7 +94,14 @@ private:
 
     LateNetwork lateNetwork;
 
+    /** Furthest a tap of the late feed reaches behind the input, in seconds. */
+    double lateReachFor(const EngineTargets& targets) const noexcept;
+    /** The output stage's largest gain on the late output, in decibels. */
+    static double lateHeadroomDb(const EngineTargets& targets) noexcept;
+
     float earlyReachSeconds = 0.0f;
+    double lateReachSeconds = 0.0;
+    double lateRangeDb = 80.0;
     int traceSampleCount = 0;
     float traceDryPeak = 0.0f;
     float traceWetPeak = 0.0f;
