@@ -852,6 +852,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
             const float gain = clampTo(0.24f * e + 0.62f + b.envelopeGain * env, 0.42f, 1.36f);
             result[i] = gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x * b.wB);
         }
+        // The feed is finite, but one near the float range's end could still
+        // overflow a state; none may carry that on.
+        if (!fastmath::isFinite(lp1 + lp2 + lp4 + env))
+            lp1 = lp2 = lp4 = env = 0.0f;
         s.lp1 = lp1, s.lp2 = lp2, s.lp4 = lp4, s.envelope = env;
     }
 }

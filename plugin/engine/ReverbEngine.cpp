@@ -33,6 +33,11 @@ float ramp(float d, float lo, float hi) noexcept
     return d >= hi ? 1.0f : 0.0f;
 }
 
+float finiteOrZero(float x) noexcept
+{
+    return fastmath::isFinite(x) ? x : 0.0f;
+}
+
 /** A distance-line delay split once per block into whole samples and a fraction. */
 struct TapRead
 {
@@ -96,6 +101,29 @@ TARNWHISTLE_WIDEST_VECTORS void accumulateTap(const float* line, int length, int
     }
 }
 
+/** A low shelf then a high shelf over a run, in place, each in transposed
+    direct form II (raw coefficients b0 b1 b2 a1 a2). The two run side by side
+    sample by sample, so their chains overlap. At the end, a state that fell
+    below the float noise is set to 0, and so is one that is not finite. */
+void runShelves(const float* low, const float* high, std::array<float, 4>& state, float* x, int n) noexcept
+{
+    float l1 = state[0], l2 = state[1], h1 = state[2], h2 = state[3];
+    for (int i = 0; i < n; ++i)
+    {
+        const float in = x[i];
+        const float mid = in * low[0] + l1;
+        l1 = in * low[1] - mid * low[3] + l2;
+        l2 = in * low[2] - mid * low[4];
+        const float out = mid * high[0] + h1;
+        h1 = mid * high[1] - out * high[3] + h2;
+        h2 = mid * high[2] - out * high[4];
+        x[i] = out;
+    }
+    // Written as "not outside" so that NaN is caught too.
+    const auto settle = [](float v) { return !(v < -1.0e-8f || v > 1.0e-8f) || !fastmath::isFinite(v) ? 0.0f : v; };
+    state = {settle(l1), settle(l2), settle(h1), settle(h2)};
+}
+
 /** One early tap of one output channel, with its weights folded together. */
 struct TapTerms
 {
@@ -133,9 +161,8 @@ void ReverbEngine::resetEngineState() noexcept
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
     setShelves(Design::makeLowShelf(sampleRate, 250.0f, 0.7f, 1.0f),
                Design::makeHighShelf(sampleRate, 3300.0f, 0.74f, 1.0f));
-    for (auto* filters : {&lowShelves, &highShelves})
-        for (auto& filter : *filters)
-            filter.reset();
+    for (auto& state : shelfState)
+        state = {};
 
     cachedLowShelfDb = 1000.0f;
     cachedHighShelfDb = 1000.0f;
@@ -378,6 +405,14 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     const int N = distanceLength;
     int w = distanceWriteIndex;
 
+    // A sample that is not a number (or is infinite) enters as silence: kept,
+    // it would sit in the distance line and the filters until the next reset.
+    for (int i = 0; i < n; ++i)
+    {
+        dry[0][i] = finiteOrZero(inL[i]);
+        dry[1][i] = finiteOrZero(inR[i]);
+    }
+
     // The whole run goes into the line first; then each tap reads its stretch
     // of it in one pass. That needs every tap to stay clear of the part the run
     // overwrote, which holds unless a delay comes within a block of the line's
@@ -392,15 +427,10 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
 
     if (longestTap <= N - 2 - n)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            dry[0][i] = inL[i];
-            dry[1][i] = inR[i];
-        }
         for (int i = 0, at = w; i < n; ++i)
         {
-            lines[0][at] = inL[i];
-            lines[1][at] = inR[i];
+            lines[0][at] = dry[0][i];
+            lines[1][at] = dry[1][i];
             at = at + 1 >= N ? 0 : at + 1;
         }
         for (int c = 0; c < C; ++c)
@@ -427,9 +457,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     {
         for (int i = 0; i < n; ++i)
         {
-            const float left = inL[i], right = inR[i];
-            dry[0][i] = left;
-            dry[1][i] = right;
+            const float left = dry[0][i], right = dry[1][i];
             lines[0][w] = left;
             lines[1][w] = right;
 
@@ -507,7 +535,9 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             dry[c][i] = state * dryGain * outputGain;
             early[c][i] = (eG * early[c][i] + lG * lateOut[c][i]) * preGain;
         }
-        dryTone[ch] = state;
+        // Only an input near the float range's end can get here now; the
+        // state must not carry it.
+        dryTone[ch] = fastmath::isFinite(state) ? state : 0.0f;
     }
     if (C == 2)
     {
@@ -520,18 +550,32 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         }
     }
 
-    // Tone shelves over the run.
+    // Tone shelves over the run: both biquads of a channel in one pass.
     for (int c = 0; c < C; ++c)
     {
         const auto ch = static_cast<std::size_t>(c);
-        float* channelData[] = {early[c]};
-        juce::dsp::AudioBlock<float> block(channelData, 1, static_cast<std::size_t>(n));
-        const juce::dsp::ProcessContextReplacing<float> context(block);
-        lowShelves[ch].process(context);
-        highShelves[ch].process(context);
+        runShelves(lowShelves[ch].coefficients->getRawCoefficients(),
+                   highShelves[ch].coefficients->getRawCoefficients(), shelfState[ch], early[c], n);
     }
 
     const float wetScale = wetNorm * mixOut;
+    float badness = 0.0f;
+    for (int c = 0; c < C; ++c)
+        for (int i = 0; i < n; ++i)
+            badness += early[c][i] - early[c][i] + dry[c][i] - dry[c][i];
+    if (!(badness == 0.0f))
+    {
+        // Something overflowed on the way: that stretch is silence, and the
+        // states that may carry it start again.
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                early[c][i] = finiteOrZero(early[c][i]);
+                dry[c][i] = finiteOrZero(dry[c][i]);
+            }
+        for (auto& state : shelfState)
+            state = {};
+    }
     for (int i = 0; i < n; ++i)
     {
         float dryLevel = 0.0f, wetLevel = 0.0f;

@@ -88,6 +88,9 @@ private:
     std::array<float, maxChannels> dryTone{};
     std::array<juce::dsp::IIR::Filter<float>, maxChannels> lowShelves;
     std::array<juce::dsp::IIR::Filter<float>, maxChannels> highShelves;
+    // The shelves' own states (low shelf's two, then the high shelf's two):
+    // the filters above only hold the coefficients.
+    std::array<std::array<float, 4>, maxChannels> shelfState{};
     float cachedLowShelfDb = 1000.0f;
     float cachedHighShelfDb = 1000.0f;
     double cachedShelfRate = 0.0;

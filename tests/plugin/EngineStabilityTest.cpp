@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -203,3 +204,73 @@ TEST_P(PluginDecayTime, measuredBesideThePublishedDecay)
 }
 
 INSTANTIATE_TEST_SUITE_P(StockCharacters, PluginDecayTime, testing::Values(-1, 0, 1, 2, 3, 4, 5));
+
+//==============================================================================
+struct NonFiniteCase
+{
+    const char* name;
+    Settings settings;
+};
+
+class NonFiniteInput : public testing::TestWithParam<NonFiniteCase>
+{
+};
+
+TEST_P(NonFiniteInput, isReadAsSilenceAndTheNextBlockIsFinite)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    SkelvaneAudioProcessor processor;
+    apply(processor, GetParam().settings);
+    processor.prepareToPlay(rate, blockSize);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, blockSize);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    const auto fill = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, noise(random));
+    };
+    const auto finite = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                if (!std::isfinite(block.getSample(c, i)))
+                    return false;
+        return true;
+    };
+
+    for (int b = 0; b < 20; ++b)
+    {
+        fill();
+        processor.processBlock(block, midi);
+    }
+
+    fill();
+    block.setSample(0, 100, std::numeric_limits<float>::quiet_NaN());
+    block.setSample(1, 101, std::numeric_limits<float>::quiet_NaN());
+    block.setSample(0, 300, std::numeric_limits<float>::infinity());
+    block.setSample(1, 301, -std::numeric_limits<float>::infinity());
+    processor.processBlock(block, midi);
+    EXPECT_TRUE(finite()) << "the block that carried them";
+
+    for (int b = 0; b < 200; ++b)
+    {
+        fill();
+        processor.processBlock(block, midi);
+        ASSERT_TRUE(finite()) << "block " << b << " after";
+    }
+    // Still sounding, not muted.
+    EXPECT_GT(block.getRMSLevel(0, 0, blockSize), 1.0e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, NonFiniteInput,
+    testing::Values(NonFiniteCase{"defaults", {}},
+                    NonFiniteCase{"everySectionOff", {{ids::earlyEnabled, 0.0f}, {ids::lateEnabled, 0.0f}}},
+                    NonFiniteCase{"tailOff", {{ids::lateEnabled, 0.0f}}},
+                    NonFiniteCase{"everyMaximum", everyMaximum}),
+    [](const testing::TestParamInfo<NonFiniteCase>& param) { return std::string(param.param.name); });
