@@ -155,6 +155,8 @@ void ReverbEngine::resetEngineState() noexcept
 {
     distanceLine.clear();
     distanceWriteIndex = 0;
+    silentSamples = 0;
+    idle = false;
     dryTone.fill(0.0f);
     lateNetwork.reset();
 
@@ -287,6 +289,45 @@ void ReverbEngine::process(juce::AudioBuffer<float>& buffer, int numInputChannel
 void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, const EngineTargets& t,
                                 bool erOn, bool lateOn, OutputTraceSink* trace) noexcept
 {
+    // Silence in, once everything has died away, is silence out: nothing runs
+    // until sound returns, so an idle instance costs next to nothing.
+    const float* const inputs[maxChannels] = {io[0], numInputs > 1 ? io[1] : io[0]};
+    bool silentInput = true;
+    for (const float* input : inputs)
+    {
+        bool sound = false;
+        for (int i = 0; i < n; ++i)
+            sound |= !(input[i] == 0.0f);
+        silentInput = silentInput && !sound;
+    }
+    // A tail switched back on may still hold what it froze: that must play out.
+    if (idle && lateOn != idleLateOn)
+        idle = false;
+    if (!silentInput)
+    {
+        silentSamples = 0;
+        idle = false;
+    }
+    else
+    {
+        silentSamples = std::min<std::int64_t>(silentSamples + n, std::int64_t{1} << 40);
+        if (idle)
+        {
+            for (int c = 0; c < C; ++c)
+                std::fill_n(io[c], n, 0.0f);
+            for (int i = 0; i < n; ++i)
+                if (++traceSampleCount > 1023)
+                {
+                    if (trace != nullptr)
+                        trace->pushTracePoint(std::sqrt(clamp01(traceDryPeak)), std::sqrt(clamp01(traceWetPeak)));
+                    traceSampleCount = 0;
+                    traceDryPeak = 0.0f;
+                    traceWetPeak = 0.0f;
+                }
+            return;
+        }
+    }
+
     const bool any = erOn || lateOn;
     const float sr = static_cast<float>(sampleRate);
     const double msToSamples = sampleRate * 0.001;
@@ -576,6 +617,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         for (auto& state : shelfState)
             state = {};
     }
+    float blockPeak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         float dryLevel = 0.0f, wetLevel = 0.0f;
@@ -587,6 +629,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             wetLevel += std::abs(wetOut);
         }
 
+        blockPeak = std::max({blockPeak, dryLevel, wetLevel});
         traceDryPeak = std::max(traceDryPeak, dryLevel * levelScale);
         traceWetPeak = std::max(traceWetPeak, wetLevel * levelScale);
         if (++traceSampleCount > 1023)
@@ -596,6 +639,26 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             traceSampleCount = 0;
             traceDryPeak = 0.0f;
             traceWetPeak = 0.0f;
+        }
+    }
+
+    // Asleep once the input has been silent for longer than the distance line
+    // holds and than the late network needs to fall 120 dB from the loudest
+    // the output could be, and this block's output is below -120 dBFS. What
+    // the lines still hold then lies below that too; the small states are
+    // cleared so that waking up starts from rest.
+    if (silentInput && blockPeak < 1.0e-6f)
+    {
+        double quietSeconds = static_cast<double>(distanceLength) / sampleRate;
+        if (lateOn)
+            quietSeconds = std::max(quietSeconds, lateReachSeconds + lateNetwork.getTailSeconds(lateRangeDb + 40.0));
+        if (static_cast<double>(silentSamples) >= quietSeconds * sampleRate)
+        {
+            idle = true;
+            idleLateOn = lateOn;
+            dryTone.fill(0.0f);
+            for (auto& state : shelfState)
+                state = {};
         }
     }
 }

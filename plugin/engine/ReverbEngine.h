@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cstdint>
 
 namespace tarnwhistle
 {
@@ -53,6 +54,10 @@ public:
 
     /** The same from the targets alone, before any block ran. */
     double estimateLateTailSeconds(const EngineTargets& targets) const noexcept;
+
+    /** True while the engine sleeps: the input has been silent and every state
+        has died away, so blocks are skipped until sound returns. */
+    bool isIdle() const noexcept { return idle; }
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumEngineChannels() const noexcept { return numEngineChannels; }
@@ -101,6 +106,10 @@ private:
     double lateReachFor(const EngineTargets& targets) const noexcept;
     /** The output stage's largest gain on the late output, in decibels. */
     static double lateHeadroomDb(const EngineTargets& targets) noexcept;
+
+    std::int64_t silentSamples = 0;
+    bool idle = false;
+    bool idleLateOn = false;
 
     float earlyReachSeconds = 0.0f;
     double lateReachSeconds = 0.0;
