@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/engine/CompanionReverb.h"
 #include "plugin/engine/EngineTargets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -154,8 +155,8 @@ private:
     float smoothedOutputTime = 1.0f;
     float smoothedOutputGain = 0.35f;
 
-    juce::Reverb companion;
-    juce::Reverb::Parameters companionParameters;
+    CompanionReverb companion;
+    CompanionReverb::Parameters companionParameters;
     bool companionParametersSet = false;
     // The framework's reverb never falls silent: its anti-denormal rounding keeps
     // a tiny limit cycle going. Once its input has been silent for longer than
