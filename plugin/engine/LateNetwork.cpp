@@ -1020,7 +1020,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     // The feedback gain 0.001^(delay / RT) is exact at the stretch's start and
     // follows the delay's small moves within it by a cubic series:
-    // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0).
+    // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0), taken
+    // at the stretch's end.
     alignas(64) std::array<float, numLines> gainStart{};
     alignas(64) std::array<float, numLines> deviationStart{};
     const auto& gainSlope = b.gainSlope;
@@ -1055,8 +1056,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     }
     alignas(64) std::array<float, modulationStep> networkOutput{};
 
-    // First the delays and feedback gains of the whole stretch: they do not
-    // depend on what the lines hold.
+    // First the delays of the whole stretch, then its feedback gains: neither
+    // depends on what the lines hold.
     alignas(64) int delayAt[modulationStep][numLines];
     alignas(64) float fractionAt[modulationStep][numLines];
     alignas(64) float feedbackAt[modulationStep][numLines];
@@ -1065,7 +1066,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         const float kf = static_cast<float>(k);
         int* delayNow = delayAt[k];
         float* fractionNow = fractionAt[k];
-        float* feedbackNow = feedbackAt[k];
 
         // Glide towards the modulated target, then split for the read.
         for (std::size_t j = 0; j < numLines; ++j)
@@ -1084,14 +1084,37 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             delay = delay < 0 ? 0 : delay;
             delay = delay > L - 2 ? L - 2 : delay;
             delayNow[j] = delay;
+        }
+    }
 
-            const float e = gainSlope[j] * (dev - deviationStart[j]);
-            const float g = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
-            float fb = b.lineScale[j] * g;
-            fb = fb < 0.28f ? 0.28f : fb;
-            fb = fb > fbCap ? fbCap : fb;
-            feedback[j] += (fb - feedback[j]) * bs;
-            feedbackNow[j] = feedback[j];
+    // The feedback gain moves with the delay, by far less than the delay's
+    // own small moves within a stretch: exact at the stretch's two ends and
+    // linear in between, then smoothed sample by sample as before.
+    {
+        alignas(64) std::array<float, numLines> fbFirst{}, fbStep{};
+        const float stepScale = 1.0f / static_cast<float>(count);
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const auto capped = [fbCap](float fb)
+            {
+                fb = fb < 0.28f ? 0.28f : fb;
+                return fb > fbCap ? fbCap : fb;
+            };
+            const float e = gainSlope[j] * (deviation[j] - deviationStart[j]);
+            const float gEnd = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
+            const float atStart = capped(b.lineScale[j] * gainStart[j]);
+            fbStep[j] = (capped(b.lineScale[j] * gEnd) - atStart) * stepScale;
+            fbFirst[j] = atStart + fbStep[j];
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            const float kf = static_cast<float>(k);
+            float* feedbackNow = feedbackAt[k];
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                feedback[j] += (fbFirst[j] + kf * fbStep[j] - feedback[j]) * bs;
+                feedbackNow[j] = feedback[j];
+            }
         }
     }
 
