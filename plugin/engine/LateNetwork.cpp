@@ -825,38 +825,68 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
 TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, int n,
                                                             int channels) noexcept
 {
-    for (int c = 0; c < channels; ++c)
+    struct Filters
     {
-        auto& s = channelState[static_cast<std::size_t>(c)];
-        const float* self = feed[c];
-        const float* other = feed[channels == 2 ? 1 - c : c];
-        float* result = conditioned[static_cast<std::size_t>(c)].data();
-        float lp1 = s.lp1, lp2 = s.lp2, lp4 = s.lp4, env = s.envelope;
-        const float attackRelease = 1.0f - b.release;
-        const float gainScale = b.K * b.inGainL;
+        float lp1, lp2, lp4, env;
+    };
+    const float attackRelease = 1.0f - b.release;
+    const float gainScale = b.K * b.inGainL;
+    const auto step = [&b, attackRelease, gainScale](Filters& f, float x)
+    {
+        f.lp1 += (x - f.lp1) * b.a1;
+        f.lp2 += (x - f.lp2) * b.a2;
+        const float y = b.gLo * f.lp1 + b.gMid * (f.lp2 - f.lp1) + b.gHi * (x - f.lp2);
+        f.lp4 += (y - f.lp4) * b.a4;
+        // Both ways worked out first, so the choice is a select rather than
+        // a branch that noise would send either way at random.
+        const float e = clamp01(std::abs(x) * b.envelopeSensitivity);
+        const float released = f.env + (e - f.env) * attackRelease;
+        f.env = e < f.env ? released : e;
+        const float gain = clampTo(0.24f * e + 0.62f + b.envelopeGain * f.env, 0.42f, 1.36f);
+        return gainScale * gain * ((f.lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x * b.wB);
+    };
 
+    std::array<Filters, maxChannels> filters{};
+    for (std::size_t c = 0; c < maxChannels; ++c)
+    {
+        const auto& s = channelState[c];
+        filters[c] = {s.lp1, s.lp2, s.lp4, s.envelope};
+    }
+
+    if (channels == 2)
+    {
+        // Both channels side by side: each filter is a chain from sample to
+        // sample, and two chains overlap where one would wait.
+        const float* left = feed[0];
+        const float* right = feed[1];
+        float* outLeft = conditioned[0].data();
+        float* outRight = conditioned[1].data();
         for (int i = 0; i < n; ++i)
         {
-            float x = finiteOrZero(self[i]);
-            if (channels == 2)
-                x = (x + finiteOrZero(other[i])) * 0.5f * b.xm + (1.0f - b.xm) * x;
-            lp1 += (x - lp1) * b.a1;
-            lp2 += (x - lp2) * b.a2;
-            const float y = b.gLo * lp1 + b.gMid * (lp2 - lp1) + b.gHi * (x - lp2);
-            lp4 += (y - lp4) * b.a4;
-            // Both ways worked out first, so the choice is a select rather than
-            // a branch that noise would send either way at random.
-            const float e = clamp01(std::abs(x) * b.envelopeSensitivity);
-            const float released = env + (e - env) * attackRelease;
-            env = e < env ? released : e;
-            const float gain = clampTo(0.24f * e + 0.62f + b.envelopeGain * env, 0.42f, 1.36f);
-            result[i] = gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x * b.wB);
+            const float l = finiteOrZero(left[i]), r = finiteOrZero(right[i]);
+            const float xl = (l + r) * 0.5f * b.xm + (1.0f - b.xm) * l;
+            const float xr = (r + l) * 0.5f * b.xm + (1.0f - b.xm) * r;
+            outLeft[i] = step(filters[0], xl);
+            outRight[i] = step(filters[1], xr);
         }
+    }
+    else
+    {
+        const float* self = feed[0];
+        float* result = conditioned[0].data();
+        for (int i = 0; i < n; ++i)
+            result[i] = step(filters[0], finiteOrZero(self[i]));
+    }
+
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
+    {
+        auto& f = filters[c];
         // The feed is finite, but one near the float range's end could still
         // overflow a state; none may carry that on.
-        if (!fastmath::isFinite(lp1 + lp2 + lp4 + env))
-            lp1 = lp2 = lp4 = env = 0.0f;
-        s.lp1 = lp1, s.lp2 = lp2, s.lp4 = lp4, s.envelope = env;
+        if (!fastmath::isFinite(f.lp1 + f.lp2 + f.lp4 + f.env))
+            f = {};
+        auto& s = channelState[c];
+        s.lp1 = f.lp1, s.lp2 = f.lp2, s.lp4 = f.lp4, s.envelope = f.env;
     }
 }
 

@@ -102,26 +102,47 @@ TARNWHISTLE_WIDEST_VECTORS void accumulateTap(const float* line, int length, int
 }
 
 /** A low shelf then a high shelf over a run, in place, each in transposed
-    direct form II (raw coefficients b0 b1 b2 a1 a2). The two run side by side
-    sample by sample, so their chains overlap. At the end, a state that fell
-    below the float noise is set to 0, and so is one that is not finite. */
-void runShelves(const float* low, const float* high, std::array<float, 4>& state, float* x, int n) noexcept
+    direct form II (raw coefficients b0 b1 b2 a1 a2), for one or two channels.
+    Each biquad is a chain from sample to sample; the channels' chains run side
+    by side so that they overlap. At the end, a state that fell below the float
+    noise is set to 0, and so is one that is not finite. */
+template <std::size_t channels>
+void runShelvesOf(const float* const* low, const float* const* high, std::array<std::array<float, 4>, 2>& states,
+                  float* const* x, int n) noexcept
 {
-    float l1 = state[0], l2 = state[1], h1 = state[2], h2 = state[3];
+    std::array<std::array<float, 4>, channels> s{};
+    for (std::size_t c = 0; c < channels; ++c)
+        s[c] = states[c];
     for (int i = 0; i < n; ++i)
-    {
-        const float in = x[i];
-        const float mid = in * low[0] + l1;
-        l1 = in * low[1] - mid * low[3] + l2;
-        l2 = in * low[2] - mid * low[4];
-        const float out = mid * high[0] + h1;
-        h1 = mid * high[1] - out * high[3] + h2;
-        h2 = mid * high[2] - out * high[4];
-        x[i] = out;
-    }
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            const float* lo = low[c];
+            const float* hi = high[c];
+            auto& z = s[c];
+            const float in = x[c][i];
+            const float mid = in * lo[0] + z[0];
+            z[0] = in * lo[1] - mid * lo[3] + z[1];
+            z[1] = in * lo[2] - mid * lo[4];
+            const float out = mid * hi[0] + z[2];
+            z[2] = mid * hi[1] - out * hi[3] + z[3];
+            z[3] = mid * hi[2] - out * hi[4];
+            x[c][i] = out;
+        }
     // Written as "not outside" so that NaN is caught too.
-    const auto settle = [](float v) { return !(v < -1.0e-8f || v > 1.0e-8f) || !fastmath::isFinite(v) ? 0.0f : v; };
-    state = {settle(l1), settle(l2), settle(h1), settle(h2)};
+    const auto settle = [](float v)
+    { return !(v < -1.0e-8f || v > 1.0e-8f) || !fastmath::isFinite(v) ? 0.0f : v; };
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t k = 0; k < 4; ++k)
+            states[c][k] = settle(s[c][k]);
+}
+
+void runShelves(const float* const* low, const float* const* high, std::array<std::array<float, 4>, 2>& states,
+                float* const* x, int channels, int n) noexcept
+{
+    if (channels == 2)
+        runShelvesOf<2>(low, high, states, x, n);
+    else
+        runShelvesOf<1>(low, high, states, x, n);
 }
 
 /** One early tap of one output channel, with its weights folded together. */
@@ -591,13 +612,12 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         }
     }
 
-    // Tone shelves over the run: both biquads of a channel in one pass.
-    for (int c = 0; c < C; ++c)
-    {
-        const auto ch = static_cast<std::size_t>(c);
-        runShelves(lowShelves[ch].coefficients->getRawCoefficients(),
-                   highShelves[ch].coefficients->getRawCoefficients(), shelfState[ch], early[c], n);
-    }
+    // Tone shelves over the run: both biquads of both channels in one pass.
+    const float* lowCoefficients[maxChannels] = {lowShelves[0].coefficients->getRawCoefficients(),
+                                                 lowShelves[1].coefficients->getRawCoefficients()};
+    const float* highCoefficients[maxChannels] = {highShelves[0].coefficients->getRawCoefficients(),
+                                                  highShelves[1].coefficients->getRawCoefficients()};
+    runShelves(lowCoefficients, highCoefficients, shelfState, early, C, n);
 
     const float wetScale = wetNorm * mixOut;
     float badness = 0.0f;
