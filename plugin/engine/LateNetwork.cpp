@@ -907,21 +907,26 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
         companionParametersSet = true;
     }
 
-    float inputPeak = 0.0f;
-    for (int c = 0; c < channels; ++c)
-    {
-        auto& state = channelState[static_cast<std::size_t>(c)];
-        const float* source = conditioned[static_cast<std::size_t>(c)].data();
-        float* copy = companionBuffer[static_cast<std::size_t>(c)].data();
-        float low = state.companionLowpass;
-        for (int i = 0; i < n; ++i)
+    // The high-pass is a chain from sample to sample: both channels' run side
+    // by side, and the peak is taken after, where it vectorises.
+    std::array<float, maxChannels> low{};
+    for (std::size_t c = 0; c < maxChannels; ++c)
+        low[c] = channelState[c].companionLowpass;
+    const float* source[maxChannels] = {conditioned[0].data(), conditioned[channels == 2 ? 1 : 0].data()};
+    float* copy[maxChannels] = {companionBuffer[0].data(), companionBuffer[1].data()};
+    for (int i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
         {
-            const float x = finiteOrZero(source[i]);
-            low += (x - low) * b.companionHighPass;
-            copy[i] = (x - low) * b.companionScale;
-            inputPeak = std::max(inputPeak, std::abs(copy[i]));
+            const float x = finiteOrZero(source[c][i]);
+            low[c] += (x - low[c]) * b.companionHighPass;
+            copy[c][i] = (x - low[c]) * b.companionScale;
         }
-        state.companionLowpass = low;
+    float inputPeak = 0.0f;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
+    {
+        channelState[c].companionLowpass = low[c];
+        for (int i = 0; i < n; ++i)
+            inputPeak = std::max(inputPeak, std::abs(copy[c][i]));
     }
 
     // One-pole states can stall just above zero once flushing denormals

@@ -586,21 +586,38 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     const float outputGain = t.outputGain;
     const float levelScale = C == 2 ? 0.5f : 1.0f;
 
-    // Dry path and wet sum, mid/side, in place in the scratch buffers.
+    // Dry path and wet sum, mid/side, in place in the scratch buffers. The dry
+    // tone is a chain from sample to sample: both channels' run side by side.
     for (int c = 0; c < C; ++c)
+        for (int i = 0; i < n; ++i)
+            early[c][i] = (eG * early[c][i] + lG * lateOut[c][i]) * preGain;
+    const float dryScale = dryGain * outputGain;
+    if (C == 2)
     {
-        const auto ch = static_cast<std::size_t>(c);
-        float state = dryTone[ch];
+        float left = dryTone[0], right = dryTone[1];
         for (int i = 0; i < n; ++i)
         {
-            state += (dry[c][i] - state) * aD;
-            dry[c][i] = state * dryGain * outputGain;
-            early[c][i] = (eG * early[c][i] + lG * lateOut[c][i]) * preGain;
+            left += (dry[0][i] - left) * aD;
+            right += (dry[1][i] - right) * aD;
+            dry[0][i] = left * dryScale;
+            dry[1][i] = right * dryScale;
         }
-        // Only an input near the float range's end can get here now; the
-        // state must not carry it.
-        dryTone[ch] = fastmath::isFinite(state) ? state : 0.0f;
+        dryTone = {left, right};
     }
+    else
+    {
+        float state = dryTone[0];
+        for (int i = 0; i < n; ++i)
+        {
+            state += (dry[0][i] - state) * aD;
+            dry[0][i] = state * dryScale;
+        }
+        dryTone[0] = state;
+    }
+    // Only an input near the float range's end can get here now; the state
+    // must not carry it.
+    for (auto& state : dryTone)
+        state = fastmath::isFinite(state) ? state : 0.0f;
     if (C == 2)
     {
         for (int i = 0; i < n; ++i)
