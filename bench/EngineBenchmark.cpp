@@ -1,6 +1,9 @@
 // Real-time factor of the whole engine (the processor's processBlock) beside
 // the framework's juce::Reverb on the same buffers, for a set of corners.
-// "rt" is seconds of audio processed per second of one core.
+// "rt" is seconds of audio processed per second of one core. The program pins
+// itself to one core (the one it starts on, or TARNWHISTLE_BENCH_CORE), runs
+// each case five times unless told otherwise, and ends with a table of the
+// median rt of each case and its ratio to juce::Reverb's in the same run.
 
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
@@ -8,13 +11,30 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace
 {
 namespace ids = tarnwhistle::ParameterIds;
+
+/** What a case feeds: noise throughout, or a song with a gap. */
+enum class Feed
+{
+    noise,            // one second of noise, over and over
+    noiseThenSilence, // 10 s of noise then 50 s of silence, over and over
+    idle              // 10 s of noise and 50 s of silence first, then silence is timed
+};
 
 struct Case
 {
@@ -22,7 +42,15 @@ struct Case
     double sampleRate;
     int blockSize;
     std::function<void(SkelvaneAudioProcessor&)> setUp;
+    Feed feed = Feed::noise;
 };
+
+/** Every repetition's rt, by benchmark name, for the closing table. */
+std::map<std::string, std::vector<double>>& results()
+{
+    static std::map<std::string, std::vector<double>> all;
+    return all;
+}
 
 void set(SkelvaneAudioProcessor& processor, const char* id, float value)
 {
@@ -83,23 +111,64 @@ juce::AudioBuffer<float> noiseSecond(double sampleRate)
     return buffer;
 }
 
+/** What the case feeds, as one buffer that is played over and over. */
+juce::AudioBuffer<float> sourceFor(const Case& c)
+{
+    const auto second = noiseSecond(c.sampleRate);
+    if (c.feed == Feed::noise)
+        return second;
+    const int perSecond = second.getNumSamples();
+    juce::AudioBuffer<float> song(2, 60 * perSecond);
+    song.clear();
+    for (int s = 0; s < 10; ++s)
+        for (int ch = 0; ch < 2; ++ch)
+            song.copyFrom(ch, s * perSecond, second, ch, 0, perSecond);
+    return song;
+}
+
 void reportRate(benchmark::State& state, double sampleRate, int blockSize)
 {
     const double audioSeconds = static_cast<double>(state.iterations()) * blockSize / sampleRate;
     state.counters["rt"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
 
-void runEngine(benchmark::State& state, const Case& c)
+void remember(const std::string& name, double audioSeconds, double cpuSeconds)
+{
+    if (cpuSeconds > 0.0)
+        results()[name].push_back(audioSeconds / cpuSeconds);
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1.0e-9 * static_cast<double>(now.tv_nsec);
+}
+
+void runEngine(benchmark::State& state, const Case& c, const std::string& name)
 {
     const juce::ScopedNoDenormals noDenormals;
     SkelvaneAudioProcessor processor;
     if (c.setUp)
         c.setUp(processor);
     processor.prepareToPlay(c.sampleRate, c.blockSize);
-    const auto source = noiseSecond(c.sampleRate);
+    auto source = sourceFor(c);
     juce::AudioBuffer<float> block(2, c.blockSize);
     juce::MidiBuffer midi;
     int position = 0;
+    if (c.feed == Feed::idle)
+    {
+        // The song plays once, untimed; then only its silence is timed.
+        for (; position + c.blockSize <= source.getNumSamples(); position += c.blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom(ch, 0, source, ch, position, c.blockSize);
+            processor.processBlock(block, midi);
+        }
+        source.clear();
+        position = 0;
+    }
+    const double start = threadSeconds();
     for (auto _ : state)
     {
         if (position + c.blockSize > source.getNumSamples())
@@ -110,10 +179,11 @@ void runEngine(benchmark::State& state, const Case& c)
         benchmark::DoNotOptimize(block.getReadPointer(0));
         position += c.blockSize;
     }
+    remember(name, static_cast<double>(state.iterations()) * c.blockSize / c.sampleRate, threadSeconds() - start);
     reportRate(state, c.sampleRate, c.blockSize);
 }
 
-void runJuceReverb(benchmark::State& state, const Case& c)
+void runJuceReverb(benchmark::State& state, const Case& c, const std::string& name)
 {
     const juce::ScopedNoDenormals noDenormals;
     juce::Reverb reverb;
@@ -124,6 +194,7 @@ void runJuceReverb(benchmark::State& state, const Case& c)
     const auto source = noiseSecond(c.sampleRate);
     juce::AudioBuffer<float> block(2, c.blockSize);
     int position = 0;
+    const double start = threadSeconds();
     for (auto _ : state)
     {
         if (position + c.blockSize > source.getNumSamples())
@@ -134,6 +205,7 @@ void runJuceReverb(benchmark::State& state, const Case& c)
         benchmark::DoNotOptimize(block.getReadPointer(0));
         position += c.blockSize;
     }
+    remember(name, static_cast<double>(state.iterations()) * c.blockSize / c.sampleRate, threadSeconds() - start);
     reportRate(state, c.sampleRate, c.blockSize);
 }
 
@@ -146,25 +218,83 @@ const std::vector<Case>& cases()
         {"defaults_96k_512", 96000.0, 512, {}},
         {"defaults_48k_32", 48000.0, 32, {}},
         {"defaults_48k_2048", 48000.0, 2048, {}},
+        {"noiseThenSilence_48k_512", 48000.0, 512, {}, Feed::noiseThenSilence},
+        {"idleAfterSong_48k_512", 48000.0, 512, {}, Feed::idle},
     };
     return all;
+}
+/** Pins the process to one core: the one it runs on now, or TARNWHISTLE_BENCH_CORE. */
+void pinToOneCore()
+{
+#if defined(__linux__)
+    int core = sched_getcpu();
+    if (const char* chosen = std::getenv("TARNWHISTLE_BENCH_CORE"))
+        core = std::atoi(chosen);
+    if (core < 0 || core >= CPU_SETSIZE)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(static_cast<std::size_t>(core), &set);
+    if (sched_setaffinity(0, sizeof(set), &set) == 0)
+        std::printf("pinned to core %d\n", core);
+#endif
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    pinToOneCore();
+
+    // Five repetitions unless the command line asks for another number.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    if (std::none_of(arguments.begin(), arguments.end(),
+                     [](const char* a) { return std::string(a).rfind("--benchmark_repetitions", 0) == 0; }))
+    {
+        arguments.push_back(repetitions.data());
+        arguments.push_back(aggregates.data());
+    }
+    int count = static_cast<int>(arguments.size());
+
     for (const auto& c : cases())
     {
-        benchmark::RegisterBenchmark((std::string("Tarnwhistle/") + c.name).c_str(),
-                                     [&c](benchmark::State& state) { runEngine(state, c); })
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("JuceReverb/") + c.name).c_str(),
-                                     [&c](benchmark::State& state) { runJuceReverb(state, c); })
+        const auto engineName = std::string("Tarnwhistle/") + c.name;
+        const auto juceName = std::string("JuceReverb/") + c.name;
+        auto* engine = benchmark::RegisterBenchmark(
+            engineName.c_str(), [&c, engineName](benchmark::State& state) { runEngine(state, c, engineName); });
+        engine->Unit(benchmark::kMicrosecond);
+        // The song is timed whole: two rounds of its 60 s.
+        if (c.feed == Feed::noiseThenSilence)
+            engine->Iterations(static_cast<benchmark::IterationCount>(2 * 60 * c.sampleRate / c.blockSize));
+        // The framework's reverb has no gap to rest in: it is timed on noise beside every case.
+        benchmark::RegisterBenchmark(juceName.c_str(),
+                                     [&c, juceName](benchmark::State& state) { runJuceReverb(state, c, juceName); })
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    std::printf("\n%-28s %12s %12s %8s\n", "case (median rt)", "Tarnwhistle", "juce::Reverb", "ratio");
+    for (const auto& c : cases())
+    {
+        const auto engine = results().find(std::string("Tarnwhistle/") + c.name);
+        const auto reference = results().find(std::string("JuceReverb/") + c.name);
+        if (engine == results().end() || reference == results().end())
+            continue;
+        const double ours = median(engine->second), theirs = median(reference->second);
+        std::printf("%-28s %11.1fx %11.1fx %8.3f\n", c.name, ours, theirs, theirs > 0.0 ? ours / theirs : 0.0);
+    }
     return 0;
 }

@@ -75,7 +75,9 @@ void SkelvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     currentSampleRate = sampleRate;
     engine.prepareToPlay(sampleRate, samplesPerBlock, std::max(getTotalNumOutputChannels(), 1));
     resetTraceBuffers();
-    engine.updateToneShelves(computeEngineTargets(sampleRate));
+    const auto targets = computeEngineTargets(sampleRate);
+    engine.updateToneShelves(targets);
+    publishedLateTailSeconds.exchange(engine.estimateLateTailSeconds(targets));
 }
 
 void SkelvaneAudioProcessor::releaseResources() {}
@@ -96,6 +98,8 @@ void SkelvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
                    &traceWriter);
     if (earlyOn)
         publishedEarlyReachSeconds.exchange(engine.getEarlyReachSeconds());
+    if (isRawOn(ParameterIndex::lateEnabled))
+        publishedLateTailSeconds.exchange(engine.getLateTailSeconds());
 }
 
 void SkelvaneAudioProcessor::TraceWriter::pushTracePoint(float dryLevel, float wetLevel) noexcept
@@ -113,8 +117,14 @@ void SkelvaneAudioProcessor::TraceWriter::pushTracePoint(float dryLevel, float w
 double SkelvaneAudioProcessor::getTailLengthSeconds() const
 {
     if (isRawOn(ParameterIndex::lateEnabled))
-        return static_cast<double>(publishedPredelayMs.load()) * 0.001
-               + static_cast<double>(publishedDecaySeconds.load()) + 0.2;
+    {
+        // The published decay is the voicing's nominal one; the network's own
+        // slowest loop can ring longer, and a host that stops at the tail's end
+        // would cut it off.
+        const double nominal = static_cast<double>(publishedPredelayMs.load()) * 0.001
+                               + static_cast<double>(publishedDecaySeconds.load()) + 0.2;
+        return std::max(nominal, publishedLateTailSeconds.load());
+    }
 
     if (isRawOn(ParameterIndex::earlyEnabled))
         return static_cast<double>(publishedEarlyReachSeconds.load()) + 0.12;

@@ -96,6 +96,8 @@ public:
 
     float getCurrentPredelayMs() const noexcept { return publishedPredelayMs.load(); }
     float getCurrentDecaySeconds() const noexcept { return publishedDecaySeconds.load(); }
+    /** The audio path, for tests that look inside it. */
+    const tarnwhistle::ReverbEngine& getEngine() const noexcept { return engine; }
     float getMixAmount() const noexcept;
     bool isEarlyEnabled() const noexcept;
     bool isLateEnabled() const noexcept;
@@ -211,6 +213,7 @@ private:
     std::atomic<float> publishedDecaySeconds{ 2.5f };
     // Delay of the last early reflection, so a host does not cut reflections off.
     std::atomic<float> publishedEarlyReachSeconds{ 0.0f };
+    std::atomic<double> publishedLateTailSeconds{ 0.0 };
     std::atomic<bool> wetOnlyLatched{ false };
 
     // Output trace, written by the audio thread and copied by the editor.

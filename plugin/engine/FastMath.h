@@ -8,7 +8,7 @@
 // chooser would run, instrumented, before the sanitizer's runtime is up.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
     && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define TARNWHISTLE_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define TARNWHISTLE_WIDEST_VECTORS
 #endif

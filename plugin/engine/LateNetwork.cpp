@@ -69,6 +69,21 @@ float finiteOrZero(float x) noexcept
     return fastmath::isFinite(x) ? x : 0.0f;
 }
 
+/** The largest gain over frequency of a line's damping one-pole (coefficient
+    `a`) followed by its DC blocker (pole `dc`): below 1, and nearest 1 a few
+    hundred hertz up. With x = 1 - cos w the squared gain is
+    2 a^2 x / ((a^2 + 2 (1 - a) x) ((1 - dc)^2 + 2 dc x)), largest where
+    x^2 = a^2 (1 - dc)^2 / (4 (1 - a) dc). */
+double dampingPeakGain(float coefficient, float dcPole) noexcept
+{
+    const double a = std::clamp(static_cast<double>(coefficient), 1.0e-6, 1.0);
+    const double dc = std::clamp(static_cast<double>(dcPole), 0.0, 1.0 - 1.0e-9);
+    const double p = a * a, q = (1.0 - dc) * (1.0 - dc), B = 2.0 * (1.0 - a), D = 2.0 * dc;
+    const double x = B * D > 0.0 ? std::min(std::sqrt(p * q / (B * D)), 2.0) : 2.0;
+    const double squared = 2.0 * p * x / ((p + B * x) * (q + D * x));
+    return std::sqrt(std::clamp(squared, 0.0, 1.0));
+}
+
 /** A fixed delay split once per block into whole samples and a fraction. */
 struct SplitDelay
 {
@@ -194,7 +209,7 @@ struct LateNetwork::BlockTerms
     float inGainD = 0, diffGain = 0, knee = 0, dryShare = 0, crossfeed = 0;
     std::array<std::array<SplitDelay, numDiffuserStages>, maxChannels> inputDelay{};
     std::array<float, numDiffuserStages> inputGain{};
-    float dc = 0, tapOut = 0, gainF = 0, fbCap = 0;
+    float dc = 0, tapOut = 0, gainF = 0, fbCap = 0, modRate = 0;
     alignas(64) std::array<float, numLines> dampingCoefficient{};
     alignas(64) std::array<float, numLines> decayExponent{}; // log2(0.001) / (RT sr)
     alignas(64) std::array<float, numLines> lineScale{};
@@ -287,6 +302,9 @@ void LateNetwork::reset() noexcept
     companionParametersSet = false;
     companionSilentSamples = 0;
     companionCleared = true;
+    tailRates = {};
+    tailCountdown = 0;
+    loopGainFactor = 1.0f;
 }
 
 float LateNetwork::bandDecaySeconds(const EngineTargets& t, int line) noexcept
@@ -306,6 +324,99 @@ double LateNetwork::getLineDelaySamples(int channel, int line) const noexcept
     const auto& state = channelState[static_cast<std::size_t>(channel)];
     const auto j = static_cast<std::size_t>(line);
     return state.base[j] + static_cast<double>(state.deviation[j]);
+}
+
+float LateNetwork::getLineLoopGain(int channel, int line) const noexcept
+{
+    return getLineFeedback(channel, line) * loopGainFactor;
+}
+
+double LateNetwork::TailRates::secondsFor(double rangeDb) const noexcept
+{
+    return std::max(rangeDb, 0.0) * std::max(input + network + output, companion);
+}
+
+double LateNetwork::getTailSeconds(double rangeDb) const noexcept
+{
+    return tailRates.secondsFor(rangeDb);
+}
+
+double LateNetwork::estimateTailSeconds(const EngineTargets& targets, double rangeDb) const noexcept
+{
+    if (networkLength <= 0)
+        return 0.0;
+    BlockTerms b;
+    makeBlockTerms(targets, std::max(blockCapacity, 1), smoothedTargets(targets), b);
+    return measureTailRates(b, false).secondsFor(rangeDb);
+}
+
+LateNetwork::TailRates LateNetwork::measureTailRates(const BlockTerms& b, bool fromState) const noexcept
+{
+    // Seconds per decibel of a loop of `samples` with gain `gain` once round it.
+    const double sr = sampleRate;
+    const auto rate = [sr](double samples, double gain)
+    {
+        gain = std::clamp(gain, 1.0e-9, 0.999999);
+        return samples / sr / (-20.0 * std::log10(gain));
+    };
+
+    TailRates rates;
+    const double longestLine = static_cast<double>(std::max(networkLength - 2, 8));
+    for (std::size_t c = 0; c < maxChannels; ++c)
+    {
+        const auto& state = channelState[c];
+        // The all-passes of each diffuser ring one after the other.
+        double input = 0.0, output = 0.0;
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            const auto& in = b.inputDelay[c][j];
+            input += rate(in.whole + 1.0, b.inputGain[j]);
+            const double base = b.outputBase[c][j];
+            output += rate(std::min(base * 1.015 + 1.0, static_cast<double>(outputLength)), b.outputGain[j]);
+        }
+        double bloom = 0.0;
+        for (std::size_t j = 0; j < numBloomStages; ++j)
+            bloom += rate(b.bloomDelay[c][j].whole + 1.0, b.bloomGain[j]);
+
+        // The lines all feed each other through the mix, so what rings is the
+        // network as one loop: its loss per second is the lines' losses per
+        // pass over their delays together. Each line counts at the longest
+        // delay its modulation takes it to (where a line held at the feedback
+        // cap falls slowest), with the feedback it has now if that is larger,
+        // and with the largest gain of its damping low-pass and DC blocker.
+        double totalDelay = 0.0, totalLossDb = 0.0;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            double deviation = 1.36 * static_cast<double>(b.modulationSamples[j]);
+            if (fromState && state.primed)
+                deviation = std::max(deviation, static_cast<double>(state.deviation[j]));
+            const double delay = std::clamp(b.lineBase[c][j] + deviation, 8.0, longestLine);
+            double feedback = std::clamp(static_cast<double>(b.lineScale[j]) *
+                                             std::exp2(static_cast<double>(b.decayExponent[j]) * delay),
+                                         0.28, static_cast<double>(b.fbCap));
+            if (fromState)
+                feedback = std::max(feedback, static_cast<double>(state.feedback[j]));
+            const double loopGain = std::clamp(feedback * static_cast<double>(b.gainF) *
+                                                   dampingPeakGain(b.dampingCoefficient[j], b.dc),
+                                               1.0e-9, 0.999999);
+            // The read is one sample further back at most.
+            totalDelay += delay + 1.0;
+            totalLossDb += -20.0 * std::log10(loopGain);
+        }
+        const double network = totalDelay / sr / totalLossDb;
+        rates.input = std::max(rates.input, input);
+        rates.network = std::max(rates.network, network);
+        rates.output = std::max(rates.output, output + bloom);
+
+        // The companion: its longest comb at its feedback, then its four all-passes.
+        const double scale = sr / 44100.0;
+        const double combFeedback = static_cast<double>(b.companionRoom) * 0.28 + 0.7;
+        double companionRing = rate((1617.0 + 23.0) * scale, combFeedback);
+        for (const double tuning : {556.0, 441.0, 341.0, 225.0})
+            companionRing += rate((tuning + 23.0) * scale, 0.5);
+        rates.companion = std::max(rates.companion, companionRing + bloom);
+    }
+    return rates;
 }
 
 //==============================================================================
@@ -356,10 +467,27 @@ void LateNetwork::processLateNetwork(const EngineTargets& targets, const float* 
     }
 }
 
-void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed, float* const* out, int n,
-                               int channels) noexcept
+LateNetwork::Smoothed LateNetwork::smoothedTargets(const EngineTargets& t) noexcept
 {
-    BlockTerms b;
+    const float spaceSize = t.spaceSize, density = t.density, dry = t.diffuserDryShare;
+    const float dN = clamp01((t.decaySeconds - 0.75f) / 11.25f);
+    const float cx = std::max(t.companionScale - 1.0f, 0.0f);
+    Smoothed s;
+    s.size = clampTo(clampTo(0.08f * spaceSize + 1.0f + 0.12f * dN + 0.06f * density, 0.96f, 1.24f) *
+                         t.networkSizeScale,
+                     0.36f, 1.7f);
+    s.outputTime =
+        clampTo(clampTo(0.16f * density + 0.98f + 0.12f * dN + 0.12f * spaceSize + 0.06f * cx, 0.92f, 1.26f) *
+                    t.outputDiffuserTimeScale,
+                0.82f, 1.88f);
+    s.outputGain = clampTo(0.1f * (1.0f - dry) + 0.36f + 0.08f * density + 0.05f * t.modulationHint +
+                               0.04f * spaceSize + 0.05f * cx,
+                           0.28f, 0.66f);
+    return s;
+}
+
+void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& smoothed, BlockTerms& b) const noexcept
+{
     const double srd = sampleRate;
     const float sr = static_cast<float>(srd);
     b.sr = sr;
@@ -410,26 +538,6 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         clampTo(0.52f + 0.12f * spaceSize + 0.08f * dN + 0.06f * density + 0.08f * cN, 0.42f, 0.88f);
     b.cm = clampTo(0.06f * spaceSize + 0.12f + 0.05f * dN + 0.08f * density + 0.03f * cx, 0.1f, 0.3f);
 
-    // Smoothed values move once per block.
-    const auto smooth = [&b](float& value, float target)
-    {
-        value += (target - value) * b.bs;
-        if (std::abs(target - value) < 1.0e-4f || !fastmath::isFinite(value))
-            value = target;
-    };
-    smooth(smoothedSize,
-           clampTo(clampTo(0.08f * spaceSize + 1.0f + 0.12f * dN + 0.06f * density, 0.96f, 1.24f) *
-                       t.networkSizeScale,
-                   0.36f, 1.7f));
-    smooth(
-        smoothedOutputTime,
-        clampTo(clampTo(0.16f * density + 0.98f + 0.12f * dN + 0.12f * spaceSize + 0.06f * cx, 0.92f, 1.26f) *
-                    t.outputDiffuserTimeScale,
-                0.82f, 1.88f));
-    smooth(smoothedOutputGain, clampTo(0.1f * (1.0f - dry) + 0.36f + 0.08f * density +
-                                           0.05f * t.modulationHint + 0.04f * spaceSize + 0.05f * cx,
-                                       0.28f, 0.66f));
-
     // Network block terms.
     const float F = clampTo(
         (2400.0f + 650.0f * spaceSize + 900.0f * cP - 700.0f * D - 1100.0f * cN + 900.0f * (1.0f - dry)) *
@@ -448,7 +556,7 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     const float modMs = clampTo(0.2f * (1.0f - dry) + 0.14f + 0.1f * t.modulationHint + 0.08f * spaceSize +
                                     0.08f * d13 - 0.05f * density,
                                 0.08f, 1.1f);
-    const float modRate = clampTo(
+    b.modRate = clampTo(
         0.016f * (1.0f - density) + 0.026f * t.modulationHint + 0.045f + 0.008f * spaceSize, 0.035f, 0.12f);
     b.dc = std::exp(-2.0f * fastmath::pi *
                     clampTo(8.0f * (1.0f - dry) + 12.0f * spaceSize + 14.0f + 8.0f * cN, 8.0f, 42.0f) / sr);
@@ -464,8 +572,12 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     const float rtF1 = (0.18f * dN + 0.92f + 0.16f * spaceSize + 0.14f * cx) * t.decayScale;
     const float rtF2 = 0.14f * spaceSize + 1.0f + 0.12f * dN;
     const float fbScale = 0.9f - 0.08f * spaceSize + 0.08f * (1.0f - dry) + 0.12f * t.modulationHint;
-    b.fbCap =
+    const float fbCap =
         clampTo(0.02f * dN + 0.968f + 0.01f * spaceSize + 0.008f * (1.0f - dry) + 0.004f * cx, 0.95f, 0.996f);
+    // The damping step scales each line by gainF inside the loop, so the cap
+    // bounds the product: otherwise a line at the cap with gainF above 1 has a
+    // loop gain above 1 and rings up on its own.
+    b.fbCap = std::min(fbCap, fbCap / b.gainF);
     const float wMod = 0.8f * t.width + 0.2f;
     const double msToSamples = srd / 1000.0;
 
@@ -507,7 +619,7 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         b.outputAbsCoefficient[line] = absCoefficient * b.tapOut;
     }
 
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < maxChannels; ++c)
     {
         const auto ch = static_cast<std::size_t>(c);
         const float s = c == 0 ? -1.0f : 1.0f;
@@ -517,7 +629,7 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             const auto line = static_cast<std::size_t>(j);
             const double m = 1.0 + (0.006 * j + 0.01) * static_cast<double>(sideDepth);
             double base =
-                m * static_cast<double>(smoothedSize) * lineMs[line] * lineFactor[line] * msToSamples;
+                m * static_cast<double>(smoothed.size) * lineMs[line] * lineFactor[line] * msToSamples;
             if (!std::isfinite(base))
                 base = 8.0;
             b.lineBase[ch][line] = base;
@@ -530,7 +642,7 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
                                    inputDiffuserMs[stage] * (1.0 + (0.006 * j + 0.01) * sideDepth);
             b.inputDelay[ch][stage] = splitDelay(inputMs * msToSamples, inputLength);
 
-            const double outputMs = static_cast<double>(outputDiffuserMs[stage]) * smoothedOutputTime *
+            const double outputMs = static_cast<double>(outputDiffuserMs[stage]) * smoothed.outputTime *
                                     outputDiffuserFactor[stage] * (1.0 + (0.004 * j + 0.006) * sideDepth);
             double base = outputMs * msToSamples;
             if (!std::isfinite(base))
@@ -552,7 +664,7 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         const float u = static_cast<float>(j) / 5.0f;
         b.inputGain[stage] =
             clampTo(t.inputDiffusion - 0.05f * static_cast<float>(j) + 0.03f * u * density, 0.18f, 0.82f);
-        b.outputGain[stage] = clampTo(smoothedOutputGain - 0.04f * u + 0.02f * density, 0.18f, 0.58f);
+        b.outputGain[stage] = clampTo(smoothed.outputGain - 0.04f * u + 0.02f * density, 0.18f, 0.58f);
     }
     for (int j = 0; j < numBloomStages; ++j)
         b.bloomGain[static_cast<std::size_t>(j)] =
@@ -561,6 +673,29 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     b.drive = clampTo(3.2f * t.bloomDrive + 1.0f + 0.8f * t.bloomBody, 1.0f, 4.8f);
     b.saturationNorm = 1.0f / std::max(std::tanh(b.drive), 0.001f);
     b.saturationMix = clampTo(0.48f * t.bloomDrive + 0.24f + 0.16f * t.bloomBody, 0.0f, 0.88f);
+
+}
+
+void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed, float* const* out, int n,
+                               int channels) noexcept
+{
+    // Smoothed values move once per block.
+    const float bs = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * static_cast<float>(sampleRate)));
+    const auto smooth = [bs](float& value, float target)
+    {
+        value += (target - value) * bs;
+        if (std::abs(target - value) < 1.0e-4f || !fastmath::isFinite(value))
+            value = target;
+    };
+    const Smoothed goal = smoothedTargets(t);
+    smooth(smoothedSize, goal.size);
+    smooth(smoothedOutputTime, goal.outputTime);
+    smooth(smoothedOutputGain, goal.outputGain);
+
+    BlockTerms b;
+    makeBlockTerms(t, n, {smoothedSize, smoothedOutputTime, smoothedOutputGain}, b);
+    loopGainFactor = b.gainF;
+    const double srd = sampleRate;
 
     // Rebase each line's deviation on this block's base so the delay itself is unchanged.
     for (int c = 0; c < channels; ++c)
@@ -631,6 +766,14 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         b.deferWrites[ch] = defer;
     }
 
+    // The tail is what the host is told; a few times a second is plenty.
+    tailCountdown -= n;
+    if (tailCountdown <= 0)
+    {
+        tailRates = measureTailRates(b, true);
+        tailCountdown = static_cast<int>(0.1 * sampleRate);
+    }
+
     runConditioner(b, feed, n, channels);
     runCompanion(b, n, channels);
 
@@ -643,7 +786,7 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     }
 
     // The modulation rate is a block term; the phases advance by it.
-    const double increment = static_cast<double>(modRate) * fastmath::twoPi / srd;
+    const double increment = static_cast<double>(b.modRate) * fastmath::twoPi / srd;
     std::array<double, numLines> mainIncrement{};
     std::array<double, numLines> secondIncrement{};
     for (std::size_t j = 0; j < numLines; ++j)
@@ -682,34 +825,68 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
 TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b, const float* const* feed, int n,
                                                             int channels) noexcept
 {
-    for (int c = 0; c < channels; ++c)
+    struct Filters
     {
-        auto& s = channelState[static_cast<std::size_t>(c)];
-        const float* self = feed[c];
-        const float* other = feed[channels == 2 ? 1 - c : c];
-        float* result = conditioned[static_cast<std::size_t>(c)].data();
-        float lp1 = s.lp1, lp2 = s.lp2, lp4 = s.lp4, env = s.envelope;
-        const float attackRelease = 1.0f - b.release;
-        const float gainScale = b.K * b.inGainL;
+        float lp1, lp2, lp4, env;
+    };
+    const float attackRelease = 1.0f - b.release;
+    const float gainScale = b.K * b.inGainL;
+    const auto step = [&b, attackRelease, gainScale](Filters& f, float x)
+    {
+        f.lp1 += (x - f.lp1) * b.a1;
+        f.lp2 += (x - f.lp2) * b.a2;
+        const float y = b.gLo * f.lp1 + b.gMid * (f.lp2 - f.lp1) + b.gHi * (x - f.lp2);
+        f.lp4 += (y - f.lp4) * b.a4;
+        // Both ways worked out first, so the choice is a select rather than
+        // a branch that noise would send either way at random.
+        const float e = clamp01(std::abs(x) * b.envelopeSensitivity);
+        const float released = f.env + (e - f.env) * attackRelease;
+        f.env = e < f.env ? released : e;
+        const float gain = clampTo(0.24f * e + 0.62f + b.envelopeGain * f.env, 0.42f, 1.36f);
+        return gainScale * gain * ((f.lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x * b.wB);
+    };
 
+    std::array<Filters, maxChannels> filters{};
+    for (std::size_t c = 0; c < maxChannels; ++c)
+    {
+        const auto& s = channelState[c];
+        filters[c] = {s.lp1, s.lp2, s.lp4, s.envelope};
+    }
+
+    if (channels == 2)
+    {
+        // Both channels side by side: each filter is a chain from sample to
+        // sample, and two chains overlap where one would wait.
+        const float* left = feed[0];
+        const float* right = feed[1];
+        float* outLeft = conditioned[0].data();
+        float* outRight = conditioned[1].data();
         for (int i = 0; i < n; ++i)
         {
-            float x = finiteOrZero(self[i]);
-            if (channels == 2)
-                x = (x + finiteOrZero(other[i])) * 0.5f * b.xm + (1.0f - b.xm) * x;
-            lp1 += (x - lp1) * b.a1;
-            lp2 += (x - lp2) * b.a2;
-            const float y = b.gLo * lp1 + b.gMid * (lp2 - lp1) + b.gHi * (x - lp2);
-            lp4 += (y - lp4) * b.a4;
-            // Both ways worked out first, so the choice is a select rather than
-            // a branch that noise would send either way at random.
-            const float e = clamp01(std::abs(x) * b.envelopeSensitivity);
-            const float released = env + (e - env) * attackRelease;
-            env = e < env ? released : e;
-            const float gain = clampTo(0.24f * e + 0.62f + b.envelopeGain * env, 0.42f, 1.36f);
-            result[i] = gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x * b.wB);
+            const float l = finiteOrZero(left[i]), r = finiteOrZero(right[i]);
+            const float xl = (l + r) * 0.5f * b.xm + (1.0f - b.xm) * l;
+            const float xr = (r + l) * 0.5f * b.xm + (1.0f - b.xm) * r;
+            outLeft[i] = step(filters[0], xl);
+            outRight[i] = step(filters[1], xr);
         }
-        s.lp1 = lp1, s.lp2 = lp2, s.lp4 = lp4, s.envelope = env;
+    }
+    else
+    {
+        const float* self = feed[0];
+        float* result = conditioned[0].data();
+        for (int i = 0; i < n; ++i)
+            result[i] = step(filters[0], finiteOrZero(self[i]));
+    }
+
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
+    {
+        auto& f = filters[c];
+        // The feed is finite, but one near the float range's end could still
+        // overflow a state; none may carry that on.
+        if (!fastmath::isFinite(f.lp1 + f.lp2 + f.lp4 + f.env))
+            f = {};
+        auto& s = channelState[c];
+        s.lp1 = f.lp1, s.lp2 = f.lp2, s.lp4 = f.lp4, s.envelope = f.env;
     }
 }
 
@@ -730,21 +907,26 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
         companionParametersSet = true;
     }
 
-    float inputPeak = 0.0f;
-    for (int c = 0; c < channels; ++c)
-    {
-        auto& state = channelState[static_cast<std::size_t>(c)];
-        const float* source = conditioned[static_cast<std::size_t>(c)].data();
-        float* copy = companionBuffer[static_cast<std::size_t>(c)].data();
-        float low = state.companionLowpass;
-        for (int i = 0; i < n; ++i)
+    // The high-pass is a chain from sample to sample: both channels' run side
+    // by side, and the peak is taken after, where it vectorises.
+    std::array<float, maxChannels> low{};
+    for (std::size_t c = 0; c < maxChannels; ++c)
+        low[c] = channelState[c].companionLowpass;
+    const float* source[maxChannels] = {conditioned[0].data(), conditioned[channels == 2 ? 1 : 0].data()};
+    float* copy[maxChannels] = {companionBuffer[0].data(), companionBuffer[1].data()};
+    for (int i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
         {
-            const float x = finiteOrZero(source[i]);
-            low += (x - low) * b.companionHighPass;
-            copy[i] = (x - low) * b.companionScale;
-            inputPeak = std::max(inputPeak, std::abs(copy[i]));
+            const float x = finiteOrZero(source[c][i]);
+            low[c] += (x - low[c]) * b.companionHighPass;
+            copy[c][i] = (x - low[c]) * b.companionScale;
         }
-        state.companionLowpass = low;
+    float inputPeak = 0.0f;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
+    {
+        channelState[c].companionLowpass = low[c];
+        for (int i = 0; i < n; ++i)
+            inputPeak = std::max(inputPeak, std::abs(copy[c][i]));
     }
 
     // One-pole states can stall just above zero once flushing denormals
@@ -873,7 +1055,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     // The feedback gain 0.001^(delay / RT) is exact at the stretch's start and
     // follows the delay's small moves within it by a cubic series:
-    // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0).
+    // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0), taken
+    // at the stretch's end.
     alignas(64) std::array<float, numLines> gainStart{};
     alignas(64) std::array<float, numLines> deviationStart{};
     const auto& gainSlope = b.gainSlope;
@@ -908,8 +1091,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     }
     alignas(64) std::array<float, modulationStep> networkOutput{};
 
-    // First the delays and feedback gains of the whole stretch: they do not
-    // depend on what the lines hold.
+    // First the delays of the whole stretch, then its feedback gains: neither
+    // depends on what the lines hold.
     alignas(64) int delayAt[modulationStep][numLines];
     alignas(64) float fractionAt[modulationStep][numLines];
     alignas(64) float feedbackAt[modulationStep][numLines];
@@ -918,7 +1101,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         const float kf = static_cast<float>(k);
         int* delayNow = delayAt[k];
         float* fractionNow = fractionAt[k];
-        float* feedbackNow = feedbackAt[k];
 
         // Glide towards the modulated target, then split for the read.
         for (std::size_t j = 0; j < numLines; ++j)
@@ -937,14 +1119,37 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             delay = delay < 0 ? 0 : delay;
             delay = delay > L - 2 ? L - 2 : delay;
             delayNow[j] = delay;
+        }
+    }
 
-            const float e = gainSlope[j] * (dev - deviationStart[j]);
-            const float g = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
-            float fb = b.lineScale[j] * g;
-            fb = fb < 0.28f ? 0.28f : fb;
-            fb = fb > fbCap ? fbCap : fb;
-            feedback[j] += (fb - feedback[j]) * bs;
-            feedbackNow[j] = feedback[j];
+    // The feedback gain moves with the delay, by far less than the delay's
+    // own small moves within a stretch: exact at the stretch's two ends and
+    // linear in between, then smoothed sample by sample as before.
+    {
+        alignas(64) std::array<float, numLines> fbFirst{}, fbStep{};
+        const float stepScale = 1.0f / static_cast<float>(count);
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const auto capped = [fbCap](float fb)
+            {
+                fb = fb < 0.28f ? 0.28f : fb;
+                return fb > fbCap ? fbCap : fb;
+            };
+            const float e = gainSlope[j] * (deviation[j] - deviationStart[j]);
+            const float gEnd = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
+            const float atStart = capped(b.lineScale[j] * gainStart[j]);
+            fbStep[j] = (capped(b.lineScale[j] * gEnd) - atStart) * stepScale;
+            fbFirst[j] = atStart + fbStep[j];
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            const float kf = static_cast<float>(k);
+            float* feedbackNow = feedbackAt[k];
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                feedback[j] += (fbFirst[j] + kf * fbStep[j] - feedback[j]) * bs;
+                feedbackNow[j] = feedback[j];
+            }
         }
     }
 

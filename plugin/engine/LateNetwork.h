@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/engine/CompanionReverb.h"
 #include "plugin/engine/EngineTargets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -49,6 +50,19 @@ public:
     int getNetworkLineLength() const noexcept { return networkLength; }
     int getPreparedBlockSize() const noexcept { return blockCapacity; }
     float getLineFeedback(int channel, int line) const noexcept;
+    /** The gain once round a line's loop at low frequencies: its feedback times
+        the gain its damping step applies. */
+    float getLineLoopGain(int channel, int line) const noexcept;
+
+    /** How long the tail can still be heard after the feed falls silent: the
+        time the slower path (input diffuser, the network's loop, output
+        diffuser and bloom; or the companion and bloom) needs to fall by
+        `rangeDb`, from the line delays and loop gains of a recent block. */
+    double getTailSeconds(double rangeDb) const noexcept;
+
+    /** The same before any block ran: from the targets alone, at the delays
+        and gains the network settles on. */
+    double estimateTailSeconds(const EngineTargets& targets, double rangeDb) const noexcept;
     double getLineDelaySamples(int channel, int line) const noexcept;
     float getSmoothedNetworkSize() const noexcept { return smoothedSize; }
 
@@ -78,6 +92,25 @@ private:
     };
 
     struct BlockTerms;
+
+    /** The values smoothed across blocks. */
+    struct Smoothed
+    {
+        float size = 1.0f;
+        float outputTime = 1.0f;
+        float outputGain = 0.35f;
+    };
+
+    /** How fast each path of the tail falls: seconds per decibel. */
+    struct TailRates
+    {
+        double input = 0.0, network = 0.0, output = 0.0, companion = 0.0;
+        double secondsFor(double rangeDb) const noexcept;
+    };
+
+    static Smoothed smoothedTargets(const EngineTargets& t) noexcept;
+    void makeBlockTerms(const EngineTargets& t, int n, const Smoothed& smoothed, BlockTerms& b) const noexcept;
+    TailRates measureTailRates(const BlockTerms& b, bool fromState) const noexcept;
 
     void processChunk(const EngineTargets& t, const float* const* feed, float* const* out, int n,
                       int channels) noexcept;
@@ -114,12 +147,16 @@ private:
     std::array<float, numLines> modulationNext{};
     std::array<float, numDiffuserStages> outputModulationNext{};
 
+    TailRates tailRates;
+    int tailCountdown = 0;
+    float loopGainFactor = 1.0f;
+
     float smoothedSize = 1.0f;
     float smoothedOutputTime = 1.0f;
     float smoothedOutputGain = 0.35f;
 
-    juce::Reverb companion;
-    juce::Reverb::Parameters companionParameters;
+    CompanionReverb companion;
+    CompanionReverb::Parameters companionParameters;
     bool companionParametersSet = false;
     // The framework's reverb never falls silent: its anti-denormal rounding keeps
     // a tiny limit cycle going. Once its input has been silent for longer than

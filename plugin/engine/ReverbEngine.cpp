@@ -33,6 +33,11 @@ float ramp(float d, float lo, float hi) noexcept
     return d >= hi ? 1.0f : 0.0f;
 }
 
+float finiteOrZero(float x) noexcept
+{
+    return fastmath::isFinite(x) ? x : 0.0f;
+}
+
 /** A distance-line delay split once per block into whole samples and a fraction. */
 struct TapRead
 {
@@ -96,6 +101,50 @@ TARNWHISTLE_WIDEST_VECTORS void accumulateTap(const float* line, int length, int
     }
 }
 
+/** A low shelf then a high shelf over a run, in place, each in transposed
+    direct form II (raw coefficients b0 b1 b2 a1 a2), for one or two channels.
+    Each biquad is a chain from sample to sample; the channels' chains run side
+    by side so that they overlap. At the end, a state that fell below the float
+    noise is set to 0, and so is one that is not finite. */
+template <std::size_t channels>
+void runShelvesOf(const float* const* low, const float* const* high, std::array<std::array<float, 4>, 2>& states,
+                  float* const* x, int n) noexcept
+{
+    std::array<std::array<float, 4>, channels> s{};
+    for (std::size_t c = 0; c < channels; ++c)
+        s[c] = states[c];
+    for (int i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            const float* lo = low[c];
+            const float* hi = high[c];
+            auto& z = s[c];
+            const float in = x[c][i];
+            const float mid = in * lo[0] + z[0];
+            z[0] = in * lo[1] - mid * lo[3] + z[1];
+            z[1] = in * lo[2] - mid * lo[4];
+            const float out = mid * hi[0] + z[2];
+            z[2] = mid * hi[1] - out * hi[3] + z[3];
+            z[3] = mid * hi[2] - out * hi[4];
+            x[c][i] = out;
+        }
+    // Written as "not outside" so that NaN is caught too.
+    const auto settle = [](float v)
+    { return !(v < -1.0e-8f || v > 1.0e-8f) || !fastmath::isFinite(v) ? 0.0f : v; };
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::size_t k = 0; k < 4; ++k)
+            states[c][k] = settle(s[c][k]);
+}
+
+void runShelves(const float* const* low, const float* const* high, std::array<std::array<float, 4>, 2>& states,
+                float* const* x, int channels, int n) noexcept
+{
+    if (channels == 2)
+        runShelvesOf<2>(low, high, states, x, n);
+    else
+        runShelvesOf<1>(low, high, states, x, n);
+}
+
 /** One early tap of one output channel, with its weights folded together. */
 struct TapTerms
 {
@@ -127,21 +176,24 @@ void ReverbEngine::resetEngineState() noexcept
 {
     distanceLine.clear();
     distanceWriteIndex = 0;
+    silentSamples = 0;
+    idle = false;
     dryTone.fill(0.0f);
     lateNetwork.reset();
 
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
     setShelves(Design::makeLowShelf(sampleRate, 250.0f, 0.7f, 1.0f),
                Design::makeHighShelf(sampleRate, 3300.0f, 0.74f, 1.0f));
-    for (auto* filters : {&lowShelves, &highShelves})
-        for (auto& filter : *filters)
-            filter.reset();
+    for (auto& state : shelfState)
+        state = {};
 
     cachedLowShelfDb = 1000.0f;
     cachedHighShelfDb = 1000.0f;
     cachedShelfRate = 0.0;
 
     earlyReachSeconds = 0.0f;
+    lateReachSeconds = 0.0;
+    lateRangeDb = 80.0;
     traceSampleCount = 0;
     traceDryPeak = 0.0f;
     traceWetPeak = 0.0f;
@@ -181,6 +233,57 @@ float ReverbEngine::readDistanceDelay(int channel, float delaySamples) const noe
                      splitDelay(static_cast<double>(delaySamples), distanceLength));
 }
 
+double ReverbEngine::lateReachFor(const EngineTargets& t) const noexcept
+{
+    // A tap reads at most its own delay, its pan and morph offsets (3.5 ms at
+    // most) and the cross-channel spread (3.3 ms at most) behind the input.
+    double furthestMs = 0.0;
+    const int tapCount = std::clamp(t.tapCount, 0, EngineTargets::maxTaps);
+    for (int k = 0; k < tapCount; ++k)
+        furthestMs = std::max(furthestMs, static_cast<double>(std::max(
+                                              t.tapTimeScale * t.earlyTaps[static_cast<std::size_t>(k)].delayMs, 0.3f)));
+    const double samples = static_cast<double>(t.distanceDelaySamples) + static_cast<double>(t.predelaySamples) +
+                           (furthestMs + 7.0) * sampleRate * 0.001;
+    const double reach = std::clamp(std::isfinite(samples) ? samples : 0.0, 0.0, static_cast<double>(distanceLength));
+    return reach / sampleRate;
+}
+
+double ReverbEngine::lateHeadroomDb(const EngineTargets& t) noexcept
+{
+    // The late output is bounded by its soft clip (0.94); the output stage
+    // scales it by at most the product of its gains: late level, pre-gain,
+    // mid plus side, the larger shelf (with room for its overshoot), the wet
+    // normaliser, the mix and the output level.
+    const float cN = std::max(-t.clarity, 0.0f), cP = std::max(t.clarity, 0.0f);
+    const float tN = std::max(-t.transient, 0.0f), tP = std::max(t.transient, 0.0f);
+    const float dN = clamp01((t.decaySeconds - 0.75f) / 11.25f);
+    const double lateBoost = clampTo(0.1f * dN + 1.02f + 0.06f * tN + 0.06f * cN + 0.06f * t.density +
+                                         0.04f * t.spaceSize - 0.04f * tP - 0.03f * cP,
+                                     0.92f, 1.42f);
+    const double preGain = clampTo(0.12f * cN + 1.2f - 0.05f * cP + 0.06f * t.density, 1.06f, 1.42f);
+    const double sideGain =
+        clampTo(1.16f * std::pow(std::max(t.width, 0.0f), 1.12f) + 0.72f - 0.3f * t.msBalance, 0.6f, 2.3f);
+    const double midGain =
+        clampTo(1.1f - 0.24f * std::pow(std::max(t.width, 0.0f), 1.04f) + 0.3f * t.msBalance, 0.72f, 1.5f);
+    const double stereo = std::max(1.0, std::abs(static_cast<double>(t.midGainScale)) * midGain +
+                                            std::abs(static_cast<double>(t.sideGainScale)) * sideGain);
+    const double shelf = 1.25 * std::pow(10.0, std::max({0.0f, t.lowShelfDb, t.highShelfDb}) / 20.0);
+    const double wetNorm = std::abs(static_cast<double>(t.wetTrim)) * 0.98;
+    const double gain = 0.94 * std::abs(static_cast<double>(t.lateGain)) * lateBoost * preGain * stereo * shelf *
+                        wetNorm * std::abs(static_cast<double>(t.mix * t.outputGain));
+    return std::isfinite(gain) && gain > 1.0 ? 20.0 * std::log10(gain) : 0.0;
+}
+
+double ReverbEngine::getLateTailSeconds() const noexcept
+{
+    return lateReachSeconds + lateNetwork.getTailSeconds(lateRangeDb);
+}
+
+double ReverbEngine::estimateLateTailSeconds(const EngineTargets& targets) const noexcept
+{
+    return lateReachFor(targets) + lateNetwork.estimateTailSeconds(targets, 80.0 + lateHeadroomDb(targets));
+}
+
 //==============================================================================
 void ReverbEngine::process(juce::AudioBuffer<float>& buffer, int numInputChannels, int numOutputChannels,
                            const EngineTargets& targets, bool earlyOn, bool lateOn,
@@ -207,6 +310,45 @@ void ReverbEngine::process(juce::AudioBuffer<float>& buffer, int numInputChannel
 void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, const EngineTargets& t,
                                 bool erOn, bool lateOn, OutputTraceSink* trace) noexcept
 {
+    // Silence in, once everything has died away, is silence out: nothing runs
+    // until sound returns, so an idle instance costs next to nothing.
+    const float* const inputs[maxChannels] = {io[0], numInputs > 1 ? io[1] : io[0]};
+    bool silentInput = true;
+    for (const float* input : inputs)
+    {
+        bool sound = false;
+        for (int i = 0; i < n; ++i)
+            sound |= !(input[i] == 0.0f);
+        silentInput = silentInput && !sound;
+    }
+    // A tail switched back on may still hold what it froze: that must play out.
+    if (idle && lateOn != idleLateOn)
+        idle = false;
+    if (!silentInput)
+    {
+        silentSamples = 0;
+        idle = false;
+    }
+    else
+    {
+        silentSamples = std::min<std::int64_t>(silentSamples + n, std::int64_t{1} << 40);
+        if (idle)
+        {
+            for (int c = 0; c < C; ++c)
+                std::fill_n(io[c], n, 0.0f);
+            for (int i = 0; i < n; ++i)
+                if (++traceSampleCount > 1023)
+                {
+                    if (trace != nullptr)
+                        trace->pushTracePoint(std::sqrt(clamp01(traceDryPeak)), std::sqrt(clamp01(traceWetPeak)));
+                    traceSampleCount = 0;
+                    traceDryPeak = 0.0f;
+                    traceWetPeak = 0.0f;
+                }
+            return;
+        }
+    }
+
     const bool any = erOn || lateOn;
     const float sr = static_cast<float>(sampleRate);
     const double msToSamples = sampleRate * 0.001;
@@ -325,6 +467,14 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     const int N = distanceLength;
     int w = distanceWriteIndex;
 
+    // A sample that is not a number (or is infinite) enters as silence: kept,
+    // it would sit in the distance line and the filters until the next reset.
+    for (int i = 0; i < n; ++i)
+    {
+        dry[0][i] = finiteOrZero(inL[i]);
+        dry[1][i] = finiteOrZero(inR[i]);
+    }
+
     // The whole run goes into the line first; then each tap reads its stretch
     // of it in one pass. That needs every tap to stay clear of the part the run
     // overwrote, which holds unless a delay comes within a block of the line's
@@ -339,15 +489,10 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
 
     if (longestTap <= N - 2 - n)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            dry[0][i] = inL[i];
-            dry[1][i] = inR[i];
-        }
         for (int i = 0, at = w; i < n; ++i)
         {
-            lines[0][at] = inL[i];
-            lines[1][at] = inR[i];
+            lines[0][at] = dry[0][i];
+            lines[1][at] = dry[1][i];
             at = at + 1 >= N ? 0 : at + 1;
         }
         for (int c = 0; c < C; ++c)
@@ -374,9 +519,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     {
         for (int i = 0; i < n; ++i)
         {
-            const float left = inL[i], right = inR[i];
-            dry[0][i] = left;
-            dry[1][i] = right;
+            const float left = dry[0][i], right = dry[1][i];
             lines[0][w] = left;
             lines[1][w] = right;
 
@@ -403,7 +546,11 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     distanceWriteIndex = w;
 
     if (lateOn)
+    {
         lateNetwork.processLateNetwork(t, feed, lateOut, n, C);
+        lateReachSeconds = lateReachFor(t);
+        lateRangeDb = 80.0 + lateHeadroomDb(t);
+    }
     else
         for (int c = 0; c < C; ++c)
             std::fill(lateOut[c], lateOut[c] + n, 0.0f);
@@ -439,19 +586,38 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     const float outputGain = t.outputGain;
     const float levelScale = C == 2 ? 0.5f : 1.0f;
 
-    // Dry path and wet sum, mid/side, in place in the scratch buffers.
+    // Dry path and wet sum, mid/side, in place in the scratch buffers. The dry
+    // tone is a chain from sample to sample: both channels' run side by side.
     for (int c = 0; c < C; ++c)
+        for (int i = 0; i < n; ++i)
+            early[c][i] = (eG * early[c][i] + lG * lateOut[c][i]) * preGain;
+    const float dryScale = dryGain * outputGain;
+    if (C == 2)
     {
-        const auto ch = static_cast<std::size_t>(c);
-        float state = dryTone[ch];
+        float left = dryTone[0], right = dryTone[1];
         for (int i = 0; i < n; ++i)
         {
-            state += (dry[c][i] - state) * aD;
-            dry[c][i] = state * dryGain * outputGain;
-            early[c][i] = (eG * early[c][i] + lG * lateOut[c][i]) * preGain;
+            left += (dry[0][i] - left) * aD;
+            right += (dry[1][i] - right) * aD;
+            dry[0][i] = left * dryScale;
+            dry[1][i] = right * dryScale;
         }
-        dryTone[ch] = state;
+        dryTone = {left, right};
     }
+    else
+    {
+        float state = dryTone[0];
+        for (int i = 0; i < n; ++i)
+        {
+            state += (dry[0][i] - state) * aD;
+            dry[0][i] = state * dryScale;
+        }
+        dryTone[0] = state;
+    }
+    // Only an input near the float range's end can get here now; the state
+    // must not carry it.
+    for (auto& state : dryTone)
+        state = fastmath::isFinite(state) ? state : 0.0f;
     if (C == 2)
     {
         for (int i = 0; i < n; ++i)
@@ -463,18 +629,32 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         }
     }
 
-    // Tone shelves over the run.
-    for (int c = 0; c < C; ++c)
-    {
-        const auto ch = static_cast<std::size_t>(c);
-        float* channelData[] = {early[c]};
-        juce::dsp::AudioBlock<float> block(channelData, 1, static_cast<std::size_t>(n));
-        const juce::dsp::ProcessContextReplacing<float> context(block);
-        lowShelves[ch].process(context);
-        highShelves[ch].process(context);
-    }
+    // Tone shelves over the run: both biquads of both channels in one pass.
+    const float* lowCoefficients[maxChannels] = {lowShelves[0].coefficients->getRawCoefficients(),
+                                                 lowShelves[1].coefficients->getRawCoefficients()};
+    const float* highCoefficients[maxChannels] = {highShelves[0].coefficients->getRawCoefficients(),
+                                                  highShelves[1].coefficients->getRawCoefficients()};
+    runShelves(lowCoefficients, highCoefficients, shelfState, early, C, n);
 
     const float wetScale = wetNorm * mixOut;
+    float badness = 0.0f;
+    for (int c = 0; c < C; ++c)
+        for (int i = 0; i < n; ++i)
+            badness += early[c][i] - early[c][i] + dry[c][i] - dry[c][i];
+    if (!(badness == 0.0f))
+    {
+        // Something overflowed on the way: that stretch is silence, and the
+        // states that may carry it start again.
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                early[c][i] = finiteOrZero(early[c][i]);
+                dry[c][i] = finiteOrZero(dry[c][i]);
+            }
+        for (auto& state : shelfState)
+            state = {};
+    }
+    float blockPeak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         float dryLevel = 0.0f, wetLevel = 0.0f;
@@ -486,6 +666,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             wetLevel += std::abs(wetOut);
         }
 
+        blockPeak = std::max({blockPeak, dryLevel, wetLevel});
         traceDryPeak = std::max(traceDryPeak, dryLevel * levelScale);
         traceWetPeak = std::max(traceWetPeak, wetLevel * levelScale);
         if (++traceSampleCount > 1023)
@@ -495,6 +676,26 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             traceSampleCount = 0;
             traceDryPeak = 0.0f;
             traceWetPeak = 0.0f;
+        }
+    }
+
+    // Asleep once the input has been silent for longer than the distance line
+    // holds and than the late network needs to fall 120 dB from the loudest
+    // the output could be, and this block's output is below -120 dBFS. What
+    // the lines still hold then lies below that too; the small states are
+    // cleared so that waking up starts from rest.
+    if (silentInput && blockPeak < 1.0e-6f)
+    {
+        double quietSeconds = static_cast<double>(distanceLength) / sampleRate;
+        if (lateOn)
+            quietSeconds = std::max(quietSeconds, lateReachSeconds + lateNetwork.getTailSeconds(lateRangeDb + 40.0));
+        if (static_cast<double>(silentSamples) >= quietSeconds * sampleRate)
+        {
+            idle = true;
+            idleLateOn = lateOn;
+            dryTone.fill(0.0f);
+            for (auto& state : shelfState)
+                state = {};
         }
     }
 }

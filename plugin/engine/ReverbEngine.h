@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cstdint>
 
 namespace tarnwhistle
 {
@@ -45,6 +46,19 @@ public:
         lies, in seconds (0 while the early section is off). */
     float getEarlyReachSeconds() const noexcept { return earlyReachSeconds; }
 
+    /** How long after the input falls silent the late tail can still reach
+        -80 dBFS: the feed's furthest tap, then the time the late network's
+        slowest path needs to fall from the loudest level the output stage can
+        give it to -80 dBFS. From the last block's state. */
+    double getLateTailSeconds() const noexcept;
+
+    /** The same from the targets alone, before any block ran. */
+    double estimateLateTailSeconds(const EngineTargets& targets) const noexcept;
+
+    /** True while the engine sleeps: the input has been silent and every state
+        has died away, so blocks are skipped until sound returns. */
+    bool isIdle() const noexcept { return idle; }
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumEngineChannels() const noexcept { return numEngineChannels; }
     int getPreparedBlockSize() const noexcept { return blockCapacity; }
@@ -79,13 +93,27 @@ private:
     std::array<float, maxChannels> dryTone{};
     std::array<juce::dsp::IIR::Filter<float>, maxChannels> lowShelves;
     std::array<juce::dsp::IIR::Filter<float>, maxChannels> highShelves;
+    // The shelves' own states (low shelf's two, then the high shelf's two):
+    // the filters above only hold the coefficients.
+    std::array<std::array<float, 4>, maxChannels> shelfState{};
     float cachedLowShelfDb = 1000.0f;
     float cachedHighShelfDb = 1000.0f;
     double cachedShelfRate = 0.0;
 
     LateNetwork lateNetwork;
 
+    /** Furthest a tap of the late feed reaches behind the input, in seconds. */
+    double lateReachFor(const EngineTargets& targets) const noexcept;
+    /** The output stage's largest gain on the late output, in decibels. */
+    static double lateHeadroomDb(const EngineTargets& targets) noexcept;
+
+    std::int64_t silentSamples = 0;
+    bool idle = false;
+    bool idleLateOn = false;
+
     float earlyReachSeconds = 0.0f;
+    double lateReachSeconds = 0.0;
+    double lateRangeDb = 80.0;
     int traceSampleCount = 0;
     float traceDryPeak = 0.0f;
     float traceWetPeak = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -203,3 +204,159 @@ TEST_P(PluginDecayTime, measuredBesideThePublishedDecay)
 }
 
 INSTANTIATE_TEST_SUITE_P(StockCharacters, PluginDecayTime, testing::Values(-1, 0, 1, 2, 3, 4, 5));
+
+//==============================================================================
+struct NonFiniteCase
+{
+    const char* name;
+    Settings settings;
+};
+
+class NonFiniteInput : public testing::TestWithParam<NonFiniteCase>
+{
+};
+
+TEST_P(NonFiniteInput, isReadAsSilenceAndTheNextBlockIsFinite)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    SkelvaneAudioProcessor processor;
+    apply(processor, GetParam().settings);
+    processor.prepareToPlay(rate, blockSize);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, blockSize);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    const auto fill = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, noise(random));
+    };
+    const auto finite = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                if (!std::isfinite(block.getSample(c, i)))
+                    return false;
+        return true;
+    };
+
+    for (int b = 0; b < 20; ++b)
+    {
+        fill();
+        processor.processBlock(block, midi);
+    }
+
+    fill();
+    block.setSample(0, 100, std::numeric_limits<float>::quiet_NaN());
+    block.setSample(1, 101, std::numeric_limits<float>::quiet_NaN());
+    block.setSample(0, 300, std::numeric_limits<float>::infinity());
+    block.setSample(1, 301, -std::numeric_limits<float>::infinity());
+    processor.processBlock(block, midi);
+    EXPECT_TRUE(finite()) << "the block that carried them";
+
+    for (int b = 0; b < 200; ++b)
+    {
+        fill();
+        processor.processBlock(block, midi);
+        ASSERT_TRUE(finite()) << "block " << b << " after";
+    }
+    // Still sounding, not muted.
+    EXPECT_GT(block.getRMSLevel(0, 0, blockSize), 1.0e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, NonFiniteInput,
+    testing::Values(NonFiniteCase{"defaults", {}},
+                    NonFiniteCase{"everySectionOff", {{ids::earlyEnabled, 0.0f}, {ids::lateEnabled, 0.0f}}},
+                    NonFiniteCase{"tailOff", {{ids::lateEnabled, 0.0f}}},
+                    NonFiniteCase{"everyMaximum", everyMaximum}),
+    [](const testing::TestParamInfo<NonFiniteCase>& param) { return std::string(param.param.name); });
+
+//==============================================================================
+TEST(IdleEngine, sleepsOnceTheTailHasDiedAwayGivesExactSilenceAndWakesOnSound)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    SkelvaneAudioProcessor processor;
+    processor.prepareToPlay(rate, blockSize);
+    const auto& engine = processor.getEngine();
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, blockSize);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const auto play = [&](bool sound)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, sound ? noise(random) : 0.0f);
+        processor.processBlock(block, midi);
+        return std::max(block.getMagnitude(0, 0, blockSize), block.getMagnitude(1, 0, blockSize));
+    };
+
+    const int second = static_cast<int>(rate / blockSize);
+    for (int b = 0; b < second; ++b)
+        play(true);
+    EXPECT_FALSE(engine.isIdle());
+
+    // Awake while the tail still sounds; the last block before sleep is below -120 dBFS.
+    int silentBlocks = 0;
+    float lastAwakePeak = 1.0f;
+    while (!engine.isIdle() && silentBlocks < 90 * second)
+    {
+        lastAwakePeak = play(false);
+        ++silentBlocks;
+    }
+    ASSERT_TRUE(engine.isIdle()) << "still awake after 90 s of silence";
+    EXPECT_LT(lastAwakePeak, 1.0e-6f);
+    EXPECT_GE(silentBlocks * blockSize / rate, 3.0) << "the distance line alone holds 3 s";
+    std::printf("asleep after %.1f s of silence (reported tail %.1f s)\n", silentBlocks * blockSize / rate,
+                processor.getTailLengthSeconds());
+
+    for (int b = 0; b < second; ++b)
+        ASSERT_EQ(play(false), 0.0f);
+
+    // Sound wakes it within the same block.
+    EXPECT_GT(play(true), 1.0e-3f);
+    EXPECT_FALSE(engine.isIdle());
+}
+
+TEST(IdleEngine, aTailSwitchedBackOnPlaysWhatItFroze)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    SkelvaneAudioProcessor processor;
+    apply(processor, {{ids::earlyEnabled, 0.0f}, {ids::mix, 1.0f}});
+    processor.setWetOnlyLatched(true);
+    processor.prepareToPlay(rate, blockSize);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, blockSize);
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const int second = static_cast<int>(rate / blockSize);
+    const auto play = [&](bool sound)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, sound ? noise(random) : 0.0f);
+        processor.processBlock(block, midi);
+        return block.getMagnitude(0, 0, blockSize);
+    };
+    for (int b = 0; b < second; ++b)
+        play(true);
+
+    apply(processor, {{ids::lateEnabled, 0.0f}});
+    for (int b = 0; b < 5 * second && !processor.getEngine().isIdle(); ++b)
+        play(false);
+    ASSERT_TRUE(processor.getEngine().isIdle());
+
+    apply(processor, {{ids::lateEnabled, 1.0f}});
+    float peak = 0.0f;
+    for (int b = 0; b < second / 2; ++b)
+        peak = std::max(peak, play(false));
+    EXPECT_GT(peak, 1.0e-3f) << "the frozen tail was lost";
+}

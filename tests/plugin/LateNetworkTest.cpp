@@ -191,6 +191,8 @@ TEST(LateNetwork, feedbackStaysWithinItsBoundsAtEveryCorner)
     auto longest = fixtures::worstCaseEngineTargets(rate);
     longest.networkSizeScale = 0.54f;
     longest.lowRt = longest.midRt = longest.highRt = 12.5f;
+    longest.clarity = -1.0f; // the damping step's gain at its largest
+    longest.spaceSize = 1.0f;
 
     for (const auto& targets :
          {shortest, longest, fixtures::defaultEngineTargets(rate), fixtures::worstCaseEngineTargets(rate)})
@@ -206,6 +208,8 @@ TEST(LateNetwork, feedbackStaysWithinItsBoundsAtEveryCorner)
             {
                 EXPECT_GE(network.getLineFeedback(c, line), 0.28f);
                 EXPECT_LE(network.getLineFeedback(c, line), 0.996f);
+                // The damping step's gain is inside the loop too: the product is what must stay below 1.
+                EXPECT_LE(network.getLineLoopGain(c, line), 0.99601f);
             }
     }
 }

@@ -19,6 +19,13 @@ void setParameter(SkelvaneAudioProcessor& processor, const char* id, float value
     ASSERT_NE(parameter, nullptr);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
+/** The tail the published predelay and decay give; the processor reports at
+    least this, more where the network's own loop rings longer. */
+double nominalTail(const SkelvaneAudioProcessor& processor)
+{
+    return static_cast<double>(processor.getCurrentPredelayMs()) * 0.001 +
+           static_cast<double>(processor.getCurrentDecaySeconds()) + 0.2;
+}
 } // namespace
 
 TEST(ProcessorEngineTargets, publishesDecayAndTailAtDefaults)
@@ -30,7 +37,8 @@ TEST(ProcessorEngineTargets, publishesDecayAndTailAtDefaults)
     runOneBlock(processor);
     EXPECT_FLOAT_EQ(processor.getCurrentPredelayMs(), 22.0f);
     EXPECT_NEAR(processor.getCurrentDecaySeconds(), 8.659, 1.0e-3);
-    EXPECT_NEAR(processor.getTailLengthSeconds(), 8.881, 1.0e-3);
+    EXPECT_NEAR(nominalTail(processor), 8.881, 1.0e-3);
+    EXPECT_GE(processor.getTailLengthSeconds(), nominalTail(processor));
 }
 
 TEST(ProcessorEngineTargets, tailLengthFollowsTheCharacter)
@@ -46,7 +54,8 @@ TEST(ProcessorEngineTargets, tailLengthFollowsTheCharacter)
     {
         setParameter(processor, "spaceCharacter", static_cast<float>(c.character));
         runOneBlock(processor);
-        EXPECT_NEAR(processor.getTailLengthSeconds(), c.tailSeconds, 1.0e-3) << "Character " << c.character;
+        EXPECT_NEAR(nominalTail(processor), c.tailSeconds, 1.0e-3) << "Character " << c.character;
+        EXPECT_GE(processor.getTailLengthSeconds(), nominalTail(processor)) << "Character " << c.character;
     }
 }
 
@@ -59,7 +68,8 @@ TEST(ProcessorEngineTargets, predelayIsPublishedFromTheParameter)
 
     const auto targets = processor.computeEngineTargets(48000.0);
     EXPECT_FLOAT_EQ(targets.predelaySamples, 3840.0f);
-    EXPECT_NEAR(processor.getTailLengthSeconds(), 0.08 + processor.getCurrentDecaySeconds() + 0.2, 1.0e-6);
+    EXPECT_NEAR(nominalTail(processor), 0.08 + processor.getCurrentDecaySeconds() + 0.2, 1.0e-6);
+    EXPECT_GE(processor.getTailLengthSeconds(), nominalTail(processor));
 }
 
 TEST(ProcessorEngineTargets, refreshingWithoutProfilesChangesNothing)

@@ -205,6 +205,9 @@ public:
         const float fbCap =
             clamp(0.02f * dN + 0.968f + 0.01f * S + 0.008f * (1.0f - dry) + 0.004f * cx, 0.95f, 0.996f);
         const float wMod = 0.8f * t.width + 0.2f;
+        // The damping step scales each line by gainF inside the loop, so the cap
+        // bounds the product: the loop gain never reaches 1.
+        const float loopCap = std::min(fbCap, fbCap / clamp(gainF, 0.98f, 1.12f));
 
         for (int i = 0; i < n; ++i)
         {
@@ -279,7 +282,7 @@ public:
                     const float g = static_cast<float>(std::pow(0.001, (s.delay[J] / sr) / RT));
                     const float fb =
                         clamp((0.1f * u + 0.9f) * g * clamp(fbScale, 0.76f, 1.02f) * (0.04f * u + 0.96f),
-                              0.28f, fbCap);
+                              0.28f, loopCap);
                     s.feedback[J] += (fb - s.feedback[J]) * bs;
                     lineOut[J] = y;
                 }

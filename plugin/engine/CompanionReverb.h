@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+namespace tarnwhistle
+{
+
+/** The framework's reverb (juce::Reverb) with the same arithmetic, sample for
+    sample and bit for bit, but without a remainder per filter and sample: the
+    block is cut where some filter's buffer wraps, and in between every filter
+    walks its buffer with a plain pointer. Sized in setSampleRate; processing
+    never allocates. */
+class CompanionReverb
+{
+public:
+    using Parameters = juce::Reverb::Parameters;
+
+    CompanionReverb();
+
+    void setSampleRate(double sampleRate);
+    void setParameters(const Parameters& parameters) noexcept;
+    const Parameters& getParameters() const noexcept { return parameters; }
+    /** Clears the filters' buffers (the smoothed gains keep their values). */
+    void reset() noexcept;
+
+    void processStereo(float* left, float* right, int numSamples) noexcept;
+    void processMono(float* samples, int numSamples) noexcept;
+
+private:
+    static constexpr int numCombs = 8;
+    static constexpr int numAllPasses = 4;
+    static constexpr int numChannels = 2;
+    static constexpr int chunk = 64;
+
+    struct Delay
+    {
+        std::vector<float> buffer;
+        int index = 0;
+    };
+
+    /** Fills this many samples' smoothed damping, feedback and output gains. */
+    void smoothGains(int count, bool stereo) noexcept;
+    /** Samples until the first filter of these channels wraps, at most `limit`. */
+    int samplesUntilWrap(int channels, int limit) const noexcept;
+    void advance(int channels, int count) noexcept;
+
+    Parameters parameters;
+    float gain = 0.015f;
+    std::array<std::array<Delay, numCombs>, numChannels> combs;
+    std::array<std::array<float, numCombs>, numChannels> combLast{};
+    std::array<std::array<Delay, numAllPasses>, numChannels> allPasses;
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+
+    std::array<float, chunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};
+};
+
+} // namespace tarnwhistle
