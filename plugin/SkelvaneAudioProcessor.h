@@ -171,6 +171,10 @@ private:
         the running flags raised. */
     void startCaptureProgress(const juce::String& folderName, const juce::String& status, bool isFolderCapture);
 
+    /** After Characters were deleted: when the active one is among them, no
+        Character is active any more and its embedded IR stops steering the engine. */
+    void forgetActiveCharacterAmong(const juce::StringArray& deletedIds);
+
     /** Raw value of a parameter, or nullopt when it is absent. */
     const std::atomic<float>* rawValue(tarnwhistle::ParameterIndex index) const noexcept
     {
