@@ -116,15 +116,11 @@ juce::String CaptureBrowserComponent::captureResultLine(const CaptureRow& row)
 
 void CaptureBrowserComponent::refreshCaptureLab(bool force)
 {
-    const auto progressVersion = processor.getCaptureProgressVersion();
-    const auto libraryVersion = processor.getLibraryVersion();
-    const auto running = processor.isBatchCaptureRunning();
-    if (!force && progressVersion == cachedCaptureProgressVersion && libraryVersion == cachedLibraryVersion &&
-        running == cachedBatchRunning)
+    const auto counters = CaptureWindowCounters::of(processor);
+    if (!force && counters == seenCounters)
         return;
-    cachedCaptureProgressVersion = progressVersion;
-    cachedLibraryVersion = libraryVersion;
-    cachedBatchRunning = running;
+    seenCounters = counters;
+    const auto running = counters.batchRunning;
 
     lastCaptureProgress = processor.getCaptureProgress();
     const auto rows = processor.getCaptureRows();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browsers/CaptureDropTargetComponent.h"
+#include "browsers/CaptureWindowCounters.h"
 #include "browsers/DexGridComponent.h"
 #include "records/CaptureRecords.h"
 
@@ -50,8 +51,7 @@ private:
     juce::Viewport gridViewport;
     std::unique_ptr<DexGridComponent> grid;
     std::array<juce::Rectangle<int>, 5> chipAreas;
-    int cachedCaptureProgressVersion = -1, cachedLibraryVersion = -1;
-    bool cachedBatchRunning = false;
+    CaptureWindowCounters seenCounters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CaptureBrowserComponent)
 };

@@ -123,18 +123,14 @@ bool CharacterLibraryBrowserComponent::isRenamingACard() const
 
 void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
 {
-    const auto progressVersion = processor.getCaptureProgressVersion();
-    const auto libraryVersion = processor.getLibraryVersion();
-    const auto batchRunning = processor.isBatchCaptureRunning();
-    if (!force && progressVersion == cachedCaptureProgressVersion && libraryVersion == cachedLibraryVersion &&
-        batchRunning == cachedBatchRunning)
+    const auto counters = CaptureWindowCounters::of(processor);
+    if (!force && counters == seenCounters)
         return;
     // The counters stay unseen, so the rebuild follows once the rename is done.
     if (!force && isRenamingACard())
         return;
-    cachedCaptureProgressVersion = progressVersion;
-    cachedLibraryVersion = libraryVersion;
-    cachedBatchRunning = batchRunning;
+    seenCounters = counters;
+    const auto batchRunning = counters.batchRunning;
 
     lastCaptureProgress = processor.getCaptureProgress();
     const auto entries = processor.getLibraryEntries(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browsers/CaptureDropTargetComponent.h"
+#include "browsers/CaptureWindowCounters.h"
 #include "browsers/DexGridComponent.h"
 #include "records/CaptureRecords.h"
 
@@ -54,8 +55,7 @@ private:
     juce::Label pageLabel;
     juce::Viewport viewport;
     std::unique_ptr<DexGridComponent> grid;
-    int cachedCaptureProgressVersion = -1, cachedLibraryVersion = -1;
-    bool cachedBatchRunning = false;
+    CaptureWindowCounters seenCounters;
     int pageIndex = 0;
     int pageSize = 50;
 
