@@ -1,7 +1,6 @@
 #include "browsers/CaptureBrowserComponent.h"
 
 #include "browsers/BrowserControls.h"
-#include "browsers/CaptureDrop.h"
 #include "browsers/DialogSupport.h"
 #include "look/Palette.h"
 #include "plugin/SkelvaneAudioProcessor.h"
@@ -30,7 +29,8 @@ std::array<juce::Rectangle<int>, 3> threeColumns(juce::Rectangle<int> row)
 
 CaptureBrowserComponent::CaptureBrowserComponent(SkelvaneAudioProcessor& owner, HeaderActions actions,
                                                  DexCardComponent::Callbacks cardCallbacks)
-    : processor(owner), headerActions(std::move(actions)), callbacks(std::move(cardCallbacks))
+    : CaptureDropTargetComponent(owner), headerActions(std::move(actions)),
+      callbacks(std::move(cardCallbacks))
 {
     titleLabel.setText("CAPTURE LAB", juce::dontSendNotification);
     setUpBrowserLabel(titleLabel, 26.0f, true, textColour.withAlpha(0.98f));
@@ -116,15 +116,11 @@ juce::String CaptureBrowserComponent::captureResultLine(const CaptureRow& row)
 
 void CaptureBrowserComponent::refreshCaptureLab(bool force)
 {
-    const auto progressVersion = processor.getCaptureProgressVersion();
-    const auto libraryVersion = processor.getLibraryVersion();
-    const auto running = processor.isBatchCaptureRunning();
-    if (!force && progressVersion == cachedCaptureProgressVersion && libraryVersion == cachedLibraryVersion &&
-        running == cachedBatchRunning)
+    const auto counters = CaptureWindowCounters::of(processor);
+    if (!force && counters == seenCounters)
         return;
-    cachedCaptureProgressVersion = progressVersion;
-    cachedLibraryVersion = libraryVersion;
-    cachedBatchRunning = running;
+    seenCounters = counters;
+    const auto running = counters.batchRunning;
 
     lastCaptureProgress = processor.getCaptureProgress();
     const auto rows = processor.getCaptureRows();
@@ -300,42 +296,7 @@ void CaptureBrowserComponent::mouseUp(const juce::MouseEvent& event)
     }
 }
 
-bool CaptureBrowserComponent::isInterestedInFileDrag(const juce::StringArray& files)
+void CaptureBrowserComponent::droppedCaptureStarted()
 {
-    return tarnwhistle::isInterestedInFileDrag(files);
-}
-
-void CaptureBrowserComponent::fileDragEnter(const juce::StringArray& files, int, int)
-{
-    dragHover = tarnwhistle::isInterestedInFileDrag(files);
-    repaint(dropZoneArea);
-}
-
-void CaptureBrowserComponent::fileDragMove(const juce::StringArray& files, int, int)
-{
-    const auto interested = tarnwhistle::isInterestedInFileDrag(files);
-    if (interested != dragHover)
-    {
-        dragHover = interested;
-        repaint(dropZoneArea);
-    }
-}
-
-void CaptureBrowserComponent::fileDragExit(const juce::StringArray&)
-{
-    if (dragHover)
-    {
-        dragHover = false;
-        repaint(dropZoneArea);
-    }
-}
-
-void CaptureBrowserComponent::filesDropped(const juce::StringArray& files, int, int)
-{
-    dragHover = false;
-    repaint(dropZoneArea);
-    if (!tarnwhistle::isInterestedInFileDrag(files))
-        return;
-    if (startDroppedCapture(processor, planCaptureDrop(files)))
-        refreshCaptureLab(true);
+    refreshCaptureLab(true);
 }

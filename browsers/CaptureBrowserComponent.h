@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browsers/CaptureDropTargetComponent.h"
+#include "browsers/CaptureWindowCounters.h"
 #include "browsers/DexGridComponent.h"
 #include "records/CaptureRecords.h"
 
@@ -11,7 +13,7 @@ class SkelvaneAudioProcessor;
     files and folders, the counts and first result lines of the latest folder
     capture, and cards of the entries it stored. Polls the processor six times a
     second and rebuilds when a capture or the library moved. */
-class CaptureBrowserComponent : public juce::Component, public juce::FileDragAndDropTarget, private juce::Timer
+class CaptureBrowserComponent : public CaptureDropTargetComponent, private juce::Timer
 {
 public:
     struct HeaderActions
@@ -31,14 +33,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    bool isInterestedInFileDrag(const juce::StringArray& files) override;
-    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
-    void fileDragMove(const juce::StringArray& files, int x, int y) override;
-    void fileDragExit(const juce::StringArray& files) override;
-    void filesDropped(const juce::StringArray& files, int x, int y) override;
-
     DexGridComponent* getGrid() const { return grid.get(); }
-    juce::Rectangle<int> getDropZoneArea() const { return dropZoneArea; }
     const tarnwhistle::CaptureProgress& getLastCaptureProgress() const { return lastCaptureProgress; }
 
     /** One result line of a capture row. */
@@ -46,8 +41,8 @@ public:
 
 private:
     void timerCallback() override;
+    void droppedCaptureStarted() override;
 
-    SkelvaneAudioProcessor& processor;
     HeaderActions headerActions;
     DexCardComponent::Callbacks callbacks;
     tarnwhistle::CaptureProgress lastCaptureProgress;
@@ -55,11 +50,8 @@ private:
     juce::TextButton openReviewButton, openLibraryButton, closeButton;
     juce::Viewport gridViewport;
     std::unique_ptr<DexGridComponent> grid;
-    juce::Rectangle<int> dropZoneArea;
     std::array<juce::Rectangle<int>, 5> chipAreas;
-    int cachedCaptureProgressVersion = -1, cachedLibraryVersion = -1;
-    bool cachedBatchRunning = false;
-    bool dragHover = false;
+    CaptureWindowCounters seenCounters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CaptureBrowserComponent)
 };

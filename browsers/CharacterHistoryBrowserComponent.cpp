@@ -32,10 +32,7 @@ CharacterHistoryBrowserComponent::CharacterHistoryBrowserComponent(std::vector<C
 
     closeButton.setButtonText("CLOSE");
     closeButton.setComponentID("closeButton");
-    closeButton.setColour(juce::TextButton::buttonColourId, panelColour);
-    closeButton.setColour(juce::TextButton::buttonOnColourId, accentColour);
-    closeButton.setColour(juce::TextButton::textColourOffId, textColour.withAlpha(0.96f));
-    closeButton.setColour(juce::TextButton::textColourOnId, textColour.withAlpha(0.96f));
+    setDialogButtonColours(closeButton, accentColour);
     closeButton.onClick = [this] { dismissDialogWindow(this); };
     addAndMakeVisible(closeButton);
 

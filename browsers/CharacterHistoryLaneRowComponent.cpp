@@ -18,10 +18,7 @@ CharacterHistoryLaneRowComponent::CharacterHistoryLaneRowComponent(CharacterHist
 
     deleteRowButton.setButtonText("DELETE ROW");
     deleteRowButton.setComponentID("deleteRowButton");
-    deleteRowButton.setColour(juce::TextButton::buttonColourId, panelColour);
-    deleteRowButton.setColour(juce::TextButton::buttonOnColourId, trackColour);
-    deleteRowButton.setColour(juce::TextButton::textColourOffId, textColour.withAlpha(0.96f));
-    deleteRowButton.setColour(juce::TextButton::textColourOnId, textColour.withAlpha(0.96f));
+    setDialogButtonColours(deleteRowButton, trackColour);
     deleteRowButton.onClick = [this]
     {
         if (callbacks.onDeleteRow)

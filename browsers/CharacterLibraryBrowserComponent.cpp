@@ -1,7 +1,6 @@
 #include "browsers/CharacterLibraryBrowserComponent.h"
 
 #include "browsers/BrowserControls.h"
-#include "browsers/CaptureDrop.h"
 #include "browsers/DialogSupport.h"
 #include "browsers/LibraryBrowsing.h"
 #include "look/Palette.h"
@@ -13,20 +12,12 @@ CharacterLibraryBrowserComponent::CharacterLibraryBrowserComponent(SkelvaneAudio
                                                                    const juce::String& search, bool favourites,
                                                                    int sort, HeaderActions actions,
                                                                    DexCardComponent::Callbacks cardCallbacks)
-    : processor(owner), headerActions(std::move(actions)), searchText(search.trim()), favouritesOnly(favourites),
-      sortMode(juce::jlimit(0, 5, sort)), callbacks(std::move(cardCallbacks))
+    : CaptureDropTargetComponent(owner), headerActions(std::move(actions)), searchText(search.trim()),
+      favouritesOnly(favourites), sortMode(juce::jlimit(0, 5, sort)), callbacks(std::move(cardCallbacks))
 {
-    titleLabel.setText("IR LIBRARY", juce::dontSendNotification);
-    setUpBrowserLabel(titleLabel, 26.0f, true, textColour.withAlpha(0.98f));
-    setUpBrowserLabel(summaryLabel, 14.0f, true, mutedTextColour.withAlpha(0.92f));
-    setUpBrowserLabel(descriptionLabel, 12.5f, false, mutedTextColour.withAlpha(0.86f));
+    setUpBrowserHeaderLabels(*this, titleLabel, summaryLabel, descriptionLabel, "IR LIBRARY");
+    // The hint and the capture state under it read from the top.
     descriptionLabel.setJustificationType(juce::Justification::topLeft);
-    titleLabel.setComponentID("titleLabel");
-    summaryLabel.setComponentID("summaryLabel");
-    descriptionLabel.setComponentID("descriptionLabel");
-    addAndMakeVisible(titleLabel);
-    addAndMakeVisible(summaryLabel);
-    addAndMakeVisible(descriptionLabel);
 
     setUpSearchEditor(searchEditor, search);
     addAndMakeVisible(searchEditor);
@@ -132,18 +123,14 @@ bool CharacterLibraryBrowserComponent::isRenamingACard() const
 
 void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
 {
-    const auto progressVersion = processor.getCaptureProgressVersion();
-    const auto libraryVersion = processor.getLibraryVersion();
-    const auto batchRunning = processor.isBatchCaptureRunning();
-    if (!force && progressVersion == cachedCaptureProgressVersion && libraryVersion == cachedLibraryVersion &&
-        batchRunning == cachedBatchRunning)
+    const auto counters = CaptureWindowCounters::of(processor);
+    if (!force && counters == seenCounters)
         return;
     // The counters stay unseen, so the rebuild follows once the rename is done.
     if (!force && isRenamingACard())
         return;
-    cachedCaptureProgressVersion = progressVersion;
-    cachedLibraryVersion = libraryVersion;
-    cachedBatchRunning = batchRunning;
+    seenCounters = counters;
+    const auto batchRunning = counters.batchRunning;
 
     lastCaptureProgress = processor.getCaptureProgress();
     const auto entries = processor.getLibraryEntries(false);
@@ -285,42 +272,7 @@ void CharacterLibraryBrowserComponent::mouseUp(const juce::MouseEvent& event)
         headerActions.onChooseSource();
 }
 
-bool CharacterLibraryBrowserComponent::isInterestedInFileDrag(const juce::StringArray& files)
+void CharacterLibraryBrowserComponent::droppedCaptureStarted()
 {
-    return tarnwhistle::isInterestedInFileDrag(files);
-}
-
-void CharacterLibraryBrowserComponent::fileDragEnter(const juce::StringArray& files, int, int)
-{
-    dragHover = tarnwhistle::isInterestedInFileDrag(files);
-    repaint(dropZoneArea);
-}
-
-void CharacterLibraryBrowserComponent::fileDragMove(const juce::StringArray& files, int, int)
-{
-    const auto interested = tarnwhistle::isInterestedInFileDrag(files);
-    if (interested != dragHover)
-    {
-        dragHover = interested;
-        repaint(dropZoneArea);
-    }
-}
-
-void CharacterLibraryBrowserComponent::fileDragExit(const juce::StringArray&)
-{
-    if (dragHover)
-    {
-        dragHover = false;
-        repaint(dropZoneArea);
-    }
-}
-
-void CharacterLibraryBrowserComponent::filesDropped(const juce::StringArray& files, int, int)
-{
-    dragHover = false;
-    repaint(dropZoneArea);
-    if (!tarnwhistle::isInterestedInFileDrag(files))
-        return;
-    if (startDroppedCapture(processor, planCaptureDrop(files)))
-        refreshIrLibrary(true);
+    refreshIrLibrary(true);
 }

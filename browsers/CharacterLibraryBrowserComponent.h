@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browsers/CaptureDropTargetComponent.h"
+#include "browsers/CaptureWindowCounters.h"
 #include "browsers/DexGridComponent.h"
 #include "records/CaptureRecords.h"
 
@@ -9,9 +11,7 @@ class SkelvaneAudioProcessor;
     compact cards, a page at a time, with search, favourites, six sorts and a
     drop zone that captures dropped IR files or folders. Reads the processor on
     its own timer and rebuilds when the library or a capture moved. */
-class CharacterLibraryBrowserComponent : public juce::Component,
-                                         public juce::FileDragAndDropTarget,
-                                         private juce::Timer
+class CharacterLibraryBrowserComponent : public CaptureDropTargetComponent, private juce::Timer
 {
 public:
     struct HeaderActions
@@ -35,21 +35,13 @@ public:
     void resized() override;
     void mouseUp(const juce::MouseEvent& event) override;
 
-    bool isInterestedInFileDrag(const juce::StringArray& files) override;
-    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
-    void fileDragMove(const juce::StringArray& files, int x, int y) override;
-    void fileDragExit(const juce::StringArray& files) override;
-    void filesDropped(const juce::StringArray& files, int x, int y) override;
-
     DexGridComponent* getGrid() const { return grid.get(); }
-    juce::Rectangle<int> getDropZoneArea() const { return dropZoneArea; }
-    bool isDragHovering() const { return dragHover; }
 
 private:
     void timerCallback() override;
+    void droppedCaptureStarted() override;
     bool isRenamingACard() const;
 
-    SkelvaneAudioProcessor& processor;
     HeaderActions headerActions;
     juce::String searchText;
     bool favouritesOnly;
@@ -63,10 +55,7 @@ private:
     juce::Label pageLabel;
     juce::Viewport viewport;
     std::unique_ptr<DexGridComponent> grid;
-    juce::Rectangle<int> dropZoneArea;
-    int cachedCaptureProgressVersion = -1, cachedLibraryVersion = -1;
-    bool cachedBatchRunning = false;
-    bool dragHover = false;
+    CaptureWindowCounters seenCounters;
     int pageIndex = 0;
     int pageSize = 50;
 

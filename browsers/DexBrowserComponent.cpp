@@ -16,16 +16,7 @@ DexBrowserComponent::DexBrowserComponent(juce::String titleText, juce::String su
       filter(juce::jlimit(0, 2, filterValue)), sortMode(juce::jlimit(0, 3, sort)),
       callbacks(std::move(cardCallbacks))
 {
-    titleLabel.setText(title, juce::dontSendNotification);
-    setUpBrowserLabel(titleLabel, 26.0f, true, textColour.withAlpha(0.98f));
-    setUpBrowserLabel(summaryLabel, 14.0f, true, mutedTextColour.withAlpha(0.92f));
-    setUpBrowserLabel(descriptionLabel, 12.5f, false, mutedTextColour.withAlpha(0.86f));
-    titleLabel.setComponentID("titleLabel");
-    summaryLabel.setComponentID("summaryLabel");
-    descriptionLabel.setComponentID("descriptionLabel");
-    addAndMakeVisible(titleLabel);
-    addAndMakeVisible(summaryLabel);
-    addAndMakeVisible(descriptionLabel);
+    setUpBrowserHeaderLabels(*this, titleLabel, summaryLabel, descriptionLabel, title);
 
     setUpSearchEditor(searchEditor, search);
     addAndMakeVisible(searchEditor);

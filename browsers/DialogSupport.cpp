@@ -6,13 +6,18 @@
 namespace tarnwhistle
 {
 
+void setDialogButtonColours(juce::TextButton& button, juce::Colour onColour)
+{
+    button.setColour(juce::TextButton::buttonColourId, panelColour);
+    button.setColour(juce::TextButton::buttonOnColourId, onColour);
+    button.setColour(juce::TextButton::textColourOffId, textColour.withAlpha(0.96f));
+    button.setColour(juce::TextButton::textColourOnId, textColour.withAlpha(0.96f));
+}
+
 void setUpDialogButton(juce::Component& parent, juce::TextButton& button, const juce::String& text)
 {
     button.setButtonText(text);
-    button.setColour(juce::TextButton::buttonColourId, panelColour);
-    button.setColour(juce::TextButton::buttonOnColourId, accentColour);
-    button.setColour(juce::TextButton::textColourOffId, textColour.withAlpha(0.96f));
-    button.setColour(juce::TextButton::textColourOnId, textColour.withAlpha(0.96f));
+    setDialogButtonColours(button, accentColour);
     button.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     parent.addAndMakeVisible(button);
 }

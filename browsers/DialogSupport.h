@@ -5,6 +5,10 @@
 namespace tarnwhistle
 {
 
+/** A browser window's button colours: the panel colour, the given colour
+    when on, bright text. */
+void setDialogButtonColours(juce::TextButton& button, juce::Colour onColour);
+
 /** The common set-up of a browser window's button: its text, the panel and
     accent colours, bright text, the pointing hand; then the parent shows it. */
 void setUpDialogButton(juce::Component& parent, juce::TextButton& button, const juce::String& text);

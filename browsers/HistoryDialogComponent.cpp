@@ -21,10 +21,7 @@ HistoryDialogComponent::HistoryDialogComponent(juce::String titleText, juce::Arr
     viewport.setComponentID("viewport");
 
     closeButton.setButtonText("Close");
-    closeButton.setColour(juce::TextButton::buttonColourId, panelColour);
-    closeButton.setColour(juce::TextButton::buttonOnColourId, accentColour);
-    closeButton.setColour(juce::TextButton::textColourOffId, textColour.withAlpha(0.96f));
-    closeButton.setColour(juce::TextButton::textColourOnId, textColour.withAlpha(0.96f));
+    setDialogButtonColours(closeButton, accentColour);
     closeButton.setComponentID("closeButton");
     closeButton.onClick = [this] { dismissDialogWindow(this); };
 

@@ -118,6 +118,32 @@ void BrowserWindowHost::settingChanged()
         refresh.afterSettingChange();
 }
 
+template <typename Value>
+std::function<void(Value)>
+BrowserWindowHost::settingAction(std::function<void(BrowserWindowHost&, Value)> keep)
+{
+    return [weak = Weak(this), keep = std::move(keep)](Value value)
+    {
+        if (auto* host = weak.get())
+        {
+            keep(*host, value);
+            host->settingChanged();
+        }
+    };
+}
+
+std::function<void(const juce::String&)> BrowserWindowHost::searchChangedAction()
+{
+    return settingAction<const juce::String&>([](BrowserWindowHost& host, const juce::String& text)
+                                              { host.librarySearchText = text; });
+}
+
+std::function<void(bool)> BrowserWindowHost::favouritesOnlyChangedAction()
+{
+    return settingAction<bool>([](BrowserWindowHost& host, bool favouritesOnly)
+                               { host.libraryFavouritesOnly = favouritesOnly; });
+}
+
 struct BrowserWindowHost::CardCallbacksMaker
 {
     static DexCardComponent::Callbacks make(BrowserWindowHost& host, Window window)
@@ -218,30 +244,10 @@ void BrowserWindowHost::openCharacterLibraryBrowser()
         if (auto* host = weak.get())
             host->beginCaptureChooser(false);
     };
-    actions.onSearchChanged = [weak = Weak(this)](const juce::String& text)
-    {
-        if (auto* host = weak.get())
-        {
-            host->librarySearchText = text;
-            host->settingChanged();
-        }
-    };
-    actions.onFavouritesOnlyChanged = [weak = Weak(this)](bool favouritesOnly)
-    {
-        if (auto* host = weak.get())
-        {
-            host->libraryFavouritesOnly = favouritesOnly;
-            host->settingChanged();
-        }
-    };
-    actions.onSortChanged = [weak = Weak(this)](int mode)
-    {
-        if (auto* host = weak.get())
-        {
-            host->irLibrarySortMode = juce::jlimit(0, 5, mode);
-            host->settingChanged();
-        }
-    };
+    actions.onSearchChanged = searchChangedAction();
+    actions.onFavouritesOnlyChanged = favouritesOnlyChangedAction();
+    actions.onSortChanged = settingAction<int>([](BrowserWindowHost& host, int mode)
+                                               { host.irLibrarySortMode = juce::jlimit(0, 5, mode); });
 
     auto content = std::make_unique<CharacterLibraryBrowserComponent>(
         processor, librarySearchText, libraryFavouritesOnly, irLibrarySortMode, std::move(actions),
@@ -257,38 +263,13 @@ void BrowserWindowHost::openDexBrowser()
     dismissActiveBrowserDialog();
 
     DexBrowserComponent::HeaderActions actions;
-    actions.onSearchChanged = [weak = Weak(this)](const juce::String& text)
-    {
-        if (auto* host = weak.get())
-        {
-            host->librarySearchText = text;
-            host->settingChanged();
-        }
-    };
-    actions.onFavouritesOnlyChanged = [weak = Weak(this)](bool favouritesOnly)
-    {
-        if (auto* host = weak.get())
-        {
-            host->libraryFavouritesOnly = favouritesOnly;
-            host->settingChanged();
-        }
-    };
-    actions.onFilterChanged = [weak = Weak(this)](int filter)
-    {
-        if (auto* host = weak.get())
-        {
-            host->libraryFilter = filter == 1 ? 1 : (filter >= 2 ? 2 : 0);
-            host->settingChanged();
-        }
-    };
-    actions.onSortChanged = [weak = Weak(this)](int mode)
-    {
-        if (auto* host = weak.get())
-        {
-            host->librarySortMode = juce::jlimit(0, 3, mode);
-            host->settingChanged();
-        }
-    };
+    actions.onSearchChanged = searchChangedAction();
+    actions.onFavouritesOnlyChanged = favouritesOnlyChangedAction();
+    actions.onFilterChanged =
+        settingAction<int>([](BrowserWindowHost& host, int filter)
+                           { host.libraryFilter = filter == 1 ? 1 : (filter >= 2 ? 2 : 0); });
+    actions.onSortChanged = settingAction<int>([](BrowserWindowHost& host, int mode)
+                                               { host.librarySortMode = juce::jlimit(0, 3, mode); });
     actions.onReset = [weak = Weak(this)]
     {
         auto* host = weak.get();
@@ -407,29 +388,26 @@ void BrowserWindowHost::exportChosenFile(const juce::String& dnaId, juce::File f
 //==============================================================================
 void BrowserWindowHost::beginCaptureChooser(bool reopenCaptureLab)
 {
-    captureChooser = std::make_unique<juce::FileChooser>("Capture IR file or folder", juce::File(),
-                                                         "*.wav;*.aif;*.aiff;*.flac", true);
-    captureChooser->launchAsync(
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-            juce::FileBrowserComponent::canSelectDirectories,
-        [weak = Weak(this), reopenCaptureLab](const juce::FileChooser& chooser)
-        {
-            if (auto* host = weak.get())
-                host->captureChooserFinished(chooser.getResult(), reopenCaptureLab, true);
-        });
+    launchCaptureChooser("Capture IR file or folder", reopenCaptureLab, true);
 }
 
 void BrowserWindowHost::beginCaptureFileChooser(bool reopenCaptureLab)
 {
-    captureChooser = std::make_unique<juce::FileChooser>("Capture IR", juce::File(), "*.wav;*.aif;*.aiff;*.flac",
-                                                         true);
+    launchCaptureChooser("Capture IR", reopenCaptureLab, false);
+}
+
+void BrowserWindowHost::launchCaptureChooser(const juce::String& title, bool reopenCaptureLab,
+                                             bool asFolderCapture)
+{
+    captureChooser =
+        std::make_unique<juce::FileChooser>(title, juce::File(), "*.wav;*.aif;*.aiff;*.flac", true);
     captureChooser->launchAsync(
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
             juce::FileBrowserComponent::canSelectDirectories,
-        [weak = Weak(this), reopenCaptureLab](const juce::FileChooser& chooser)
+        [weak = Weak(this), reopenCaptureLab, asFolderCapture](const juce::FileChooser& chooser)
         {
             if (auto* host = weak.get())
-                host->captureChooserFinished(chooser.getResult(), reopenCaptureLab, false);
+                host->captureChooserFinished(chooser.getResult(), reopenCaptureLab, asFolderCapture);
         });
 }
 

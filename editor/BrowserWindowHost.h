@@ -67,6 +67,13 @@ private:
     void afterAction(Window window, const juce::Result& result);
     void showMessage(const juce::String& title, const juce::String& message);
     void settingChanged();
+    /** A header action that keeps one browsing setting and tells the editor; it
+        does nothing once the host is gone. */
+    template <typename Value>
+    std::function<void(Value)> settingAction(std::function<void(BrowserWindowHost&, Value)> keep);
+    std::function<void(const juce::String&)> searchChangedAction();
+    std::function<void(bool)> favouritesOnlyChangedAction();
+    void launchCaptureChooser(const juce::String& title, bool reopenCaptureLab, bool asFolderCapture);
     void captureChooserFinished(const juce::File& result, bool reopenCaptureLab, bool asFolderCapture);
     struct CardCallbacksMaker;
     void confirm(const juce::String& title, const juce::String& message, std::function<void()> onConfirmed);

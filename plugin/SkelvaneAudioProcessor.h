@@ -172,6 +172,14 @@ private:
     /** The common start of both capture roads: fresh progress, a status, and
         the running flags raised. */
     void startCaptureProgress(const juce::String& folderName, const juce::String& status, bool isFolderCapture);
+    /** Starts a folder capture job: the whole folder, or only the chosen files in it. */
+    void startBatchCapture(const juce::File& folder, juce::Array<juce::File> chosenFiles);
+    /** Replaces the status line and tells the windows. */
+    void publishStatusMessage(const juce::String& message);
+
+    /** After Characters were deleted: when the active one is among them, no
+        Character is active any more and its embedded IR stops steering the engine. */
+    void forgetActiveCharacterAmong(const juce::StringArray& deletedIds);
 
     /** Raw value of a parameter, or nullopt when it is absent. */
     const std::atomic<float>* rawValue(tarnwhistle::ParameterIndex index) const noexcept

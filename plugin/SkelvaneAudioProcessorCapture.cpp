@@ -37,9 +37,7 @@ void SkelvaneAudioProcessor::analyseUserIRFile(const juce::File& source)
 {
     if (!source.exists())
     {
-        const juce::ScopedLock lock(stateLock);
-        statusMessage = "IR source was not found";
-        ++statusVersion;
+        publishStatusMessage("IR source was not found");
         return;
     }
 
@@ -67,16 +65,10 @@ void SkelvaneAudioProcessor::captureIrFolderToLibrary(const juce::File& folder)
 {
     if (!folder.isDirectory())
     {
-        const juce::ScopedLock lock(stateLock);
-        statusMessage = "IR folder was not found";
-        ++statusVersion;
+        publishStatusMessage("IR folder was not found");
         return;
     }
-
-    const auto generation = ++analysisGeneration;
-    startCaptureProgress(folder.getFileName(), "Preparing capture for " + folder.getFileName(), true);
-
-    jobPool.addJob(new tarnwhistle::ImportedIRBatchCaptureJob(*this, folder, generation), true);
+    startBatchCapture(folder, {});
 }
 
 void SkelvaneAudioProcessor::captureIrFilesToLibrary(const juce::File& folder, const juce::Array<juce::File>& files)
@@ -88,16 +80,26 @@ void SkelvaneAudioProcessor::captureIrFilesToLibrary(const juce::File& folder, c
 
     if (!folder.isDirectory() || present.isEmpty())
     {
-        const juce::ScopedLock lock(stateLock);
-        statusMessage = "IR folder was not found";
-        ++statusVersion;
+        publishStatusMessage("IR folder was not found");
         return;
     }
+    startBatchCapture(folder, std::move(present));
+}
 
+void SkelvaneAudioProcessor::startBatchCapture(const juce::File& folder, juce::Array<juce::File> chosenFiles)
+{
     const auto generation = ++analysisGeneration;
     startCaptureProgress(folder.getFileName(), "Preparing capture for " + folder.getFileName(), true);
 
-    jobPool.addJob(new tarnwhistle::ImportedIRBatchCaptureJob(*this, folder, generation, present), true);
+    jobPool.addJob(
+        new tarnwhistle::ImportedIRBatchCaptureJob(*this, folder, generation, std::move(chosenFiles)), true);
+}
+
+void SkelvaneAudioProcessor::publishStatusMessage(const juce::String& message)
+{
+    const juce::ScopedLock lock(stateLock);
+    statusMessage = message;
+    ++statusVersion;
 }
 
 void SkelvaneAudioProcessor::handleAsyncUpdate()
@@ -138,9 +140,7 @@ void SkelvaneAudioProcessor::handleAsyncUpdate()
         }
         else
         {
-            const juce::ScopedLock lock(stateLock);
-            statusMessage = analysis->message;
-            ++statusVersion;
+            publishStatusMessage(analysis->message);
         }
     }
 

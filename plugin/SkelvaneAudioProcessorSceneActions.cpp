@@ -310,11 +310,19 @@ juce::Result SkelvaneAudioProcessor::deleteCharacter(const juce::String& charact
     if (result.failed())
         return result;
 
+    forgetActiveCharacterAmong(juce::StringArray(characterId));
+
+    ++characterVersion;
+    return juce::Result::ok();
+}
+
+void SkelvaneAudioProcessor::forgetActiveCharacterAmong(const juce::StringArray& deletedIds)
+{
     bool wasActive = false;
     DnaProfile previous;
     {
         const juce::ScopedLock lock(stateLock);
-        if (activeCharacterId == characterId)
+        if (activeCharacterId.isNotEmpty() && deletedIds.contains(activeCharacterId))
         {
             wasActive = true;
             activeCharacterId.clear();
@@ -325,9 +333,6 @@ juce::Result SkelvaneAudioProcessor::deleteCharacter(const juce::String& charact
     }
     if (wasActive)
         refreshEngineProfileViews();
-
-    ++characterVersion;
-    return juce::Result::ok();
 }
 
 juce::Result SkelvaneAudioProcessor::deleteCharacterRow(const juce::String& rowId)
@@ -352,21 +357,7 @@ juce::Result SkelvaneAudioProcessor::deleteCharacterRow(const juce::String& rowI
                 return deleted;
     }
 
-    bool wasActive = false;
-    DnaProfile previous;
-    {
-        const juce::ScopedLock lock(stateLock);
-        if (activeCharacterId.isNotEmpty() && ids.contains(activeCharacterId))
-        {
-            wasActive = true;
-            activeCharacterId.clear();
-            activeCharacterName.clear();
-            previous = std::exchange(embeddedCharacterProfile, DnaProfile{});
-            embeddedCharacterBlend = 0.0f;
-        }
-    }
-    if (wasActive)
-        refreshEngineProfileViews();
+    forgetActiveCharacterAmong(ids);
 
     ++characterVersion;
     return juce::Result::ok();

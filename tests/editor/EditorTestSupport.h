@@ -5,8 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tarnwhistle::test
 {
+
+/** The editor's direct child with this component id and type; throws when
+    there is none, so a test fails on the lookup instead of crashing. */
+template <typename ComponentType = juce::Component>
+ComponentType& editorChild(const juce::Component& editor, const juce::String& componentId)
+{
+    auto* found = dynamic_cast<ComponentType*>(editor.findChildWithID(componentId));
+    if (found == nullptr)
+        throw std::runtime_error(("no child " + componentId).toStdString());
+    return *found;
+}
 
 /** A processor and its editor, the editor off the desktop. */
 struct EditorFixture : ::testing::Test
@@ -19,10 +32,7 @@ struct EditorFixture : ::testing::Test
     template <typename ComponentType = juce::Component>
     ComponentType& child(const juce::String& componentId) const
     {
-        auto* found = dynamic_cast<ComponentType*>(editor->findChildWithID(componentId));
-        if (found == nullptr)
-            throw std::runtime_error(("no child " + componentId).toStdString());
-        return *found;
+        return editorChild<ComponentType>(*editor, componentId);
     }
 
     juce::Slider& slider(const char* parameterId) const { return child<juce::Slider>(parameterId); }

@@ -3,6 +3,7 @@
 #include "editor/SkelvaneAudioProcessorEditor.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "records/CharacterRow.h"
+#include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/FakeEditorDialogs.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -28,10 +29,7 @@ protected:
     template <typename ComponentType = juce::Component>
     ComponentType& child(const juce::String& componentId) const
     {
-        auto* found = dynamic_cast<ComponentType*>(editor->findChildWithID(componentId));
-        if (found == nullptr)
-            throw std::runtime_error(("no child " + componentId).toStdString());
-        return *found;
+        return editorChild<ComponentType>(*editor, componentId);
     }
     juce::String text(const juce::String& labelId) const { return child<juce::Label>(labelId).getText(); }
     juce::RangedAudioParameter& parameter(const char* id) const

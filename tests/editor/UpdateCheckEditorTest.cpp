@@ -22,15 +22,6 @@ using Reply = LoopbackHttpServer::Reply;
 const char* const newerList =
     R"({"products":{"tarnwhistle":{"name":"Tarnwhistle","latest_version":"1.0.2"}}})";
 
-Reply redirectingReply(const juce::String& path, int hops)
-{
-    const auto hop =
-        path == "/products.json" ? 0 : path.fromLastOccurrenceOf("/", false, false).getIntValue();
-    if (hop < hops)
-        return Reply::redirectTo("/hop/" + juce::String(hop + 1));
-    return Reply::withStatus(200, newerList);
-}
-
 bool noRequestRunning()
 {
     return UpdateCheckService::getRunningRequestCount() == 0;
@@ -68,7 +59,7 @@ TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
     const Case cases[] = {
         {"200 with a newer entry", [](const juce::String&) { return Reply::withStatus(200, newerList); },
          true},
-        {"4 redirects", [](const juce::String& path) { return redirectingReply(path, 4); }, true},
+        {"4 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 4, newerList); }, true},
         {"200 with this version",
          [](const juce::String&)
          { return Reply::withStatus(200, R"({"products":{"tarnwhistle":{"latest_version":"1.0.1"}}})"); },
@@ -83,7 +74,7 @@ TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
                                       R"({"products":[{"name":"Tarnwhistle","latest_version":"1.0.2"}]})");
          },
          false},
-        {"5 redirects", [](const juce::String& path) { return redirectingReply(path, 5); }, false},
+        {"5 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 5, newerList); }, false},
         {"stalled past the time-out",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); },
          false, true},

@@ -1,41 +1,21 @@
 #pragma once
 
-#include "library/DataRoot.h"
 #include "library/LibraryStore.h"
-#include "tests/support/TemporaryHome.h"
+#include "tests/support/DataRootFixture.h"
+#include "tests/support/TimeZone.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace tarnwhistle::test
 {
 
-/** Local times in files depend on the zone; pin one with a non-zero offset. */
-inline void useZoneOneHourEastOfUtc()
-{
-    setenv("TZ", "CET-1", 1);
-    tzset();
-}
-
 /** A fresh home per test with the data root where the plug-in puts it, the older
     data folder found relative to it, and a store on that root. */
-class LibraryFixture : public ::testing::Test
+class LibraryFixture : public DataRootFixture
 {
 protected:
-    TemporaryHome home;
-    juce::File root = getDataDirectory();
     juce::File legacy = root.getParentDirectory().getParentDirectory().getChildFile("Tarnwhistle");
     LibraryStore store{root};
-
-    void SetUp() override
-    {
-        // Everything a test writes must stay inside its own temporary home.
-        ASSERT_TRUE(root.isAChildOf(home.folder()));
-    }
 
     juce::File entriesFolder() const { return root.getChildFile("Library").getChildFile("Entries"); }
     juce::File indexFile() const { return root.getChildFile("Library").getChildFile("index.json"); }

@@ -1,14 +1,9 @@
 #pragma once
 
-#include "library/DataRoot.h"
 #include "library/LibraryStore.h"
 #include "plugin/SkelvaneAudioProcessor.h"
-#include "tests/support/TemporaryHome.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
+#include "tests/support/DataRootFixture.h"
+#include "tests/support/TimeZone.h"
 
 namespace tarnwhistle::test
 {
@@ -34,23 +29,14 @@ struct Counters
 
 /** A processor on a data root of its own, with a store on the same root for
     setting up and inspecting what is on disk. */
-class ActionsFixture : public ::testing::Test
+class ActionsFixture : public DataRootFixture
 {
 protected:
-    ActionsFixture()
-    {
-        // Stored times are written in local time; pin a zone with an offset.
-        setenv("TZ", "CET-1", 1);
-        tzset();
-    }
+    ActionsFixture() { useZoneOneHourEastOfUtc(); }
 
-    TemporaryHome home;
-    juce::File root = getDataDirectory();
     LibraryStore library{root};
     std::unique_ptr<SkelvaneAudioProcessor> owned = std::make_unique<SkelvaneAudioProcessor>();
     SkelvaneAudioProcessor& processor = *owned;
-
-    void SetUp() override { ASSERT_TRUE(root.isAChildOf(home.folder())); }
 
     static LibraryEntry hallEntry(const juce::String& sourceName = "big_hall.wav")
     {

@@ -71,15 +71,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 }
 
 /** A chain of redirects through "/hop/1" .. "/hop/n" before the list itself. */
-Reply redirectingReply(const juce::String& path, int hops, const juce::String& list)
-{
-    const auto hop =
-        path == "/products.json" ? 0 : path.fromLastOccurrenceOf("/", false, false).getIntValue();
-    if (hop < hops)
-        return Reply::redirectTo("/hop/" + juce::String(hop + 1));
-    return Reply::withStatus(200, list);
-}
-
 struct Case
 {
     const char* what;
@@ -110,8 +101,8 @@ TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
          },
          false, ""},
         {"4 redirects, the most that is followed",
-         [](const juce::String& path) { return redirectingReply(path, 4, newerList); }, true, "1.0.2"},
-        {"5 redirects", [](const juce::String& path) { return redirectingReply(path, 5, newerList); }, false,
+         [](const juce::String& path) { return Reply::afterRedirects(path, 4, newerList); }, true, "1.0.2"},
+        {"5 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 5, newerList); }, false,
          ""},
         {"stalled before the reply",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); },

@@ -45,6 +45,17 @@ public:
             reply.location = location;
             return reply;
         }
+
+        /** A chain of `hops` redirects from /products.json through /hop/1, /hop/2,
+            ...; the request at the chain's end gets the body. */
+        static Reply afterRedirects(const juce::String& path, int hops, const juce::String& body)
+        {
+            const auto hop =
+                path == "/products.json" ? 0 : path.fromLastOccurrenceOf("/", false, false).getIntValue();
+            if (hop < hops)
+                return redirectTo("/hop/" + juce::String(hop + 1));
+            return withStatus(200, body);
+        }
     };
 
     /** Decides the reply for a request path; runs on the server's thread. */
