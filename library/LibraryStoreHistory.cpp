@@ -59,12 +59,14 @@ juce::Array<LibraryHistoryEvent> LibraryStore::readHistory(const juce::String& d
 {
     juce::Array<LibraryHistoryEvent> events;
 
-    const auto log = historyFileFor(root, dnaId);
-    if (!log.existsAsFile())
+    // Years of edits stay far inside this; a crafted log cannot flood memory.
+    constexpr juce::int64 maxHistoryBytes = 16 << 20;
+    const auto text = readStoreText(historyFileFor(root, dnaId), maxHistoryBytes);
+    if (!text.has_value())
         return events;
 
     juce::StringArray lines;
-    lines.addLines(log.loadFileAsString());
+    lines.addLines(*text);
 
     for (const auto& line : lines)
     {

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (plug-in, host, tests,
 # benchmarks) and runs every test. The threaded capture tests also run under
-# ThreadSanitizer, and every plug-in and engine test under AddressSanitizer,
-# each in a build folder of its own.
+# ThreadSanitizer; the records, voicing, analysis, library, plug-in and fuzz
+# replay tests run under AddressSanitizer, each sanitizer in a build folder of
+# its own. The fuzz replay feeds every seed and every input that once failed
+# (fuzz/corpus, fuzz/crashes) through the fuzz targets' entry functions, with
+# any single allocation over 256 MB counted as a failure.
 # Window tests need a display, so the test runs sit inside a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,15 +20,19 @@ for sanitizer in thread address; do
     programs=(plugin)
     if [ "$sanitizer" = address ]; then
         filter='*'
-        programs=(records voicing plugin)
+        programs=(records voicing analysis library plugin fuzz)
     fi
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWHISTLE_SANITIZER="$sanitizer" \
         -DTARNWHISTLE_BUILD_HOST=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF
     targets=("${programs[@]/#/tarnwhistle_}")
     cmake --build "$build" --target "${targets[@]/%/_tests}" -j"$jobs"
     for program in "${programs[@]}"; do
+        asan_options="detect_leaks=1"
+        if [ "$program" = fuzz ]; then
+            asan_options="$asan_options:max_allocation_size_mb=256:allocator_may_return_null=0"
+        fi
         echo "${program^} tests ($filter) under the $sanitizer sanitizer"
-        TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="detect_leaks=1" \
+        TSAN_OPTIONS="halt_on_error=1" ASAN_OPTIONS="$asan_options" \
             "$build/tests/tarnwhistle_${program}_tests" --gtest_brief=1 --gtest_filter="$filter"
     done
 done

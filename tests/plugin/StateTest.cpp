@@ -1,5 +1,6 @@
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/StateChunkReader.h"
 #include "tests/support/ProfileExpectations.h"
 
 #include <gtest/gtest.h>
@@ -351,19 +352,122 @@ TEST(StateChunk, hostileChunksAreHeldToSafeValues)
     EXPECT_EQ(saved.getProperty("activeCharacterId").toString(), "");
 }
 
-TEST(StateChunk, aHugeChunkIsRefusedWithoutStallingTheHost)
+TEST(StateChunk, aHugeChunkIsRefusedBeforeAnyParserAndChangesNothing)
 {
     SkelvaneAudioProcessor source;
     source.setActiveLibraryEntry(std::nullopt, makeProfile("huge"), "");
     auto tree = treeOf(save(source));
     tree.getChildWithName("IMPORTED_IR_PROFILE").setProperty("structureJson", manyTaps(1000000), nullptr);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(*tree.createXml(), chunk);
+
+    // The size alone decides: the gate stops before the text is even looked at.
+    const auto verdict = tarnwhistle::checkStateChunk(chunk.getData(), static_cast<int>(chunk.getSize()));
+    EXPECT_EQ(verdict.getErrorMessage(), "State chunk is too large");
+    EXPECT_EQ(tarnwhistle::readStateChunkXml(chunk.getData(), static_cast<int>(chunk.getSize())), nullptr);
 
     SkelvaneAudioProcessor processor;
     const auto before = save(processor);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    restore(processor, tree);
+    processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
 
-    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
     EXPECT_FALSE(processor.hasImportedIrProfile());
     EXPECT_EQ(save(processor), before);
+}
+
+namespace
+{
+juce::MemoryBlock chunkOfText(const std::string& text)
+{
+    // The framework's binary form: magic number, length with the terminator, text.
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.size() + 1));
+    out.write(text.data(), text.size());
+    out.writeByte(0);
+    return block;
+}
+
+std::string repeated(const std::string& part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+struct HostileChunk
+{
+    const char* what;
+    std::string text;
+    const char* reason;
+};
+} // namespace
+
+// Each of these once crashed or froze the host inside the framework's readers.
+TEST(StateChunk, chunksThatBreakTheFrameworksReadersAreRefusedAndChangeNothing)
+{
+    const HostileChunk cases[] = {
+        {"processing instruction then text", "<E><??>e", "XML holds a processing instruction or document type"},
+        {"invalid UTF-8 at the end", "<PARAMETERS i=\"\xff", "Text is not valid UTF-8"},
+        {"invalid UTF-8 in an attribute", "<PARAMETERS embeddedIrXml=\"&lt;M i=&quot;\xff\"/>",
+         "Text is not valid UTF-8"},
+        {"26,000 nested elements", repeated("<A>", 26000), "Text nests too deeply"},
+        {"an instruction inside the root", "<?xml version=\"1.0\"?><PARAMETERS><?x?>t</PARAMETERS>",
+         "XML holds a processing instruction or document type"},
+    };
+
+    for (const auto& hostile : cases)
+    {
+        SCOPED_TRACE(hostile.what);
+        const auto chunk = chunkOfText(hostile.text);
+        EXPECT_EQ(tarnwhistle::checkStateChunk(chunk.getData(), static_cast<int>(chunk.getSize())).getErrorMessage(),
+                  hostile.reason);
+
+        SkelvaneAudioProcessor processor;
+        processor.parameters.getParameter("mix")->setValueNotifyingHost(0.9f);
+        const auto before = save(processor);
+        processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+        EXPECT_EQ(save(processor), before);
+    }
+}
+
+// The chunk itself is sound here; what it carries is not, and only that part
+// is dropped.
+TEST(StateChunk, hostileEmbeddedTextIsDroppedWhileTheRestRestores)
+{
+    SkelvaneAudioProcessor source;
+    source.setActiveLibraryEntry(std::nullopt, makeProfile("carrier"), "");
+    const auto good = treeOf(save(source));
+
+    auto deepEmbedded = good.createCopy();
+    deepEmbedded.setProperty("embeddedIrXml", juce::String(repeated("<A>", 26000)), nullptr);
+    deepEmbedded.setProperty("embeddedIrBlend", 0.5, nullptr);
+
+    auto surrogateEmbedded = good.createCopy();
+    surrogateEmbedded.setProperty("embeddedIrXml", juce::String("<M i=\"") + juce::String::charToString(0xdfff),
+                                  nullptr);
+    surrogateEmbedded.setProperty("embeddedIrBlend", 0.5, nullptr);
+
+    auto deepStructure = good.createCopy();
+    deepStructure.getChildWithName("IMPORTED_IR_PROFILE")
+        .setProperty("structureJson", juce::String(repeated("[", 100000)), nullptr);
+
+    auto quotedStructure = good.createCopy();
+    quotedStructure.getChildWithName("IMPORTED_IR_PROFILE")
+        .setProperty("structureJson", juce::String("{\"early_taps\": ['\"', " + repeated("[", 100000)), nullptr);
+
+    for (const auto& tree : {deepEmbedded, surrogateEmbedded, deepStructure, quotedStructure})
+    {
+        SkelvaneAudioProcessor processor;
+        restore(processor, tree);
+
+        ASSERT_TRUE(processor.hasImportedIrProfile());
+        const auto saved = treeOf(save(processor));
+        EXPECT_FALSE(saved.hasProperty("embeddedIrXml"));
+    }
+
+    SkelvaneAudioProcessor processor;
+    restore(processor, deepStructure);
+    EXPECT_TRUE(processor.getImportedIrProfile().earlyTaps.empty());
 }

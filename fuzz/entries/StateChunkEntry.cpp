@@ -1,0 +1,28 @@
+#include "fuzz/entries/FuzzEntries.h"
+
+#include "plugin/SkelvaneAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+namespace tarnwhistle::fuzz
+{
+
+void feedStateChunk(const std::uint8_t* data, std::size_t size)
+{
+    // One processor for every input, as a host keeps one instance across restores.
+    // Both live until the process ends: destroying them among the framework's own
+    // statics at exit would free its shutdown list twice.
+    static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = *new SkelvaneAudioProcessor();
+    juce::ignoreUnused(framework);
+
+    const auto bytes = static_cast<int>(juce::jmin(size, static_cast<std::size_t>(1 << 22)));
+    processor.setStateInformation(data, bytes);
+
+    // What a restore kept must save and restore again.
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+}
+
+} // namespace tarnwhistle::fuzz

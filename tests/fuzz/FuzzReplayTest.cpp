@@ -1,0 +1,74 @@
+// Every checked-in seed and every input that once crashed, froze or flooded the
+// host goes through the same entry function as its fuzz target, so a mended
+// fault stays mended. The fuzz targets themselves need clang (scripts/fuzz.sh);
+// this replay does not.
+
+#include "fuzz/entries/FuzzEntries.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <functional>
+
+namespace
+{
+using Entry = std::function<void(const std::uint8_t*, std::size_t)>;
+
+struct Target
+{
+    const char* name;
+    Entry feed;
+};
+
+const Target targets[] = {
+    {"state_chunk", tarnwhistle::fuzz::feedStateChunk},
+    {"ir_file", tarnwhistle::fuzz::feedIrFile},
+    {"store_json", tarnwhistle::fuzz::feedStoreJson},
+};
+
+juce::Array<juce::File> inputsOf(const char* target)
+{
+    juce::Array<juce::File> files;
+    const juce::File root(TARNWHISTLE_FUZZ_DIR);
+    for (const auto* kind : {"corpus", "crashes"})
+        files.addArray(root.getChildFile(kind).getChildFile(target).findChildFiles(juce::File::findFiles, false));
+    files.sort();
+    return files;
+}
+
+// The peak resident memory of this process so far, in megabytes.
+long peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+class FuzzReplay : public ::testing::TestWithParam<Target>
+{
+};
+
+TEST_P(FuzzReplay, everySeedAndEveryOnceFailingInputReturnsWithinTheMemoryCap)
+{
+    const auto inputs = inputsOf(GetParam().name);
+    ASSERT_FALSE(inputs.isEmpty()) << "no inputs for " << GetParam().name;
+
+    // A crafted file once made the readers allocate a gigabyte; the cap sits far
+    // above what the plug-in needs (sanitizers included) and far below that.
+    constexpr long memoryCapMegabytes = 900;
+    for (const auto& file : inputs)
+    {
+        SCOPED_TRACE(file.getFullPathName().toStdString());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(file.loadFileAsData(bytes));
+        GetParam().feed(static_cast<const std::uint8_t*>(bytes.getData()), bytes.getSize());
+        EXPECT_LT(peakMegabytes(), memoryCapMegabytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(targets),
+                         [](const auto& info) { return std::string(info.param.name); });
+} // namespace
