@@ -60,11 +60,11 @@ STATE = '<PARAMETERS stateVersion="7" %s/>'
 put("state_chunk", "processing-instruction-then-text", chunk("<E><??>e"))
 put("state_chunk", "invalid-utf8-at-end", struct.pack("<II", 0x21324356, 7) + b'<M i="\xff')
 put("state_chunk", "invalid-utf8-in-embedded-xml",
-    chunk((STATE % 'embeddedIrXml="&lt;M i=&quot;\xff" embeddedIrBlend="0.5" ').encode("latin-1")))
+    chunk((STATE % 'embeddedCharacterIrXml="&lt;M i=&quot;\xff" embeddedCharacterIrBlend="0.5" ').encode("latin-1")))
 put("state_chunk", "surrogate-in-embedded-xml",
-    chunk(STATE % 'embeddedIrXml="&lt;M i=&quot;&#xDFFF;" embeddedIrBlend="0.5" '))
+    chunk(STATE % 'embeddedCharacterIrXml="&lt;M i=&quot;&#xDFFF;" embeddedCharacterIrBlend="0.5" '))
 put("state_chunk", "deep-elements", chunk("<A>" * 26000))
-put("state_chunk", "deep-embedded-xml", chunk(STATE % ('embeddedIrXml="' + "&lt;A&gt;" * 26000 + '" ')))
+put("state_chunk", "deep-embedded-xml", chunk(STATE % ('embeddedCharacterIrXml="' + "&lt;A&gt;" * 26000 + '" ')))
 put("state_chunk", "deep-structure-json",
     chunk('<PARAMETERS stateVersion="7"><IMPORTED_IR_PROFILE valid="1" structureJson="' + "[" * 100000
           + '"/></PARAMETERS>'))

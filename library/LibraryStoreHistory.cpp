@@ -6,6 +6,7 @@
 #include "library/HistoryEventJson.h"
 #include "library/JsonFile.h"
 #include "library/StorePaths.h"
+#include "records/RegularFile.h"
 
 namespace tarnwhistle
 {
@@ -30,6 +31,10 @@ bool endsInsideALine(const juce::File& log)
 
 bool appendLine(const juce::File& log, const juce::String& line)
 {
+    // Opening a FIFO or device put in the log's place would block for ever.
+    if (log.exists() && !isRegularFile(log))
+        return false;
+
     const auto text = (endsInsideALine(log) ? juce::String("\n") : juce::String()) + line + "\n";
 
     juce::FileOutputStream out(log);

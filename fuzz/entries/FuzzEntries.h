@@ -6,16 +6,19 @@
 namespace tarnwhistle::fuzz
 {
 
-/** Restores the bytes as a host state chunk into a fresh processor, then saves
-    and restores once more. */
-void feedStateChunk(const std::uint8_t* data, std::size_t size);
+/** Each returns whether the input was taken as sound (the seeds are); hostile
+    input must be refused cleanly, never crash, hang or flood memory. */
+
+/** Restores the bytes as a host state chunk into the processor, then saves and
+    restores once more. */
+bool feedStateChunk(const std::uint8_t* data, std::size_t size);
 
 /** Writes the bytes to a file named after their format (.wav, .aif or .flac, from
     the first bytes) and reads it as an impulse response. */
-void feedIrFile(const std::uint8_t* data, std::size_t size);
+bool feedIrFile(const std::uint8_t* data, std::size_t size);
 
 /** Reads the bytes as every kind of store and import file: library entry,
     history, profile, scene and Character. */
-void feedStoreJson(const std::uint8_t* data, std::size_t size);
+bool feedStoreJson(const std::uint8_t* data, std::size_t size);
 
 } // namespace tarnwhistle::fuzz

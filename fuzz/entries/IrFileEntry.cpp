@@ -25,7 +25,7 @@ juce::String extensionFor(const std::uint8_t* data, std::size_t size)
 }
 } // namespace
 
-void feedIrFile(const std::uint8_t* data, std::size_t size)
+bool feedIrFile(const std::uint8_t* data, std::size_t size)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getChildFile("tarnwhistle-fuzz-ir-" + juce::String(static_cast<int>(::getpid())));
@@ -33,11 +33,12 @@ void feedIrFile(const std::uint8_t* data, std::size_t size)
     const auto file = folder.getChildFile("input" + extensionFor(data, size));
 
     if (!file.replaceWithData(data, size))
-        return;
+        return false;
 
     juce::String error;
     const auto audio = readIrFile(file, error);
     file.deleteFile();
+    return audio.has_value();
 }
 
 } // namespace tarnwhistle::fuzz

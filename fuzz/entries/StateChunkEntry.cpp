@@ -1,13 +1,14 @@
 #include "fuzz/entries/FuzzEntries.h"
 
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/StateChunkReader.h"
 
 #include <juce_events/juce_events.h>
 
 namespace tarnwhistle::fuzz
 {
 
-void feedStateChunk(const std::uint8_t* data, std::size_t size)
+bool feedStateChunk(const std::uint8_t* data, std::size_t size)
 {
     // One processor for every input, as a host keeps one instance across restores.
     // Both live until the process ends: destroying them among the framework's own
@@ -23,6 +24,7 @@ void feedStateChunk(const std::uint8_t* data, std::size_t size)
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
     processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    return readStateChunkXml(data, bytes) != nullptr;
 }
 
 } // namespace tarnwhistle::fuzz

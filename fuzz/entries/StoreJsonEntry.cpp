@@ -40,17 +40,17 @@ void rewriteMustReadBackWhole(const LibraryStore& store, const LibraryEntry& bef
 }
 } // namespace
 
-void feedStoreJson(const std::uint8_t* data, std::size_t size)
+bool feedStoreJson(const std::uint8_t* data, std::size_t size)
 {
     const auto root = dataRootForThisProcess();
     const LibraryStore store(root);
     if (ensureLibraryDirectories(root).failed() || ensureScenesDirectory(root).failed()
         || ensureCharactersDirectory(root).failed())
-        return;
+        return false;
 
     const auto folder = entryDirectoryFor(root, entryId);
     if (!folder.has_value() || folder->createDirectory().failed())
-        return;
+        return false;
 
     // The same bytes as every kind of file: a manifest, a history log, a scene,
     // a Character and a profile inside an import.
@@ -67,6 +67,7 @@ void feedStoreJson(const std::uint8_t* data, std::size_t size)
     store.listEntries(true);
 
     const auto value = readJsonFile(scene);
+    const auto readable = !value.isVoid();
     dnaProfileFromJson(value);
     dnaProfileFromJson(value["profile"]);
     SceneStore(root).listScenes();
@@ -76,6 +77,7 @@ void feedStoreJson(const std::uint8_t* data, std::size_t size)
     folder->deleteRecursively();
     for (const auto& file : {scene, character})
         file.deleteFile();
+    return readable;
 }
 
 } // namespace tarnwhistle::fuzz

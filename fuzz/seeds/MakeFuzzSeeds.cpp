@@ -53,8 +53,8 @@ bool writeStateChunks(const juce::File& folder)
         return false;
     auto state = juce::ValueTree::fromXml(*xml);
     state.appendChild(profileToValueTree(sampleProfile()), nullptr);
-    state.setProperty("embeddedIrXml", profileToXmlString(sampleProfile()), nullptr);
-    state.setProperty("embeddedIrBlend", 0.5, nullptr);
+    state.setProperty("embeddedCharacterIrXml", profileToXmlString(sampleProfile()), nullptr);
+    state.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
     juce::MemoryBlock withProfile;
     juce::AudioProcessor::copyXmlToBinary(*state.createXml(), withProfile);
 

@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    tarnwhistle::fuzz::feedIrFile(data, size);
+    static_cast<void>(tarnwhistle::fuzz::feedIrFile(data, size));
     return 0;
 }

@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    tarnwhistle::fuzz::feedStoreJson(data, size);
+    static_cast<void>(tarnwhistle::fuzz::feedStoreJson(data, size));
     return 0;
 }

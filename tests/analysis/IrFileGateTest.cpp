@@ -134,7 +134,7 @@ struct Crafted
 TEST(IrFileGate, craftedFilesAreRefusedBeforeTheFrameworksReaderOpensThem)
 {
     std::vector<Crafted> cases;
-    cases.push_back({"iXML with a processing instruction before text", "pi.wav", wavWithChunk("iXML", "<E><??>e")});
+    cases.push_back({"iXML with a processing instruction before text", "pi.wav", wavWithChunk("iXML", "<E><?" "?>e")});
     cases.push_back({"iXML with 50,000 nested elements", "deep.wav", wavWithChunk("iXML", repeated("<A>", 50000))});
     cases.push_back({"axml with invalid UTF-8 at the end", "utf8.wav", wavWithChunk("axml", "<M i=\"\xff")});
     cases.push_back({"iXML as UTF-16", "utf16.wav", wavWithChunk("iXML", "\xff\xfe<\0A\0")});
@@ -214,7 +214,9 @@ TEST(IrFileGate, theBufferIsSizedFromTheBytesTheFileHoldsNotFromItsHeader)
     EXPECT_EQ(admission.decodedFrames, 0);
     const auto flacAudio = readIrFile(flacFile, error);
     if (flacAudio.has_value())
+    {
         EXPECT_LE(flacAudio->samples.getNumSamples(), 1);
+    }
 }
 
 TEST(IrFileGate, realFilesPassWithTheirLengthsAndMetadata)

@@ -15,7 +15,7 @@
 
 namespace
 {
-using Entry = std::function<void(const std::uint8_t*, std::size_t)>;
+using Entry = std::function<bool(const std::uint8_t*, std::size_t)>;
 
 struct Target
 {
@@ -29,12 +29,12 @@ const Target targets[] = {
     {"store_json", tarnwhistle::fuzz::feedStoreJson},
 };
 
-juce::Array<juce::File> inputsOf(const char* target)
+juce::Array<juce::File> inputsOf(const char* kind, const char* target)
 {
-    juce::Array<juce::File> files;
-    const juce::File root(TARNWHISTLE_FUZZ_DIR);
-    for (const auto* kind : {"corpus", "crashes"})
-        files.addArray(root.getChildFile(kind).getChildFile(target).findChildFiles(juce::File::findFiles, false));
+    auto files = juce::File(TARNWHISTLE_FUZZ_DIR)
+                     .getChildFile(kind)
+                     .getChildFile(target)
+                     .findChildFiles(juce::File::findFiles, false);
     files.sort();
     return files;
 }
@@ -53,22 +53,34 @@ class FuzzReplay : public ::testing::TestWithParam<Target>
 
 TEST_P(FuzzReplay, everySeedAndEveryOnceFailingInputReturnsWithinTheMemoryCap)
 {
-    const auto inputs = inputsOf(GetParam().name);
-    ASSERT_FALSE(inputs.isEmpty()) << "no inputs for " << GetParam().name;
-
     // A crafted file once made the readers allocate a gigabyte; the cap sits far
     // above what the plug-in needs (sanitizers included) and far below that.
+    // Under AddressSanitizer the test command also fails any single allocation
+    // over 256 MB.
     constexpr long memoryCapMegabytes = 900;
-    for (const auto& file : inputs)
+
+    for (const auto* kind : {"corpus", "crashes"})
     {
-        SCOPED_TRACE(file.getFullPathName().toStdString());
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE(file.loadFileAsData(bytes));
-        GetParam().feed(static_cast<const std::uint8_t*>(bytes.getData()), bytes.getSize());
-        EXPECT_LT(peakMegabytes(), memoryCapMegabytes);
+        const auto inputs = inputsOf(kind, GetParam().name);
+        ASSERT_FALSE(inputs.isEmpty()) << "no " << kind << " inputs for " << GetParam().name;
+
+        for (const auto& file : inputs)
+        {
+            SCOPED_TRACE(file.getFullPathName().toStdString());
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE(file.loadFileAsData(bytes));
+            const auto accepted = GetParam().feed(static_cast<const std::uint8_t*>(bytes.getData()), bytes.getSize());
+
+            // The seeds are what the plug-in writes: they must read back.
+            if (juce::String(kind) == "corpus")
+            {
+                EXPECT_TRUE(accepted);
+            }
+            EXPECT_LT(peakMegabytes(), memoryCapMegabytes);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(targets),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& target) { return std::string(target.param.name); });
 } // namespace

@@ -85,6 +85,12 @@ TEST_F(StoreHardeningTest, aFifoNamedLikeAStoreFileIsNeverOpened)
     EXPECT_TRUE(store.listEntries(true).isEmpty());
     EXPECT_TRUE(store.readHistory(id).isEmpty());
     EXPECT_TRUE(readJsonFile(manifest()).isVoid());
+
+    LibraryHistoryEvent event;
+    event.eventId = createRecordId();
+    event.dnaId = id;
+    event.type = "renamed";
+    EXPECT_EQ(store.appendHistoryEvent(event).getErrorMessage(), "Could not append Library history");
 }
 
 TEST_F(StoreHardeningTest, aManifestOverItsListCapsIsDamagedAndIsNeverRewrittenShort)

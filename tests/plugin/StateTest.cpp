@@ -218,7 +218,7 @@ TEST(StateChunk, restoreFallsBackToTheChunksProfileWhenTheEntryIsGone)
     EXPECT_FALSE(processor.hasImportedIrProfile());
 }
 
-TEST(StateChunk, embeddedIrBlendThresholdAndClamping)
+TEST(StateChunk, embeddedCharacterIrBlendThresholdAndClamping)
 {
     const auto embeddedXml = tarnwhistle::profileToXmlString(makeProfile("plate"));
     struct Case
@@ -408,9 +408,9 @@ struct HostileChunk
 TEST(StateChunk, chunksThatBreakTheFrameworksReadersAreRefusedAndChangeNothing)
 {
     const HostileChunk cases[] = {
-        {"processing instruction then text", "<E><??>e", "XML holds a processing instruction or document type"},
+        {"processing instruction then text", "<E><?" "?>e", "XML holds a processing instruction or document type"},
         {"invalid UTF-8 at the end", "<PARAMETERS i=\"\xff", "Text is not valid UTF-8"},
-        {"invalid UTF-8 in an attribute", "<PARAMETERS embeddedIrXml=\"&lt;M i=&quot;\xff\"/>",
+        {"invalid UTF-8 in an attribute", "<PARAMETERS embeddedCharacterIrXml=\"&lt;M i=&quot;\xff\"/>",
          "Text is not valid UTF-8"},
         {"26,000 nested elements", repeated("<A>", 26000), "Text nests too deeply"},
         {"an instruction inside the root", "<?xml version=\"1.0\"?><PARAMETERS><?x?>t</PARAMETERS>",
@@ -441,13 +441,13 @@ TEST(StateChunk, hostileEmbeddedTextIsDroppedWhileTheRestRestores)
     const auto good = treeOf(save(source));
 
     auto deepEmbedded = good.createCopy();
-    deepEmbedded.setProperty("embeddedIrXml", juce::String(repeated("<A>", 26000)), nullptr);
-    deepEmbedded.setProperty("embeddedIrBlend", 0.5, nullptr);
+    deepEmbedded.setProperty("embeddedCharacterIrXml", juce::String(repeated("<A>", 26000)), nullptr);
+    deepEmbedded.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
 
     auto surrogateEmbedded = good.createCopy();
-    surrogateEmbedded.setProperty("embeddedIrXml", juce::String("<M i=\"") + juce::String::charToString(0xdfff),
+    surrogateEmbedded.setProperty("embeddedCharacterIrXml", juce::String("<M i=\"") + juce::String::charToString(0xdfff),
                                   nullptr);
-    surrogateEmbedded.setProperty("embeddedIrBlend", 0.5, nullptr);
+    surrogateEmbedded.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
 
     auto deepStructure = good.createCopy();
     deepStructure.getChildWithName("IMPORTED_IR_PROFILE")
@@ -459,12 +459,13 @@ TEST(StateChunk, hostileEmbeddedTextIsDroppedWhileTheRestRestores)
 
     for (const auto& tree : {deepEmbedded, surrogateEmbedded, deepStructure, quotedStructure})
     {
+        SCOPED_TRACE(tree.getProperty("embeddedCharacterIrXml").toString().substring(0, 20).toStdString());
         SkelvaneAudioProcessor processor;
         restore(processor, tree);
 
         ASSERT_TRUE(processor.hasImportedIrProfile());
         const auto saved = treeOf(save(processor));
-        EXPECT_FALSE(saved.hasProperty("embeddedIrXml"));
+        EXPECT_FALSE(saved.hasProperty("embeddedCharacterIrXml"));
     }
 
     SkelvaneAudioProcessor processor;

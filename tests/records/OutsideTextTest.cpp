@@ -46,7 +46,7 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
         {"64 levels of arrays", repeated("[", 64) + repeated("]", 64), K::json, ""},
         {"text with multibyte characters", "[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"]", K::json, ""},
         // Faults found by fuzzing and audit
-        {"processing instruction then text", "<E><??>e", K::xml, "XML holds a processing instruction or document type"},
+        {"processing instruction then text", "<E><?" "?>e", K::xml, "XML holds a processing instruction or document type"},
         {"instruction after the declaration", "<?xml version=\"1.0\"?><?x?><P/>", K::xml,
          "XML holds a processing instruction or document type"},
         {"document type with an internal subset", "<!DOCTYPE P [<!ENTITY e \"x\">]><P/>", K::xml,
