@@ -40,9 +40,9 @@ bool isSoundXmlChunk(juce::FileInputStream& in, juce::int64 length)
         return false;
     if (size >= 3 && std::memcmp(text, "\xef\xbb\xbf", 3) == 0)
         text += 3, size -= 3;
-    return size == 0
-           || checkOutsideText(text, size, OutsideTextKind::xml, static_cast<std::size_t>(maxIrMetadataChunkBytes))
-                  .wasOk();
+    return size == 0 || checkOutsideText(text, size, OutsideTextKind::xml,
+                                         static_cast<std::size_t>(maxIrMetadataChunkBytes))
+                            .wasOk();
 }
 
 // The reader reads every label and note of an associated-data list at its
@@ -58,8 +58,8 @@ bool isSoundAssociatedDataList(juce::FileInputStream& in, juce::int64 listEnd)
         const auto length = static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
         const auto end = in.getPosition() + length + (length & 1);
 
-        if ((isOneOf(type, {"labl", "note"}) && length < 4) || (type == chunkId("ltxt") && length < 20)
-            || in.getPosition() + length > listEnd)
+        if ((isOneOf(type, {"labl", "note"}) && length < 4) || (type == chunkId("ltxt") && length < 20) ||
+            in.getPosition() + length > listEnd)
             return false;
 
         in.setPosition(end);
@@ -72,7 +72,8 @@ bool isSoundAssociatedDataList(juce::FileInputStream& in, juce::int64 listEnd)
 bool countedEntriesFit(juce::FileInputStream& in, juce::int64 length, bool comments)
 {
     juce::MemoryBlock bytes;
-    if (in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(length)) != static_cast<size_t>(length) || length < 2)
+    if (in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(length)) != static_cast<size_t>(length) ||
+        length < 2)
         return false;
 
     const auto* data = static_cast<const juce::uint8*>(bytes.getData());
@@ -164,15 +165,16 @@ IrFileAdmission walkWav(juce::FileInputStream& in, juce::int64 fileSize)
             }
             admission.sampleDataBytes = juce::jlimit(juce::int64(0), left, dataLength);
         }
-        else if (isOneOf(type, {"bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn"}))
+        else if (isOneOf(type,
+                         {"bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn"}))
         {
             // The reader copies these into memory at their claimed size.
             if (length > left || length > maxIrMetadataChunkBytes)
                 return refused();
             if (isOneOf(type, {"axml", "iXML"}) && !isSoundXmlChunk(in, length))
                 return refused();
-            if (type == chunkId("LIST") && length >= 4 && in.readInt() == chunkId("adtl")
-                && !isSoundAssociatedDataList(in, chunkEnd))
+            if (type == chunkId("LIST") && length >= 4 && in.readInt() == chunkId("adtl") &&
+                !isSoundAssociatedDataList(in, chunkEnd))
                 return refused();
         }
         else if (length == 0)
@@ -264,8 +266,7 @@ IrFileAdmission countFlac(const juce::File& file, juce::int64 maxFramesToCount)
 
     IrFileAdmission admission;
     if (FLAC__stream_decoder_init_file(decoder, file.getFullPathName().toRawUTF8(), countFlacFrames, nullptr,
-                                       ignoreFlacError, &count)
-        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+                                       ignoreFlacError, &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
         FLAC__stream_decoder_process_until_end_of_stream(decoder);
         admission.admitted = true;

@@ -91,8 +91,8 @@ std::optional<LibraryEntry> libraryEntryFromJson(const juce::var& value, const j
 
     // Reading part of an over-long list would lose the rest at the next rewrite;
     // such a manifest is damaged and is not read at all.
-    if (!stringListFits(value["tags"]) || !stringListFits(value["notes"])
-        || !profileJsonFitsStoredLimits(value["profile"]))
+    if (!stringListFits(value["tags"]) || !stringListFits(value["notes"]) ||
+        !profileJsonFitsStoredLimits(value["profile"]))
         return std::nullopt;
 
     LibraryEntry entry;
@@ -123,8 +123,8 @@ std::optional<LibraryEntry> libraryEntryFromJson(const juce::var& value, const j
 
 bool libraryEntryFitsStoredLimits(const LibraryEntry& entry)
 {
-    return entry.tags.size() <= maxStoredEntryStrings && entry.notes.size() <= maxStoredEntryStrings
-           && profileFitsStoredLimits(entry.profile);
+    return entry.tags.size() <= maxStoredEntryStrings && entry.notes.size() <= maxStoredEntryStrings &&
+           profileFitsStoredLimits(entry.profile);
 }
 
 std::optional<LibraryEntry> readLibraryEntryFile(const juce::File& manifest)

@@ -210,8 +210,8 @@ bool profileJsonFitsStoredLimits(const juce::var& value)
 
 bool profileFitsStoredLimits(const DnaProfile& profile)
 {
-    return profile.earlyTaps.size() <= static_cast<std::size_t>(maximumStoredPoints)
-           && profile.tailStructure.envelope.size() <= static_cast<std::size_t>(maximumStoredPoints);
+    return profile.earlyTaps.size() <= static_cast<std::size_t>(maximumStoredPoints) &&
+           profile.tailStructure.envelope.size() <= static_cast<std::size_t>(maximumStoredPoints);
 }
 
 } // namespace tarnwhistle

@@ -28,7 +28,8 @@ juce::Result locateText(const void* data, int sizeInBytes, ChunkText& found)
     if (juce::ByteOrder::littleEndianInt(data) != xmlChunkMagic)
         return juce::Result::fail("State chunk is not ours");
 
-    const auto declared = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    const auto declared =
+        static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
     if (declared <= 0)
         return juce::Result::fail("State chunk is empty");
 
@@ -43,7 +44,8 @@ juce::Result checkStateChunk(const void* data, int sizeInBytes)
     ChunkText chunk;
     if (const auto located = locateText(data, sizeInBytes, chunk); located.failed())
         return located;
-    return checkOutsideText(chunk.text, chunk.numBytes, OutsideTextKind::xml, static_cast<std::size_t>(maxStateChunkBytes));
+    return checkOutsideText(chunk.text, chunk.numBytes, OutsideTextKind::xml,
+                            static_cast<std::size_t>(maxStateChunkBytes));
 }
 
 std::unique_ptr<juce::XmlElement> readStateChunkXml(const void* data, int sizeInBytes)

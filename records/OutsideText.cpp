@@ -96,8 +96,9 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
     while (i < end && juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(text[i])))
         ++i;
 
-    if (startsWith(text, i, end, "<?xml") && end - i > 5
-        && (text[i + 5] == '?' || juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(text[i + 5]))))
+    if (startsWith(text, i, end, "<?xml") && end - i > 5 &&
+        (text[i + 5] == '?' ||
+         juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(text[i + 5]))))
     {
         const auto close = find(text, i + 5, end, "?>");
         if (close == end)
@@ -141,8 +142,8 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
         {
             // A document type before the root is harmless once it has no internal
             // subset; anywhere else it is not ours.
-            if (seenElement || !startsWith(text, i, end, "<!DOCTYPE")
-                || std::memchr(text + i, '[', close - i) != nullptr)
+            if (seenElement || !startsWith(text, i, end, "<!DOCTYPE") ||
+                std::memchr(text + i, '[', close - i) != nullptr)
                 return notPlainXml;
         }
         else if (startsWith(text, i, end, "</"))
@@ -204,7 +205,8 @@ bool isStrictUtf8(const char* utf8, std::size_t numBytes)
     return true;
 }
 
-juce::Result checkOutsideText(const char* utf8, std::size_t numBytes, OutsideTextKind kind, std::size_t maxBytes)
+juce::Result checkOutsideText(const char* utf8, std::size_t numBytes, OutsideTextKind kind,
+                              std::size_t maxBytes)
 {
     if (utf8 == nullptr)
         return juce::Result::fail("Text is empty");
@@ -213,8 +215,7 @@ juce::Result checkOutsideText(const char* utf8, std::size_t numBytes, OutsideTex
     if (length > maxBytes)
         return tooLarge;
 
-    if (!isStrictUtf8(utf8, length)
-        || !juce::CharPointer_UTF8::isValidString(utf8, static_cast<int>(length)))
+    if (!isStrictUtf8(utf8, length) || !juce::CharPointer_UTF8::isValidString(utf8, static_cast<int>(length)))
         return notUtf8;
 
     return kind == OutsideTextKind::json ? checkJsonNesting(utf8, length) : checkXmlMarkup(utf8, length);
@@ -226,7 +227,8 @@ juce::Result checkOutsideText(const juce::String& text, OutsideTextKind kind, st
     return checkOutsideText(utf8, std::strlen(utf8), kind, maxBytes);
 }
 
-std::unique_ptr<juce::XmlElement> parseOutsideXml(const char* utf8, std::size_t numBytes, std::size_t maxBytes)
+std::unique_ptr<juce::XmlElement> parseOutsideXml(const char* utf8, std::size_t numBytes,
+                                                  std::size_t maxBytes)
 {
     if (checkOutsideText(utf8, numBytes, OutsideTextKind::xml, maxBytes).failed())
         return {};

@@ -33,7 +33,8 @@ inline constexpr std::size_t maxStoreTextBytes = 4u << 20;
 
 /** Checks raw bytes. A NUL byte ends the text, as it does for the framework's
     string constructors. Fails with a short reason. */
-juce::Result checkOutsideText(const char* utf8, std::size_t numBytes, OutsideTextKind kind, std::size_t maxBytes);
+juce::Result checkOutsideText(const char* utf8, std::size_t numBytes, OutsideTextKind kind,
+                              std::size_t maxBytes);
 
 /** The same for text already held in a string (an attribute of a chunk, a line). */
 juce::Result checkOutsideText(const juce::String& text, OutsideTextKind kind, std::size_t maxBytes);
@@ -43,7 +44,8 @@ juce::Result checkOutsideText(const juce::String& text, OutsideTextKind kind, st
 bool isStrictUtf8(const char* utf8, std::size_t numBytes);
 
 /** Parses outside XML once it passes the gate; nullptr for anything refused or broken. */
-std::unique_ptr<juce::XmlElement> parseOutsideXml(const char* utf8, std::size_t numBytes, std::size_t maxBytes);
+std::unique_ptr<juce::XmlElement> parseOutsideXml(const char* utf8, std::size_t numBytes,
+                                                  std::size_t maxBytes);
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text, std::size_t maxBytes);
 
 /** Parses outside JSON once it passes the gate; void for anything refused or broken. */

@@ -12,8 +12,9 @@ void useTemporaryHome()
 {
     // The processor and the stores resolve the data folder from HOME; a fuzz run
     // must never touch the real user's library.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("tarnwhistle-fuzz-home-" + juce::String(static_cast<int>(::getpid())));
+    const auto home =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("tarnwhistle-fuzz-home-" + juce::String(static_cast<int>(::getpid())));
     home.getChildFile(".config").createDirectory();
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);

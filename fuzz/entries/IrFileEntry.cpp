@@ -27,8 +27,9 @@ juce::String extensionFor(const std::uint8_t* data, std::size_t size)
 
 bool feedIrFile(const std::uint8_t* data, std::size_t size)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("tarnwhistle-fuzz-ir-" + juce::String(static_cast<int>(::getpid())));
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("tarnwhistle-fuzz-ir-" + juce::String(static_cast<int>(::getpid())));
     folder.createDirectory();
     const auto file = folder.getChildFile("input" + extensionFor(data, size));
 

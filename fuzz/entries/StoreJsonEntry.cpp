@@ -33,9 +33,10 @@ void rewriteMustReadBackWhole(const LibraryStore& store, const LibraryEntry& bef
         return;
 
     const auto after = store.loadEntry(before.dnaId);
-    if (!after.has_value() || after->tags.size() != before.tags.size() || after->notes.size() != before.notes.size()
-        || after->profile.earlyTaps.size() != before.profile.earlyTaps.size()
-        || after->profile.tailStructure.envelope.size() != before.profile.tailStructure.envelope.size())
+    if (!after.has_value() || after->tags.size() != before.tags.size() ||
+        after->notes.size() != before.notes.size() ||
+        after->profile.earlyTaps.size() != before.profile.earlyTaps.size() ||
+        after->profile.tailStructure.envelope.size() != before.profile.tailStructure.envelope.size())
         std::abort();
 }
 } // namespace
@@ -44,8 +45,8 @@ bool feedStoreJson(const std::uint8_t* data, std::size_t size)
 {
     const auto root = dataRootForThisProcess();
     const LibraryStore store(root);
-    if (ensureLibraryDirectories(root).failed() || ensureScenesDirectory(root).failed()
-        || ensureCharactersDirectory(root).failed())
+    if (ensureLibraryDirectories(root).failed() || ensureScenesDirectory(root).failed() ||
+        ensureCharactersDirectory(root).failed())
         return false;
 
     const auto folder = entryDirectoryFor(root, entryId);

@@ -48,7 +48,8 @@ bool writeStateChunks(const juce::File& folder)
     processor.getStateInformation(plain);
 
     // A chunk as it looks after an IR was loaded and a Character blended in.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(plain.getData(), static_cast<int>(plain.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(plain.getData(), static_cast<int>(plain.getSize()));
     if (xml == nullptr)
         return false;
     auto state = juce::ValueTree::fromXml(*xml);
@@ -58,11 +59,13 @@ bool writeStateChunks(const juce::File& folder)
     juce::MemoryBlock withProfile;
     juce::AudioProcessor::copyXmlToBinary(*state.createXml(), withProfile);
 
-    return folder.getChildFile("default.chunk").replaceWithData(plain.getData(), plain.getSize())
-           && folder.getChildFile("with-profile.chunk").replaceWithData(withProfile.getData(), withProfile.getSize());
+    return folder.getChildFile("default.chunk").replaceWithData(plain.getData(), plain.getSize()) &&
+           folder.getChildFile("with-profile.chunk")
+               .replaceWithData(withProfile.getData(), withProfile.getSize());
 }
 
-bool writeAudio(juce::AudioFormat& format, const juce::File& file, int bits, const juce::StringPairArray& metadata)
+bool writeAudio(juce::AudioFormat& format, const juce::File& file, int bits,
+                const juce::StringPairArray& metadata)
 {
     juce::AudioBuffer<float> buffer(2, 48);
     for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -111,11 +114,11 @@ bool writeIrFiles(const juce::File& folder)
     markers.set("CueNote0Identifier", "1");
     markers.set("CueNote0Text", "note");
 
-    return writeAudio(wav, folder.getChildFile("float.wav"), 32, {})
-           && writeAudio(wav, folder.getChildFile("tagged.wav"), 16, tagged)
-           && writeAudio(aiff, folder.getChildFile("plain.aif"), 16, {})
-           && writeAudio(aiff, folder.getChildFile("marked.aif"), 24, markers)
-           && writeAudio(flac, folder.getChildFile("plain.flac"), 16, {});
+    return writeAudio(wav, folder.getChildFile("float.wav"), 32, {}) &&
+           writeAudio(wav, folder.getChildFile("tagged.wav"), 16, tagged) &&
+           writeAudio(aiff, folder.getChildFile("plain.aif"), 16, {}) &&
+           writeAudio(aiff, folder.getChildFile("marked.aif"), 24, markers) &&
+           writeAudio(flac, folder.getChildFile("plain.flac"), 16, {});
 }
 
 bool writeStoreFiles(const juce::File& folder)
@@ -138,10 +141,10 @@ bool writeStoreFiles(const juce::File& folder)
     event.timestamp = 1700000100000;
     event.summary = "Renamed to Hall";
 
-    return write(folder.getChildFile("entry.json"), toOneLineJson(libraryEntryToJson(entry)))
-           && write(folder.getChildFile("history.jsonl"), toOneLineJson(historyEventToJson(event)) + "\n"
-                                                              + toOneLineJson(historyEventToJson(event)) + "\n")
-           && write(folder.getChildFile("profile.json"), toOneLineJson(dnaProfileToJson(entry.profile)));
+    return write(folder.getChildFile("entry.json"), toOneLineJson(libraryEntryToJson(entry))) &&
+           write(folder.getChildFile("history.jsonl"), toOneLineJson(historyEventToJson(event)) + "\n" +
+                                                           toOneLineJson(historyEventToJson(event)) + "\n") &&
+           write(folder.getChildFile("profile.json"), toOneLineJson(dnaProfileToJson(entry.profile)));
 }
 } // namespace
 
@@ -162,8 +165,9 @@ int main(int argc, char** argv)
         return result;
     };
 
-    const bool ok = writeStateChunks(folder("state_chunk")) && writeIrFiles(folder("ir_file"))
-                    && writeStoreFiles(folder("store_json"));
-    std::cerr << (ok ? "seeds written to " : "could not write every seed to ") << corpus.getFullPathName() << "\n";
+    const bool ok = writeStateChunks(folder("state_chunk")) && writeIrFiles(folder("ir_file")) &&
+                    writeStoreFiles(folder("store_json"));
+    std::cerr << (ok ? "seeds written to " : "could not write every seed to ") << corpus.getFullPathName()
+              << "\n";
     return ok ? 0 : 1;
 }

@@ -81,8 +81,14 @@ std::string repeated(const std::string& part, int times)
 Bytes& wavFmt(Bytes& b, int channels = 2, juce::uint32 rate = 48000, int bits = 16, int tag = 1)
 {
     const auto align = channels * bits / 8;
-    return b.id("fmt ").le32(16).le16(tag).le16(channels).le32(rate).le32(rate * static_cast<juce::uint32>(align))
-        .le16(align).le16(bits);
+    return b.id("fmt ")
+        .le32(16)
+        .le16(tag)
+        .le16(channels)
+        .le32(rate)
+        .le32(rate * static_cast<juce::uint32>(align))
+        .le16(align)
+        .le16(bits);
 }
 
 juce::MemoryBlock wavWithChunk(const char* id, const std::string& body)
@@ -134,28 +140,40 @@ struct Crafted
 TEST(IrFileGate, craftedFilesAreRefusedBeforeTheFrameworksReaderOpensThem)
 {
     std::vector<Crafted> cases;
-    cases.push_back({"iXML with a processing instruction before text", "pi.wav", wavWithChunk("iXML", "<E><?" "?>e")});
-    cases.push_back({"iXML with 50,000 nested elements", "deep.wav", wavWithChunk("iXML", repeated("<A>", 50000))});
+    cases.push_back({"iXML with a processing instruction before text", "pi.wav",
+                     wavWithChunk("iXML", "<E><?"
+                                          "?>e")});
+    cases.push_back(
+        {"iXML with 50,000 nested elements", "deep.wav", wavWithChunk("iXML", repeated("<A>", 50000))});
     cases.push_back({"axml with invalid UTF-8 at the end", "utf8.wav", wavWithChunk("axml", "<M i=\"\xff")});
     cases.push_back({"iXML as UTF-16", "utf16.wav", wavWithChunk("iXML", "\xff\xfe<\0A\0")});
     cases.push_back({"labels shorter than their identifier", "labels.wav",
                      wavWithChunk("LIST", "adtl" + repeated(std::string("labl\0\0\0\0", 8), 100))});
 
-    cases.push_back({"COMT counts 65,535 notes in 300 chunks of two bytes", "comments.aif", aiffWith([](Bytes& b) {
-                         for (int i = 0; i < 300; ++i)
-                             b.id("COMT").be32(2).be16(0xffff);
-                     })});
-    cases.push_back({"MARK counts 65,535 markers in two bytes", "markers.aif", aiffWith([](Bytes& b) {
-                         for (int i = 0; i < 300; ++i)
-                             b.id("MARK").be32(2).be16(0xffff);
-                     })});
-    cases.push_back({"COMT whose text runs past the chunk", "comment-text.aif", aiffWith([](Bytes& b) {
-                         b.id("COMT").be32(12).be16(1).be32(0).be16(0).be16(60000).raw("ab");
-                     })});
-    cases.push_back({"odd NAME chunk before a huge INST chunk", "odd.aif", aiffWith([](Bytes& b) {
-                         b.id("NAME").be32(1).raw("x").zeros(1);
-                         b.id("INST").be32(0x7ffffff0u).zeros(20);
-                     })});
+    cases.push_back({"COMT counts 65,535 notes in 300 chunks of two bytes", "comments.aif",
+                     aiffWith(
+                         [](Bytes& b)
+                         {
+                             for (int i = 0; i < 300; ++i)
+                                 b.id("COMT").be32(2).be16(0xffff);
+                         })});
+    cases.push_back({"MARK counts 65,535 markers in two bytes", "markers.aif",
+                     aiffWith(
+                         [](Bytes& b)
+                         {
+                             for (int i = 0; i < 300; ++i)
+                                 b.id("MARK").be32(2).be16(0xffff);
+                         })});
+    cases.push_back(
+        {"COMT whose text runs past the chunk", "comment-text.aif",
+         aiffWith([](Bytes& b) { b.id("COMT").be32(12).be16(1).be32(0).be16(0).be16(60000).raw("ab"); })});
+    cases.push_back({"odd NAME chunk before a huge INST chunk", "odd.aif",
+                     aiffWith(
+                         [](Bytes& b)
+                         {
+                             b.id("NAME").be32(1).raw("x").zeros(1);
+                             b.id("INST").be32(0x7ffffff0u).zeros(20);
+                         })});
 
     Bytes rf64;
     rf64.id("RF64").le32(0xffffffffu).id("WAVE").id("ds64").le32(28).le64(0xffff).le64(64).le64(16).le32(0);
@@ -163,8 +181,9 @@ TEST(IrFileGate, craftedFilesAreRefusedBeforeTheFrameworksReaderOpensThem)
     rf64.id("data").le32(0xffffffffu).zeros(64).id("smpl").le32(0x7ffffff0u).zeros(64);
     cases.push_back({"RF64 with a huge smpl after its data", "rf64.wav", rf64.done()});
 
-    cases.push_back({"bext larger than the metadata cap", "bext.wav",
-                     wavWithChunk("bext", std::string(static_cast<size_t>(maxIrMetadataChunkBytes) + 2, ' '))});
+    cases.push_back(
+        {"bext larger than the metadata cap", "bext.wav",
+         wavWithChunk("bext", std::string(static_cast<size_t>(maxIrMetadataChunkBytes) + 2, ' '))});
 
     test::IrTestFolder folder;
     for (const auto& c : cases)
@@ -202,8 +221,8 @@ TEST(IrFileGate, theBufferIsSizedFromTheBytesTheFileHoldsNotFromItsHeader)
     // audio frame behind it nothing but one silent frame is read.
     Bytes flac;
     flac.id("fLaC").raw(std::string("\x80\x00\x00\x22", 4)).be16(4096).be16(4096).zeros(6);
-    const juce::uint64 packed = (juce::uint64(655350) << 44) | (juce::uint64(7) << 41) | (juce::uint64(15) << 36)
-                                | ((juce::uint64(1) << 36) - 1);
+    const juce::uint64 packed = (juce::uint64(655350) << 44) | (juce::uint64(7) << 41) |
+                                (juce::uint64(15) << 36) | ((juce::uint64(1) << 36) - 1);
     for (int shift = 56; shift >= 0; shift -= 8)
         flac.out.writeByte(static_cast<char>((packed >> shift) & 0xff));
     flac.zeros(16).raw("\xff\xf8").zeros(760);
@@ -228,7 +247,8 @@ TEST(IrFileGate, realFilesPassWithTheirLengthsAndMetadata)
     {
         SCOPED_TRACE(name);
         const auto file = folder.file(name);
-        ASSERT_TRUE(test::writeTestAudioFile(file, noise, 48000.0, juce::String(name).endsWith("wav") ? 32 : 24));
+        ASSERT_TRUE(
+            test::writeTestAudioFile(file, noise, 48000.0, juce::String(name).endsWith("wav") ? 32 : 24));
 
         const auto admission = admitIrFile(file, 1 << 24);
         EXPECT_TRUE(admission.admitted);
@@ -241,8 +261,9 @@ TEST(IrFileGate, realFilesPassWithTheirLengthsAndMetadata)
     // A well-formed iXML chunk, as recorders write, is no reason to refuse a file.
     const auto tagged = folder.file("tagged.wav");
     ASSERT_TRUE(test::writeRawTestFile(
-        tagged, wavWithChunk("iXML", "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BWFXML><PROJECT>Hall"
-                                     "</PROJECT><NOTE>\xc3\xa9t\xc3\xa9</NOTE></BWFXML>")));
+        tagged,
+        wavWithChunk("iXML", "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<BWFXML><PROJECT>Hall"
+                             "</PROJECT><NOTE>\xc3\xa9t\xc3\xa9</NOTE></BWFXML>")));
     EXPECT_TRUE(admitIrFile(tagged, 1 << 24).admitted);
     juce::String error;
     const auto audio = readIrFile(tagged, error);

@@ -69,7 +69,8 @@ TEST_P(FuzzReplay, everySeedAndEveryOnceFailingInputReturnsWithinTheMemoryCap)
             SCOPED_TRACE(file.getFullPathName().toStdString());
             juce::MemoryBlock bytes;
             ASSERT_TRUE(file.loadFileAsData(bytes));
-            const auto accepted = GetParam().feed(static_cast<const std::uint8_t*>(bytes.getData()), bytes.getSize());
+            const auto accepted =
+                GetParam().feed(static_cast<const std::uint8_t*>(bytes.getData()), bytes.getSize());
 
             // The seeds are what the plug-in writes: they must read back.
             if (juce::String(kind) == "corpus")

@@ -54,10 +54,10 @@ protected:
                 text += (i > 0 ? "," : "") + item;
             return text + "]";
         };
-        return "{\"format_version\":1,\"dna_id\":\"" + id.toStdString() + "\",\"name\":\"Hall\",\"tags\":"
-               + list("\"t\"", tags) + ",\"notes\":" + list("\"n\"", notes)
-               + ",\"profile\":{\"valid\":true,\"early_taps\":" + list("{\"delay_ms\":5}", taps)
-               + ",\"tail_structure\":{\"envelope\":" + list("{\"time_ms\":1}", points) + "}}}";
+        return "{\"format_version\":1,\"dna_id\":\"" + id.toStdString() +
+               "\",\"name\":\"Hall\",\"tags\":" + list("\"t\"", tags) + ",\"notes\":" + list("\"n\"", notes) +
+               ",\"profile\":{\"valid\":true,\"early_taps\":" + list("{\"delay_ms\":5}", taps) +
+               ",\"tail_structure\":{\"envelope\":" + list("{\"time_ms\":1}", points) + "}}}";
     }
 };
 } // namespace

@@ -23,7 +23,9 @@ TEST(ConfidenceText, theEntryNoteAndTheAnalysisNotesRoundAlike)
         profile.sourceName = "hall.wav";
         profile.analysisConfidence = c.confidence;
 
-        EXPECT_TRUE(libraryEntryFromProfile(profile).notes.contains("Confidence " + juce::String(c.percent) + "%"));
-        EXPECT_EQ(makeAnalysisNotes(IrAnalysisFeatures{}, {}, c.confidence)[0], "conf " + juce::String(c.percent) + "%");
+        EXPECT_TRUE(
+            libraryEntryFromProfile(profile).notes.contains("Confidence " + juce::String(c.percent) + "%"));
+        EXPECT_EQ(makeAnalysisNotes(IrAnalysisFeatures{}, {}, c.confidence)[0],
+                  "conf " + juce::String(c.percent) + "%");
     }
 }

@@ -1,3 +1,4 @@
+#include "library/DataRoot.h"
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "plugin/StateChunkReader.h"
@@ -471,4 +472,32 @@ TEST(StateChunk, hostileEmbeddedTextIsDroppedWhileTheRestRestores)
     SkelvaneAudioProcessor processor;
     restore(processor, deepStructure);
     EXPECT_TRUE(processor.getImportedIrProfile().earlyTaps.empty());
+}
+
+// The chunk names a library entry whose manifest hides brackets behind a
+// single-quoted string: the restore reads it through the store's gate and falls
+// back to the chunk's own profile.
+TEST(StateChunk, aRestoreThroughAHostileManifestFallsBackToTheChunksProfile)
+{
+    SkelvaneAudioProcessor source;
+    source.setActiveLibraryEntry(std::nullopt, makeProfile("fallback"), "");
+    auto tree = treeOf(save(source));
+
+    const juce::String id = "3b241101-e2bb-4255-8caf-4136c566a962";
+    const auto manifest = tarnwhistle::getDataDirectory()
+                              .getChildFile("Library")
+                              .getChildFile("Entries")
+                              .getChildFile(id)
+                              .getChildFile("dna.json");
+    ASSERT_TRUE(manifest.getParentDirectory().createDirectory().wasOk());
+    const auto text = "[ '\"', " + repeated("[", 100000);
+    ASSERT_TRUE(manifest.replaceWithData(text.data(), text.size()));
+    tree.setProperty("activeLibraryEntryId", id, nullptr);
+
+    SkelvaneAudioProcessor processor;
+    restore(processor, tree);
+
+    EXPECT_TRUE(processor.getActiveLibraryEntryId().isEmpty());
+    EXPECT_EQ(processor.getImportedIrProfile().sourceName, "fallback.wav");
+    manifest.getParentDirectory().deleteRecursively();
 }

@@ -37,7 +37,8 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
     using K = OutsideTextKind;
     const Case cases[] = {
         // What we write, and what real files hold
-        {"our state chunk", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<P a=\"x &gt; y\"><C b='1'/></P>", K::xml, ""},
+        {"our state chunk", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<P a=\"x &gt; y\"><C b='1'/></P>",
+         K::xml, ""},
         {"comment, CDATA and a plain document type",
          "<!DOCTYPE P><P><!-- <not> <?an instruction?> --><![CDATA[<<<]]>text</P>", K::xml, ""},
         {"a '>' inside an attribute", "<P a=\"<b>\"/>", K::xml, ""},
@@ -46,7 +47,10 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
         {"64 levels of arrays", repeated("[", 64) + repeated("]", 64), K::json, ""},
         {"text with multibyte characters", "[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"]", K::json, ""},
         // Faults found by fuzzing and audit
-        {"processing instruction then text", "<E><?" "?>e", K::xml, "XML holds a processing instruction or document type"},
+        {"processing instruction then text",
+         "<E><?"
+         "?>e",
+         K::xml, "XML holds a processing instruction or document type"},
         {"instruction after the declaration", "<?xml version=\"1.0\"?><?x?><P/>", K::xml,
          "XML holds a processing instruction or document type"},
         {"document type with an internal subset", "<!DOCTYPE P [<!ENTITY e \"x\">]><P/>", K::xml,
@@ -57,11 +61,15 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
         {"surrogate", "[\"\xed\xbf\xbf\"]", K::json, "Text is not valid UTF-8"},
         {"65 levels of elements", repeated("<A>", 65), K::xml, "Text nests too deeply"},
         {"26,000 levels of elements", repeated("<A>", 26000), K::xml, "Text nests too deeply"},
-        {"elements hidden in neither quote", "<P a='\"'>" + repeated("<A>", 100), K::xml, "Text nests too deeply"},
+        {"elements hidden in neither quote", "<P a='\"'>" + repeated("<A>", 100), K::xml,
+         "Text nests too deeply"},
         {"100,000 brackets", repeated("[", 100000), K::json, "Text nests too deeply"},
-        {"single quotes hiding a double quote", "[ '\"', " + repeated("[", 100000), K::json, "Text nests too deeply"},
-        {"double quotes hiding a single quote", "[ \"'\", " + repeated("{\"a\":", 100), K::json, "Text nests too deeply"},
-        {"escaped quote inside a string", "[ \"\\\"\", " + repeated("[", 100), K::json, "Text nests too deeply"},
+        {"single quotes hiding a double quote", "[ '\"', " + repeated("[", 100000), K::json,
+         "Text nests too deeply"},
+        {"double quotes hiding a single quote", "[ \"'\", " + repeated("{\"a\":", 100), K::json,
+         "Text nests too deeply"},
+        {"escaped quote inside a string", "[ \"\\\"\", " + repeated("[", 100), K::json,
+         "Text nests too deeply"},
         {"closing before opening", "]]]" + repeated("[", 100), K::json, "JSON brackets do not match"},
         {"markup never closed", "<P><!-- open", K::xml, "XML markup is not closed"},
     };
