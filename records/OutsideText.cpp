@@ -64,41 +64,145 @@ juce::Result checkJsonNesting(const char* text, std::size_t end)
     return juce::Result::ok();
 }
 
-// Skips one tag from its '<' to its '>', honouring quoted attribute values; end
-// when it never closes.
-std::size_t endOfTag(const char* text, std::size_t at, std::size_t end)
+bool isXmlSpace(char c)
 {
-    char quote = 0;
-    for (auto i = at + 1; i < end; ++i)
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The characters the framework's XML reader takes for names, ASCII only: a
+// name character it reads differently would put our walk out of step with it.
+bool isXmlNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == ':' || c == '.';
+}
+
+bool startsWithIgnoringCase(const char* text, std::size_t at, std::size_t end, const char* prefix)
+{
+    const auto length = std::strlen(prefix);
+    if (end - at < length)
+        return false;
+    for (std::size_t k = 0; k < length; ++k)
+        if (juce::CharacterFunctions::toLowerCase(static_cast<juce::juce_wchar>(text[at + k])) !=
+            static_cast<juce::juce_wchar>(prefix[k]))
+            return false;
+    return true;
+}
+
+// Where an entity that starts at the '&' at position at ends (just past its
+// ';'), or 0 when it is not one we read. The framework's reader skips ahead
+// to any ';' for names it does not know and reads numbers past quotes and
+// markup; only the five named entities and well-formed character references
+// to real characters are let through, so that it never reads past what we see.
+std::size_t endOfEntity(const char* text, std::size_t at, std::size_t end)
+{
+    for (const auto* named : {"&amp;", "&quot;", "&apos;", "&lt;", "&gt;"})
+        if (startsWithIgnoringCase(text, at, end, named))
+            return at + std::strlen(named);
+
+    if (!startsWith(text, at, end, "&#"))
+        return 0;
+
+    auto i = at + 2;
+    const bool hex = i < end && (text[i] == 'x' || text[i] == 'X');
+    if (hex)
+        ++i;
+
+    std::uint32_t value = 0;
+    int digits = 0;
+    for (; i < end && text[i] != ';'; ++i)
     {
-        const auto c = text[i];
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '>')
-            return i;
+        const auto digit = juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(text[i]));
+        if (digit < 0 || (!hex && digit > 9) || ++digits > 7)
+            return 0;
+        value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(digit);
     }
-    return end;
+    if (i == end || digits == 0 || value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        return 0;
+    return i + 1;
+}
+
+const auto malformedXml = juce::Result::fail("XML markup is malformed");
+
+// Walks one start tag from just past its '<' as the framework's reader does:
+// a name, then attributes each with '=' and a quoted value, then '>' or "/>".
+// Anything else is refused rather than guessed at. Sets opens when the tag
+// leaves an element open for children.
+juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, bool& opens)
+{
+    const auto nameStart = i;
+    while (i < end && isXmlNameChar(text[i]))
+        ++i;
+    if (i == nameStart)
+        return malformedXml;
+
+    for (;;)
+    {
+        while (i < end && isXmlSpace(text[i]))
+            ++i;
+        if (i == end)
+            return brokenXml;
+
+        if (startsWith(text, i, end, "/>"))
+        {
+            i += 2;
+            opens = false;
+            return juce::Result::ok();
+        }
+        if (text[i] == '>')
+        {
+            ++i;
+            opens = true;
+            return juce::Result::ok();
+        }
+        if (!isXmlNameChar(text[i]))
+            return malformedXml;
+
+        while (i < end && isXmlNameChar(text[i]))
+            ++i;
+        while (i < end && isXmlSpace(text[i]))
+            ++i;
+        if (i == end || text[i] != '=')
+            return malformedXml;
+        ++i;
+        while (i < end && isXmlSpace(text[i]))
+            ++i;
+        if (i == end || (text[i] != '"' && text[i] != '\''))
+            return malformedXml;
+
+        const auto quote = text[i++];
+        while (i < end && text[i] != quote)
+        {
+            if (text[i] == '&')
+            {
+                const auto after = endOfEntity(text, i, end);
+                if (after == 0)
+                    return malformedXml;
+                i = after;
+            }
+            else
+                ++i;
+        }
+        if (i == end)
+            return brokenXml;
+        ++i;
+    }
 }
 
 // The framework's XML reader recurses once per element and can loop for ever on
 // a processing instruction inside the document; we write neither deep trees nor
-// instructions, so both are refused.
+// instructions, so both are refused. The walk follows the reader's own reading
+// of tags, attributes and entities, and refuses whatever it would read in a way
+// the walk cannot follow.
 juce::Result checkXmlMarkup(const char* text, std::size_t end)
 {
     std::size_t i = 0;
     if (startsWith(text, i, end, "\xef\xbb\xbf"))
         i += 3;
-    while (i < end && juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(text[i])))
+    while (i < end && isXmlSpace(text[i]))
         ++i;
 
-    if (startsWith(text, i, end, "<?xml") && end - i > 5 &&
-        (text[i + 5] == '?' ||
-         juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(text[i + 5]))))
+    if (startsWith(text, i, end, "<?xml") && end - i > 5 && (text[i + 5] == '?' || isXmlSpace(text[i + 5])))
     {
         const auto close = find(text, i + 5, end, "?>");
         if (close == end)
@@ -110,10 +214,20 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
     bool seenElement = false;
     while (i < end)
     {
-        const auto open = static_cast<const char*>(std::memchr(text + i, '<', end - i));
-        if (open == nullptr)
-            break;
-        i = static_cast<std::size_t>(open - text);
+        const auto c = text[i];
+        if (c == '&')
+        {
+            const auto after = endOfEntity(text, i, end);
+            if (after == 0)
+                return malformedXml;
+            i = after;
+            continue;
+        }
+        if (c != '<')
+        {
+            ++i;
+            continue;
+        }
 
         if (startsWith(text, i, end, "<!--"))
         {
@@ -121,46 +235,47 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
             if (close == end)
                 return brokenXml;
             i = close + 3;
-            continue;
         }
-        if (startsWith(text, i, end, "<![CDATA["))
+        else if (startsWith(text, i, end, "<![CDATA["))
         {
             const auto close = find(text, i + 9, end, "]]>");
             if (close == end)
                 return brokenXml;
             i = close + 3;
-            continue;
         }
-        if (startsWith(text, i, end, "<?"))
+        else if (startsWith(text, i, end, "<?"))
             return notPlainXml;
-
-        const auto close = endOfTag(text, i, end);
-        if (close == end)
-            return brokenXml;
-
-        if (startsWith(text, i, end, "<!"))
+        else if (startsWith(text, i, end, "<!"))
         {
-            // A document type before the root is harmless once it has no internal
-            // subset; anywhere else it is not ours.
-            if (seenElement || !startsWith(text, i, end, "<!DOCTYPE") ||
+            // A document type before the root is harmless once it declares
+            // nothing: the reader ends it at the first '>' that balances its '<'.
+            const auto close = find(text, i, end, ">");
+            if (seenElement || !startsWith(text, i, end, "<!DOCTYPE") || close == end ||
+                std::memchr(text + i + 1, '<', close - i - 1) != nullptr ||
                 std::memchr(text + i, '[', close - i) != nullptr)
                 return notPlainXml;
+            i = close + 1;
         }
         else if (startsWith(text, i, end, "</"))
         {
+            // The reader ends a closing tag at its first '>', quotes or not.
+            const auto close = find(text, i, end, ">");
+            if (close == end)
+                return brokenXml;
             if (--depth < 0)
                 return juce::Result::fail("XML elements do not match");
-        }
-        else if (text[close - 1] != '/')
-        {
-            seenElement = true;
-            if (++depth > maxOutsideTextNesting)
-                return tooDeep;
+            i = close + 1;
         }
         else
+        {
+            ++i;
+            bool opens = false;
+            if (const auto tag = walkStartTag(text, i, end, opens); tag.failed())
+                return tag;
             seenElement = true;
-
-        i = close + 1;
+            if (opens && ++depth > maxOutsideTextNesting)
+                return tooDeep;
+        }
     }
     return juce::Result::ok();
 }

@@ -414,6 +414,8 @@ TEST(StateChunk, chunksThatBreakTheFrameworksReadersAreRefusedAndChangeNothing)
         {"invalid UTF-8 in an attribute", "<PARAMETERS embeddedCharacterIrXml=\"&lt;M i=&quot;\xff\"/>",
          "Text is not valid UTF-8"},
         {"26,000 nested elements", repeated("<A>", 26000), "Text nests too deeply"},
+        {"a reference to a lone surrogate", "<PARAMETERS embeddedCharacterIrXml=\"&lt;M i=&quot;&#xDFFF;\"/>",
+         "XML markup is malformed"},
         {"an instruction inside the root", "<?xml version=\"1.0\"?><PARAMETERS><?x?>t</PARAMETERS>",
          "XML holds a processing instruction or document type"},
     };
@@ -445,11 +447,6 @@ TEST(StateChunk, hostileEmbeddedTextIsDroppedWhileTheRestRestores)
     deepEmbedded.setProperty("embeddedCharacterIrXml", juce::String(repeated("<A>", 26000)), nullptr);
     deepEmbedded.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
 
-    auto surrogateEmbedded = good.createCopy();
-    surrogateEmbedded.setProperty("embeddedCharacterIrXml", juce::String("<M i=\"") + juce::String::charToString(0xdfff),
-                                  nullptr);
-    surrogateEmbedded.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
-
     auto deepStructure = good.createCopy();
     deepStructure.getChildWithName("IMPORTED_IR_PROFILE")
         .setProperty("structureJson", juce::String(repeated("[", 100000)), nullptr);
@@ -458,7 +455,7 @@ TEST(StateChunk, hostileEmbeddedTextIsDroppedWhileTheRestRestores)
     quotedStructure.getChildWithName("IMPORTED_IR_PROFILE")
         .setProperty("structureJson", juce::String("{\"early_taps\": ['\"', " + repeated("[", 100000)), nullptr);
 
-    for (const auto& tree : {deepEmbedded, surrogateEmbedded, deepStructure, quotedStructure})
+    for (const auto& tree : {deepEmbedded, deepStructure, quotedStructure})
     {
         SCOPED_TRACE(tree.getProperty("embeddedCharacterIrXml").toString().substring(0, 20).toStdString());
         SkelvaneAudioProcessor processor;

@@ -72,6 +72,26 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
          "Text nests too deeply"},
         {"closing before opening", "]]]" + repeated("[", 100), K::json, "JSON brackets do not match"},
         {"markup never closed", "<P><!-- open", K::xml, "XML markup is not closed"},
+        // Where a walk that guessed differently from the reader would lose count
+        {"quote in a tag name", "<R><A'>" + repeated("<A>", 100) + "'>", K::xml, "XML markup is malformed"},
+        {"quote in a closing tag", "<R><P></x '>" + repeated("<A>", 100) + "'>", K::xml,
+         "Text nests too deeply"},
+        {"quoted '>' in a document type", "<!DOCTYPE x \">" + repeated("<A>", 100) + "\">", K::xml,
+         "Text nests too deeply"},
+        {"character reference that swallows the quote", "<R a=\"&#x\">" + repeated("<A>", 100), K::xml,
+         "XML markup is malformed"},
+        {"decimal reference that reads past markup", "<R a=\"&#1\"/>" + repeated("<A>", 3) + ";\">", K::xml,
+         "XML markup is malformed"},
+        {"unknown entity that skips to a far ';'", "<R a=\"&x\">" + repeated("</R>", 3) + ";\"/>", K::xml,
+         "XML markup is malformed"},
+        {"reference to no character", "<R a=\"&#0;\"/>", K::xml, "XML markup is malformed"},
+        {"reference past U+10FFFF", "<R>&#x110000;</R>", K::xml, "XML markup is malformed"},
+        {"non-ASCII attribute name", "<R \xc3\xa9=\"" + repeated("</R>", 3) + "\"/>", K::xml,
+         "XML markup is malformed"},
+        {"instruction inside a start tag (found by fuzzing)", "<P a=\"\" b<?xml=\"\" c=\"?>\"/>", K::xml,
+         "XML markup is malformed"},
+        {"attribute without a value", "<R a>" + repeated("<A>", 3), K::xml, "XML markup is malformed"},
+        {"references we write", "<R a=\"&#13;&#10;&lt;&AMP;&#x20AC;\">&quot;&apos;&gt;</R>", K::xml, ""},
     };
 
     for (const auto& c : cases)
