@@ -1,5 +1,6 @@
 #include "records/OutsideText.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tarnwhistle
@@ -124,6 +125,13 @@ std::size_t endOfEntity(const char* text, std::size_t at, std::size_t end)
 
 const auto malformedXml = juce::Result::fail("XML markup is malformed");
 
+// The framework's reader grows an attribute's string by exactly what each
+// reference and each run between references adds, copying it whole every time:
+// the work grows with the references times the value's length. Ours stay far
+// below this bound (a profile holds a few hundred references in a few
+// kilobytes); a crafted megabyte of references would stall the host for seconds.
+constexpr std::uint64_t maxAttributeCopyWork = std::uint64_t(1) << 30;
+
 // Walks one start tag from just past its '<' as the framework's reader does:
 // a name, then attributes each with '=' and a quoted value, then '>' or "/>".
 // Anything else is refused rather than guessed at. Sets opens when the tag
@@ -171,6 +179,8 @@ juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, boo
             return malformedXml;
 
         const auto quote = text[i++];
+        const auto valueStart = i;
+        std::uint64_t references = 0;
         while (i < end && text[i] != quote)
         {
             if (text[i] == '&')
@@ -178,6 +188,7 @@ juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, boo
                 const auto after = endOfEntity(text, i, end);
                 if (after == 0)
                     return malformedXml;
+                ++references;
                 i = after;
             }
             else
@@ -185,6 +196,8 @@ juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, boo
         }
         if (i == end)
             return brokenXml;
+        if (references * (i - valueStart) > maxAttributeCopyWork)
+            return juce::Result::fail("XML attribute holds too many references");
         ++i;
     }
 }

@@ -11,11 +11,15 @@ namespace tarnwhistle::fuzz
 bool feedStateChunk(const std::uint8_t* data, std::size_t size)
 {
     // One processor for every input, as a host keeps one instance across restores.
-    // Both live until the process ends: destroying them among the framework's own
+    // It lives until the process ends: destroying it among the framework's own
     // statics at exit would free its shutdown list twice.
-    static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    static auto& processor = *new SkelvaneAudioProcessor();
-    juce::ignoreUnused(framework);
+    struct Host
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        SkelvaneAudioProcessor processor;
+    };
+    static auto& host = *new Host();
+    auto& processor = host.processor;
 
     const auto bytes = static_cast<int>(juce::jmin(size, static_cast<std::size_t>(1 << 22)));
     processor.setStateInformation(data, bytes);

@@ -53,11 +53,12 @@ class FuzzReplay : public ::testing::TestWithParam<Target>
 
 TEST_P(FuzzReplay, everySeedAndEveryOnceFailingInputReturnsWithinTheMemoryCap)
 {
-    // A crafted file once made the readers allocate a gigabyte; the cap sits far
-    // above what the plug-in needs (sanitizers included) and far below that.
-    // Under AddressSanitizer the test command also fails any single allocation
-    // over 256 MB.
-    constexpr long memoryCapMegabytes = 900;
+    // A crafted file once made the readers allocate a gigabyte. Past what the
+    // first seed needs (the processor itself, which sanitizers inflate), no input
+    // may raise the peak by more than the cap. Under AddressSanitizer the test
+    // command also fails any single allocation over 256 MB.
+    constexpr long memoryCapMegabytes = 256;
+    long baseline = -1;
 
     for (const auto* kind : {"corpus", "crashes"})
     {
@@ -77,7 +78,9 @@ TEST_P(FuzzReplay, everySeedAndEveryOnceFailingInputReturnsWithinTheMemoryCap)
             {
                 EXPECT_TRUE(accepted);
             }
-            EXPECT_LT(peakMegabytes(), memoryCapMegabytes);
+            if (baseline < 0)
+                baseline = peakMegabytes();
+            EXPECT_LT(peakMegabytes() - baseline, memoryCapMegabytes);
         }
     }
 }

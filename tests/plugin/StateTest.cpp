@@ -320,7 +320,7 @@ TEST(StateChunk, hostileChunksAreHeldToSafeValues)
     profileTree.setProperty("width", -std::numeric_limits<double>::infinity(), nullptr);
     profileTree.setProperty("sourceSampleRate", 1.0e300, nullptr);
     profileTree.setProperty("morphAmount", 40.0, nullptr);
-    profileTree.setProperty("structureJson", manyTaps(3000), nullptr);
+    profileTree.setProperty("structureJson", manyTaps(1000), nullptr);
 
     tree.setProperty("activeLibraryEntryId", "../../../etc", nullptr);
     tree.setProperty("activeCharacterId", "/tmp/elsewhere", nullptr);
@@ -416,6 +416,9 @@ TEST(StateChunk, chunksThatBreakTheFrameworksReadersAreRefusedAndChangeNothing)
         {"26,000 nested elements", repeated("<A>", 26000), "Text nests too deeply"},
         {"a reference to a lone surrogate", "<PARAMETERS embeddedCharacterIrXml=\"&lt;M i=&quot;&#xDFFF;\"/>",
          "XML markup is malformed"},
+        {"an attribute of 26,000 escaped elements",
+         "<PARAMETERS embeddedCharacterIrXml=\"" + repeated("&lt;A&gt;", 26000) + "\"/>",
+         "XML attribute holds too many references"},
         {"an instruction inside the root", "<?xml version=\"1.0\"?><PARAMETERS><?x?>t</PARAMETERS>",
          "XML holds a processing instruction or document type"},
     };
@@ -444,7 +447,7 @@ TEST(StateChunk, hostileEmbeddedTextIsDroppedWhileTheRestRestores)
     const auto good = treeOf(save(source));
 
     auto deepEmbedded = good.createCopy();
-    deepEmbedded.setProperty("embeddedCharacterIrXml", juce::String(repeated("<A>", 26000)), nullptr);
+    deepEmbedded.setProperty("embeddedCharacterIrXml", juce::String(repeated("<A>", 4000)), nullptr);
     deepEmbedded.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
 
     auto deepStructure = good.createCopy();

@@ -91,6 +91,9 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
         {"instruction inside a start tag (found by fuzzing)", "<P a=\"\" b<?xml=\"\" c=\"?>\"/>", K::xml,
          "XML markup is malformed"},
         {"attribute without a value", "<R a>" + repeated("<A>", 3), K::xml, "XML markup is malformed"},
+        {"10,000 references in one attribute", "<R a=\"" + repeated("&lt;", 10000) + "\"/>", K::xml, ""},
+        {"20,000 references in one attribute", "<R a=\"" + repeated("&lt;", 20000) + "\"/>", K::xml,
+         "XML attribute holds too many references"},
         {"references we write", "<R a=\"&#13;&#10;&lt;&AMP;&#x20AC;\">&quot;&apos;&gt;</R>", K::xml, ""},
     };
 
