@@ -215,7 +215,7 @@ IrFileAdmission walkAiff(juce::FileInputStream& in, juce::int64 fileSize)
             const auto present = juce::jmin(length - 8 - offset, fileSize - dataStart);
             admission.sampleDataBytes = juce::jmax(juce::int64(0), present);
         }
-        else if (isOneOf(type, {"MARK", "COMT", "INST", "NAME", "cate", "basc", "ANNO", "AUTH", "APPL"}))
+        else if (isOneOf(type, {"MARK", "COMT", "INST", "NAME", "cate", "basc"}))
         {
             if (length > left || length > maxIrMetadataChunkBytes)
                 return refused();
