@@ -221,7 +221,10 @@ IrFileAdmission walkAiff(juce::FileInputStream& in, juce::int64 fileSize)
                 return refused();
             if (isOneOf(type, {"MARK", "COMT"}) && !countedEntriesFit(in, length, type == chunkId("COMT")))
                 return refused();
-            if (type == chunkId("cate") && length < 4)
+            // The reader walks Apple's category chunk by fixed strides, reading
+            // tags without checking what is left and text to the chunk's end;
+            // it is never needed for an impulse response.
+            if (type == chunkId("cate"))
                 return refused();
         }
 

@@ -175,6 +175,9 @@ TEST(IrFileGate, craftedFilesAreRefusedBeforeTheFrameworksReaderOpensThem)
                              b.id("INST").be32(0x7ffffff0u).zeros(20);
                          })});
 
+    cases.push_back({"category chunk whose last tag runs past its end (found by fuzzing)", "category.aif",
+                     aiffWith([](Bytes& b) { b.id("cate").be32(6).zeros(4).raw("Ab"); })});
+
     Bytes rf64;
     rf64.id("RF64").le32(0xffffffffu).id("WAVE").id("ds64").le32(28).le64(0xffff).le64(64).le64(16).le32(0);
     wavFmt(rf64);
