@@ -1,5 +1,7 @@
 #include "analysis/AnalysisReport.h"
 
+#include "records/WholePercent.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace
 {
 juce::String percent(float fraction)
 {
-    return juce::String(static_cast<int>(std::lround(fraction * 100.0f)));
+    return juce::String(wholePercent(fraction));
 }
 
 juce::String twoDecimals(float value)

@@ -1,6 +1,6 @@
 #include "analysis/IrFileReader.h"
 
-#include "analysis/IrFileHeaderCheck.h"
+#include "analysis/IrFileGate.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -39,13 +39,26 @@ bool isReadableLayout(const juce::AudioFormatReader& reader)
     return true;
 }
 
-int lengthToRead(const juce::AudioFormatReader& reader)
-{
-    const auto cap = static_cast<juce::int64>(std::ceil(maxIrFileSeconds * reader.sampleRate));
-    if (reader.lengthInSamples < 1)
-        return 1;
+// The most frames a file at the highest rate we read can give us.
+const auto maxFramesAtAnyRate = static_cast<juce::int64>(std::ceil(maxIrFileSeconds * maxSampleRate));
 
-    return static_cast<int>(juce::jmin(reader.lengthInSamples, cap));
+// The buffer is sized from what the file's data can really hold, never from the
+// length its header claims: a few bytes could otherwise claim a gigabyte.
+int lengthToRead(const juce::AudioFormatReader& reader, const IrFileAdmission& admission)
+{
+    auto length = juce::jmin(reader.lengthInSamples,
+                             static_cast<juce::int64>(std::ceil(maxIrFileSeconds * reader.sampleRate)));
+
+    if (admission.sampleDataBytes >= 0)
+    {
+        const auto frameBytes = juce::jmax(juce::int64(1), static_cast<juce::int64>(reader.numChannels)
+                                                               * static_cast<juce::int64>(reader.bitsPerSample) / 8);
+        length = juce::jmin(length, admission.sampleDataBytes / frameBytes);
+    }
+    if (admission.decodedFrames >= 0)
+        length = juce::jmin(length, admission.decodedFrames);
+
+    return static_cast<int>(juce::jmax(juce::int64(1), length));
 }
 
 // A float file may carry NaN or infinity; one such sample would poison every
@@ -61,9 +74,10 @@ void replaceNonFiniteSamples(juce::AudioBuffer<float>& buffer)
     }
 }
 
-std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, IrFileAdmission& admission)
 {
-    if (hasImplausibleIrHeader(file))
+    admission = admitIrFile(file, maxFramesAtAnyRate);
+    if (!admission.admitted)
         return {};
 
     juce::AudioFormatManager formats;
@@ -106,11 +120,12 @@ std::optional<IrFileAudio> readIrFile(const juce::File& file, juce::String& erro
     }
 
     std::unique_ptr<juce::AudioFormatReader> reader;
+    IrFileAdmission admission;
     IrFileAudio audio;
 
     try
     {
-        reader = openReader(file);
+        reader = openReader(file, admission);
         if (reader == nullptr)
         {
             error = cannotOpen;
@@ -119,7 +134,7 @@ std::optional<IrFileAudio> readIrFile(const juce::File& file, juce::String& erro
 
         audio.sampleRate = reader->sampleRate;
         audio.channelCount = juce::jlimit(1, maxIrFileChannels, static_cast<int>(reader->numChannels));
-        audio.samples.setSize(audio.channelCount, lengthToRead(*reader));
+        audio.samples.setSize(audio.channelCount, lengthToRead(*reader, admission));
         audio.samples.clear();
     }
     catch (...)

@@ -4,10 +4,13 @@
 set(TARNWHISTLE_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wstrict-aliasing -Wuninitialized
     -Wunused-parameter -Wsign-compare -Wsign-conversion -Wunreachable-code
-    -Wcast-align -Wno-implicit-fallthrough -Wno-maybe-uninitialized
+    -Wcast-align -Wno-implicit-fallthrough
     -Wno-ignored-qualifiers -Wswitch-enum
     -Wredundant-decls -Wno-strict-overflow -Wshadow
     -Woverloaded-virtual -Wreorder -Wzero-as-null-pointer-constant)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND TARNWHISTLE_WARNING_FLAGS -Wno-maybe-uninitialized)
+endif()
 
 function(tarnwhistle_apply_warnings)
     foreach(source IN LISTS ARGN)

@@ -1,45 +1,13 @@
 #include "library/JsonFile.h"
 
+#include "records/OutsideText.h"
+#include "records/RegularFile.h"
+
+#include <cstring>
+
 namespace tarnwhistle
 {
 
-namespace
-{
-// The framework's parser recurses once per nesting level; a crafted file must not
-// be able to exhaust the stack. Nothing we write comes near this depth.
-constexpr int maximumNestingDepth = 200;
-
-bool nestsTooDeeply(const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (inString)
-        {
-            if (c == '\\')
-            {
-                if (p.isEmpty())
-                    break;
-                ++p;
-            }
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maximumNestingDepth)
-                return true;
-        }
-        else if (c == '}' || c == ']')
-            --depth;
-    }
-    return false;
-}
-} // namespace
 
 juce::String toOneLineJson(const juce::var& value)
 {
@@ -48,27 +16,31 @@ juce::String toOneLineJson(const juce::var& value)
 
 juce::var parseStoreJson(const juce::String& text)
 {
-    if (nestsTooDeeply(text))
-        return {};
+    // The gate's nesting limit keeps the framework's recursive parser off the
+    // end of the stack; its JSON::parse form takes only an object or an array.
+    return parseOutsideJson(text, maxStoreTextBytes);
+}
 
-    try
-    {
-        juce::var result;
-        if (juce::JSON::parse(text, result).failed())
-            return {};
-        return result;
-    }
-    catch (const std::exception&)
-    {
-        return {};
-    }
+std::optional<juce::String> readStoreText(const juce::File& file, juce::int64 maxBytes)
+{
+    const auto bytes = readRegularFileBytes(file, maxBytes);
+    if (!bytes.has_value())
+        return std::nullopt;
+
+    auto* data = static_cast<const char*>(bytes->getData());
+    auto size = bytes->getSize();
+    if (size >= 3 && std::memcmp(data, "\xef\xbb\xbf", 3) == 0)
+        data += 3, size -= 3;
+
+    if (!isStrictUtf8(data, size))
+        return std::nullopt;
+    return juce::String::fromUTF8(data, static_cast<int>(size));
 }
 
 juce::var readJsonFile(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return {};
-    return parseStoreJson(file.loadFileAsString());
+    const auto text = readStoreText(file, static_cast<juce::int64>(maxStoreTextBytes));
+    return text.has_value() ? parseStoreJson(*text) : juce::var();
 }
 
 bool replaceFileWithText(const juce::File& target, const juce::String& text)

@@ -15,21 +15,19 @@ using namespace jsonfields;
 
 namespace
 {
-// Tags and notes are short lists typed by the user; this only keeps a crafted
-// manifest from growing them without bound.
-constexpr int maximumStoredStrings = 1024;
-
 juce::StringArray stringArrayFromJson(const juce::var& value)
 {
     juce::StringArray strings;
     if (const auto* array = value.getArray())
         for (const auto& item : *array)
-        {
-            if (strings.size() >= maximumStoredStrings)
-                break;
             strings.add(item.toString());
-        }
     return strings;
+}
+
+bool stringListFits(const juce::var& value)
+{
+    const auto* array = value.getArray();
+    return array == nullptr || array->size() <= maxStoredEntryStrings;
 }
 
 // The keys that the manifest and the index share, in their written order up to
@@ -93,6 +91,12 @@ std::optional<LibraryEntry> libraryEntryFromJson(const juce::var& value, const j
     if (!isJsonObject(value))
         return std::nullopt;
 
+    // Reading part of an over-long list would lose the rest at the next rewrite;
+    // such a manifest is damaged and is not read at all.
+    if (!stringListFits(value["tags"]) || !stringListFits(value["notes"]) ||
+        !profileJsonFitsStoredLimits(value["profile"]))
+        return std::nullopt;
+
     LibraryEntry entry;
     entry.dnaId = readString(value, "dna_id");
     entry.name = readString(value, "name");
@@ -122,10 +126,14 @@ std::optional<LibraryEntry> libraryEntryFromJson(const juce::var& value, const j
     return entry;
 }
 
+bool libraryEntryFitsStoredLimits(const LibraryEntry& entry)
+{
+    return entry.tags.size() <= maxStoredEntryStrings && entry.notes.size() <= maxStoredEntryStrings &&
+           profileFitsStoredLimits(entry.profile);
+}
+
 std::optional<LibraryEntry> readLibraryEntryFile(const juce::File& manifest)
 {
-    if (!isReadableStoreFile(manifest, maximumStoreFileBytes))
-        return std::nullopt;
     return libraryEntryFromJson(readJsonFile(manifest), manifest.getParentDirectory());
 }
 

@@ -16,6 +16,15 @@ LibraryEntryStatus libraryEntryStatusFromText(const juce::String& text);
 juce::var stringArrayToJson(const juce::StringArray& strings);
 
 /** The manifest object of dna.json. */
+/** The most tags, and the most notes, one entry holds. Tags and notes are short
+    lists typed by the user; the cap only keeps a crafted manifest from growing
+    them without bound. A manifest with more is damaged and not read; an entry
+    with more is not written. */
+inline constexpr int maxStoredEntryStrings = 1024;
+
+/** False when the entry's tags, notes or profile lists are longer than their caps. */
+bool libraryEntryFitsStoredLimits(const LibraryEntry& entry);
+
 juce::var libraryEntryToJson(const LibraryEntry& entry);
 
 /** An entry from a manifest object read in entryFolder; nothing when the value is

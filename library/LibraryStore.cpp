@@ -48,6 +48,10 @@ juce::Result LibraryStore::writeEntryManifest(const LibraryEntry& entry) const
     if (const auto ensured = ensureLibraryDirectories(root); ensured.failed())
         return ensured;
 
+    // What is written must read back whole.
+    if (!libraryEntryFitsStoredLimits(entry))
+        return juce::Result::fail("Library entry holds too many tags, notes or profile points");
+
     auto stored = entry;
     stored.name = makeDisplayName(stored.name);
     if (stored.name.isEmpty())

@@ -7,6 +7,7 @@
 #include "library/RecordIds.h"
 #include "library/StorePaths.h"
 #include "records/DisplayName.h"
+#include "records/RegularFile.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -60,7 +61,8 @@ juce::Result LibraryStore::captureEntry(const LibraryEntry& entry, const juce::F
     capture.name = captureName(capture);
     takeIfEmpty(capture.family, capture.profile.familyName);
 
-    const bool hasSourceFile = sourceFile.existsAsFile();
+    // Hashing or copying a FIFO or device would block or never end.
+    const bool hasSourceFile = isRegularFile(sourceFile);
     if (hasSourceFile)
     {
         takeIfEmpty(capture.sourceName, sourceFile.getFileName());

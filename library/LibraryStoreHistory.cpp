@@ -6,6 +6,7 @@
 #include "library/HistoryEventJson.h"
 #include "library/JsonFile.h"
 #include "library/StorePaths.h"
+#include "records/RegularFile.h"
 
 namespace tarnwhistle
 {
@@ -30,6 +31,10 @@ bool endsInsideALine(const juce::File& log)
 
 bool appendLine(const juce::File& log, const juce::String& line)
 {
+    // Opening a FIFO or device put in the log's place would block for ever.
+    if (log.exists() && !isRegularFile(log))
+        return false;
+
     const auto text = (endsInsideALine(log) ? juce::String("\n") : juce::String()) + line + "\n";
 
     juce::FileOutputStream out(log);
@@ -59,12 +64,14 @@ juce::Array<LibraryHistoryEvent> LibraryStore::readHistory(const juce::String& d
 {
     juce::Array<LibraryHistoryEvent> events;
 
-    const auto log = historyFileFor(root, dnaId);
-    if (!log.existsAsFile())
+    // Years of edits stay far inside this; a crafted log cannot flood memory.
+    constexpr juce::int64 maxHistoryBytes = 16 << 20;
+    const auto text = readStoreText(historyFileFor(root, dnaId), maxHistoryBytes);
+    if (!text.has_value())
         return events;
 
     juce::StringArray lines;
-    lines.addLines(log.loadFileAsString());
+    lines.addLines(*text);
 
     for (const auto& line : lines)
     {

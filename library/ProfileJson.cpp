@@ -11,7 +11,13 @@ namespace
 {
 // The analysis writes at most a dozen taps and a handful of envelope points; a
 // crafted file must not make us build millions.
-constexpr int maximumStoredPoints = 256;
+constexpr int maximumStoredPoints = maxStoredProfilePoints;
+
+bool listFits(const juce::var& value)
+{
+    const auto* array = value.getArray();
+    return array == nullptr || array->size() <= maximumStoredPoints;
+}
 
 juce::var number(float value)
 {
@@ -195,6 +201,17 @@ DnaProfile dnaProfileFromJson(const juce::var& value)
     profile.secondaryCharacterIndex = readInt(value, "secondary_character_index", 1);
     profile.morphAmount = readFloat(value, "morph_amount");
     return profile;
+}
+
+bool profileJsonFitsStoredLimits(const juce::var& value)
+{
+    return listFits(value["early_taps"]) && listFits(value["tail_structure"]["envelope"]);
+}
+
+bool profileFitsStoredLimits(const DnaProfile& profile)
+{
+    return profile.earlyTaps.size() <= static_cast<std::size_t>(maximumStoredPoints) &&
+           profile.tailStructure.envelope.size() <= static_cast<std::size_t>(maximumStoredPoints);
 }
 
 } // namespace tarnwhistle

@@ -1,6 +1,7 @@
 #include "plugin/ProfileState.h"
 
 #include "library/ProfileJson.h"
+#include "records/OutsideText.h"
 
 namespace tarnwhistle
 {
@@ -9,6 +10,10 @@ namespace
 {
 const juce::Identifier profileType{ "IMPORTED_IR_PROFILE" };
 const juce::Identifier containerType{ "IMPORTED_IR_CONTAINER" };
+
+// A profile's XML or structure text is a few kilobytes; it arrives inside a host
+// chunk that is itself capped.
+constexpr std::size_t maxEmbeddedProfileBytes = 1u << 20;
 
 // The eighteen measured numbers, in the order they are written.
 struct FloatField
@@ -107,7 +112,7 @@ std::optional<DnaProfile> profileFromXmlString(const juce::String& text)
     if (text.isEmpty())
         return std::nullopt;
 
-    const auto xml = juce::parseXML(text);
+    const auto xml = parseOutsideXml(text, maxEmbeddedProfileBytes);
     if (xml == nullptr)
         return std::nullopt;
 
@@ -128,7 +133,8 @@ void parseStructureJson(DnaProfile& profile, const juce::String& text)
     if (text.isEmpty())
         return;
 
-    const auto parsed = juce::JSON::parse(text);
+    // The text comes from a host chunk: it passes the gate before the parser.
+    const auto parsed = parseOutsideJson(text, maxEmbeddedProfileBytes);
     // The framework counts arrays as objects too; only a real JSON object will do.
     if (parsed.getDynamicObject() == nullptr)
         return;

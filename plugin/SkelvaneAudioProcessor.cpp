@@ -3,6 +3,7 @@
 #include "library/DataRoot.h"
 #include "library/RecordIds.h"
 #include "plugin/ProfileState.h"
+#include "plugin/StateChunkReader.h"
 #include "plugin/engine/ComputeEngineTargets.h"
 #include "records/ProfileSanitiser.h"
 #include "voicing/StockCharacters.h"
@@ -205,14 +206,8 @@ void SkelvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    // A real chunk is a few kilobytes. The framework's XML reader slows down
-    // steeply on huge attributes, so an oversized chunk would stall the host's
-    // thread for minutes: it is refused like any other chunk that is not ours.
-    constexpr int maxStateChunkBytes = 1 << 20;
-    if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maxStateChunkBytes)
-        return;
-
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    // The chunk is outside input: it passes the text gate before any parser.
+    const auto xml = tarnwhistle::readStateChunkXml(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
         return;
 
@@ -288,14 +283,9 @@ SkelvaneAudioProcessor::RestoredState SkelvaneAudioProcessor::readRestoredState(
     if (restored.profile.has_value())
         tarnwhistle::sanitiseProfile(*restored.profile);
 
-    const auto embeddedXml = tree.getProperty(StateKeys::embeddedIrXml).toString();
-    if (embeddedXml.isNotEmpty())
-        if (const auto parsed = juce::parseXML(embeddedXml))
-        {
-            restored.embeddedProfile = tarnwhistle::profileFromValueTree(juce::ValueTree::fromXml(*parsed));
-            if (restored.embeddedProfile.has_value())
-                tarnwhistle::sanitiseProfile(*restored.embeddedProfile);
-        }
+    restored.embeddedProfile = tarnwhistle::profileFromXmlString(tree.getProperty(StateKeys::embeddedIrXml).toString());
+    if (restored.embeddedProfile.has_value())
+        tarnwhistle::sanitiseProfile(*restored.embeddedProfile);
 
     const auto blend = static_cast<float>(static_cast<double>(tree.getProperty(StateKeys::embeddedIrBlend, 0.0)));
     restored.embeddedBlend =

@@ -1,6 +1,7 @@
 #include "plugin/capture/LibraryEntryFromProfile.h"
 
 #include "records/DisplayName.h"
+#include "records/WholePercent.h"
 
 namespace tarnwhistle
 {
@@ -22,7 +23,7 @@ LibraryEntry libraryEntryFromProfile(const DnaProfile& profile)
 
     if (profile.analysisNotes.isNotEmpty())
         entry.notes.add(profile.analysisNotes);
-    entry.notes.add("Confidence " + juce::String(juce::roundToInt(profile.analysisConfidence * 100.0f)) + "%");
+    entry.notes.add("Confidence " + juce::String(tarnwhistle::wholePercent(profile.analysisConfidence)) + "%");
     entry.notes.add("Tail " + juce::String(profile.decaySeconds, 2) + " s");
 
     entry.profile = profile;

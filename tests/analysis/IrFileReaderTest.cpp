@@ -198,11 +198,11 @@ TEST(IrFileReader, TruncatedDataIsReadAsFarAsItGoes)
     juce::String error;
     const auto audio = readIrFile(file, error);
     ASSERT_TRUE(audio.has_value()) << error;
-    ASSERT_EQ(audio->samples.getNumSamples(), 48000);
+    // The header's length is a claim; the buffer holds the frames that are there.
+    ASSERT_EQ(audio->samples.getNumSamples(), 100);
 
     // Sample 1 is the bytes 14, 21 little-endian.
     EXPECT_FLOAT_EQ(audio->samples.getSample(0, 1), static_cast<float>(21 * 256 + 14) / 32768.0f);
-    EXPECT_EQ(audio->samples.getMagnitude(0, 100, 47900), 0.0f);
 }
 
 TEST(IrFileReader, NonFiniteSamplesBecomeSilence)
@@ -398,9 +398,10 @@ private:
     bool active = false;
 };
 
-TEST(IrFileReader, ALengthThatCannotBeAllocatedIsRefused)
+TEST(IrFileReader, ALengthTheFileCannotHoldIsNeverAllocated)
 {
-    // 16 channels at 768 kHz for 18 s need about 880 MB.
+    // 16 channels at 768 kHz for 18 s would need about 880 MB; the file holds ten
+    // frames, and only those are read.
     WavHeader header;
     header.formatTag = 3;
     header.channels = 16;
@@ -424,8 +425,8 @@ TEST(IrFileReader, ALengthThatCannotBeAllocatedIsRefused)
         audio = readIrFile(file, error);
     }
 
-    EXPECT_FALSE(audio.has_value());
-    EXPECT_EQ(error, "Could not open IR file");
+    ASSERT_TRUE(audio.has_value()) << error;
+    EXPECT_EQ(audio->samples.getNumSamples(), 10);
 }
 #endif
 

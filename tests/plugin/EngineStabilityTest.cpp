@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -70,7 +69,7 @@ std::string cornerName(const testing::TestParamInfo<Corner>& param)
 }
 } // namespace
 
-TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore)
+TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndNeverTurnsSubnormal)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
@@ -78,7 +77,6 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore
     // The longest corners ring for most of a minute: short lines run at the
     // feedback cap of 0.996, an RT60 of some 40 s on their own.
     constexpr int silenceBlocks = static_cast<int>(60.0 * rate / blockSize);
-    constexpr int timedBlocks = static_cast<int>(5.0 * rate / blockSize);
 
     SkelvaneAudioProcessor processor;
     apply(processor, GetParam().settings);
@@ -88,10 +86,11 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore
     juce::AudioBuffer<float> block(2, blockSize);
     std::mt19937 random(17);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    // The cheapest block of each stretch: robust against other work on the machine.
-    double noiseSeconds = 1.0e9, silenceSeconds = 1.0e9;
     float lastPeak = 0.0f;
     bool finite = true;
+    // A decaying tail that turned subnormal would make every block dearer; the
+    // cost itself is measured by the benchmarks, never by a test's clock.
+    bool subnormal = false;
 
     for (int b = 0; b < noiseBlocks + silenceBlocks; ++b)
     {
@@ -100,18 +99,14 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore
             for (int i = 0; i < blockSize; ++i)
                 block.setSample(c, i, noisy ? noise(random) : 0.0f);
 
-        const auto start = std::chrono::steady_clock::now();
         processor.processBlock(block, midi);
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (b >= noiseBlocks - timedBlocks && noisy)
-            noiseSeconds = std::min(noiseSeconds, elapsed);
-        if (b >= noiseBlocks + silenceBlocks - timedBlocks)
-            silenceSeconds = std::min(silenceSeconds, elapsed);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
+            {
                 finite = finite && std::isfinite(block.getSample(c, i));
+                subnormal = subnormal || std::fpclassify(block.getSample(c, i)) == FP_SUBNORMAL;
+            }
         if (b >= noiseBlocks + silenceBlocks - static_cast<int>(rate / blockSize))
             lastPeak = std::max(lastPeak, block.getMagnitude(0, blockSize));
     }
@@ -119,10 +114,8 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore
     EXPECT_TRUE(finite);
     const double lastDb = 20.0 * std::log10(std::max(static_cast<double>(lastPeak), 1.0e-30));
     EXPECT_LT(lastDb, -100.0) << "peak of the last second";
-    // Denormals and the like would make the decaying tail dearer than the noise.
-    EXPECT_LT(silenceSeconds, 1.5 * noiseSeconds);
-    std::printf("%s: last second %.1f dBFS, decay/noise cost %.2f\n", GetParam().name, lastDb,
-                silenceSeconds / noiseSeconds);
+    EXPECT_FALSE(subnormal);
+    std::printf("%s: last second %.1f dBFS\n", GetParam().name, lastDb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, EngineStability,

@@ -1,5 +1,7 @@
+#include "library/DataRoot.h"
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/StateChunkReader.h"
 #include "tests/support/ProfileExpectations.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +219,7 @@ TEST(StateChunk, restoreFallsBackToTheChunksProfileWhenTheEntryIsGone)
     EXPECT_FALSE(processor.hasImportedIrProfile());
 }
 
-TEST(StateChunk, embeddedIrBlendThresholdAndClamping)
+TEST(StateChunk, embeddedCharacterIrBlendThresholdAndClamping)
 {
     const auto embeddedXml = tarnwhistle::profileToXmlString(makeProfile("plate"));
     struct Case
@@ -318,7 +320,7 @@ TEST(StateChunk, hostileChunksAreHeldToSafeValues)
     profileTree.setProperty("width", -std::numeric_limits<double>::infinity(), nullptr);
     profileTree.setProperty("sourceSampleRate", 1.0e300, nullptr);
     profileTree.setProperty("morphAmount", 40.0, nullptr);
-    profileTree.setProperty("structureJson", manyTaps(3000), nullptr);
+    profileTree.setProperty("structureJson", manyTaps(1000), nullptr);
 
     tree.setProperty("activeLibraryEntryId", "../../../etc", nullptr);
     tree.setProperty("activeCharacterId", "/tmp/elsewhere", nullptr);
@@ -351,19 +353,151 @@ TEST(StateChunk, hostileChunksAreHeldToSafeValues)
     EXPECT_EQ(saved.getProperty("activeCharacterId").toString(), "");
 }
 
-TEST(StateChunk, aHugeChunkIsRefusedWithoutStallingTheHost)
+TEST(StateChunk, aHugeChunkIsRefusedBeforeAnyParserAndChangesNothing)
 {
     SkelvaneAudioProcessor source;
     source.setActiveLibraryEntry(std::nullopt, makeProfile("huge"), "");
     auto tree = treeOf(save(source));
     tree.getChildWithName("IMPORTED_IR_PROFILE").setProperty("structureJson", manyTaps(1000000), nullptr);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(*tree.createXml(), chunk);
+
+    // The size alone decides: the gate stops before the text is even looked at.
+    const auto verdict = tarnwhistle::checkStateChunk(chunk.getData(), static_cast<int>(chunk.getSize()));
+    EXPECT_EQ(verdict.getErrorMessage(), "State chunk is too large");
+    EXPECT_EQ(tarnwhistle::readStateChunkXml(chunk.getData(), static_cast<int>(chunk.getSize())), nullptr);
 
     SkelvaneAudioProcessor processor;
     const auto before = save(processor);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    restore(processor, tree);
+    processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
 
-    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
     EXPECT_FALSE(processor.hasImportedIrProfile());
     EXPECT_EQ(save(processor), before);
+}
+
+namespace
+{
+juce::MemoryBlock chunkOfText(const std::string& text)
+{
+    // The framework's binary form: magic number, length with the terminator, text.
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.size() + 1));
+    out.write(text.data(), text.size());
+    out.writeByte(0);
+    return block;
+}
+
+std::string repeated(const std::string& part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+struct HostileChunk
+{
+    const char* what;
+    std::string text;
+    const char* reason;
+};
+} // namespace
+
+// Each of these once crashed or froze the host inside the framework's readers.
+TEST(StateChunk, chunksThatBreakTheFrameworksReadersAreRefusedAndChangeNothing)
+{
+    const HostileChunk cases[] = {
+        {"processing instruction then text", "<E><?" "?>e", "XML holds a processing instruction or document type"},
+        {"invalid UTF-8 at the end", "<PARAMETERS i=\"\xff", "Text is not valid UTF-8"},
+        {"invalid UTF-8 in an attribute", "<PARAMETERS embeddedCharacterIrXml=\"&lt;M i=&quot;\xff\"/>",
+         "Text is not valid UTF-8"},
+        {"26,000 nested elements", repeated("<A>", 26000), "Text nests too deeply"},
+        {"a reference to a lone surrogate", "<PARAMETERS embeddedCharacterIrXml=\"&lt;M i=&quot;&#xDFFF;\"/>",
+         "XML markup is malformed"},
+        {"an attribute of 26,000 escaped elements",
+         "<PARAMETERS embeddedCharacterIrXml=\"" + repeated("&lt;A&gt;", 26000) + "\"/>",
+         "XML attribute holds too many references"},
+        {"an instruction inside the root", "<?xml version=\"1.0\"?><PARAMETERS><?x?>t</PARAMETERS>",
+         "XML holds a processing instruction or document type"},
+    };
+
+    for (const auto& hostile : cases)
+    {
+        SCOPED_TRACE(hostile.what);
+        const auto chunk = chunkOfText(hostile.text);
+        EXPECT_EQ(tarnwhistle::checkStateChunk(chunk.getData(), static_cast<int>(chunk.getSize())).getErrorMessage(),
+                  hostile.reason);
+
+        SkelvaneAudioProcessor processor;
+        processor.parameters.getParameter("mix")->setValueNotifyingHost(0.9f);
+        const auto before = save(processor);
+        processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+        EXPECT_EQ(save(processor), before);
+    }
+}
+
+// The chunk itself is sound here; what it carries is not, and only that part
+// is dropped.
+TEST(StateChunk, hostileEmbeddedTextIsDroppedWhileTheRestRestores)
+{
+    SkelvaneAudioProcessor source;
+    source.setActiveLibraryEntry(std::nullopt, makeProfile("carrier"), "");
+    const auto good = treeOf(save(source));
+
+    auto deepEmbedded = good.createCopy();
+    deepEmbedded.setProperty("embeddedCharacterIrXml", juce::String(repeated("<A>", 4000)), nullptr);
+    deepEmbedded.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
+
+    auto deepStructure = good.createCopy();
+    deepStructure.getChildWithName("IMPORTED_IR_PROFILE")
+        .setProperty("structureJson", juce::String(repeated("[", 100000)), nullptr);
+
+    auto quotedStructure = good.createCopy();
+    quotedStructure.getChildWithName("IMPORTED_IR_PROFILE")
+        .setProperty("structureJson", juce::String("{\"early_taps\": ['\"', " + repeated("[", 100000)), nullptr);
+
+    for (const auto& tree : {deepEmbedded, deepStructure, quotedStructure})
+    {
+        SCOPED_TRACE(tree.getProperty("embeddedCharacterIrXml").toString().substring(0, 20).toStdString());
+        SkelvaneAudioProcessor processor;
+        restore(processor, tree);
+
+        ASSERT_TRUE(processor.hasImportedIrProfile());
+        const auto saved = treeOf(save(processor));
+        EXPECT_FALSE(saved.hasProperty("embeddedCharacterIrXml"));
+    }
+
+    SkelvaneAudioProcessor processor;
+    restore(processor, deepStructure);
+    EXPECT_TRUE(processor.getImportedIrProfile().earlyTaps.empty());
+}
+
+// The chunk names a library entry whose manifest hides brackets behind a
+// single-quoted string: the restore reads it through the store's gate and falls
+// back to the chunk's own profile.
+TEST(StateChunk, aRestoreThroughAHostileManifestFallsBackToTheChunksProfile)
+{
+    SkelvaneAudioProcessor source;
+    source.setActiveLibraryEntry(std::nullopt, makeProfile("fallback"), "");
+    auto tree = treeOf(save(source));
+
+    const juce::String id = "3b241101-e2bb-4255-8caf-4136c566a962";
+    const auto manifest = tarnwhistle::getDataDirectory()
+                              .getChildFile("Library")
+                              .getChildFile("Entries")
+                              .getChildFile(id)
+                              .getChildFile("dna.json");
+    ASSERT_TRUE(manifest.getParentDirectory().createDirectory().wasOk());
+    const auto text = "[ '\"', " + repeated("[", 100000);
+    ASSERT_TRUE(manifest.replaceWithData(text.data(), text.size()));
+    tree.setProperty("activeLibraryEntryId", id, nullptr);
+
+    SkelvaneAudioProcessor processor;
+    restore(processor, tree);
+
+    EXPECT_TRUE(processor.getActiveLibraryEntryId().isEmpty());
+    EXPECT_EQ(processor.getImportedIrProfile().sourceName, "fallback.wav");
+    manifest.getParentDirectory().deleteRecursively();
 }

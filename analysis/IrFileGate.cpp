@@ -1,0 +1,310 @@
+#include "analysis/IrFileGate.h"
+
+#include "records/OutsideText.h"
+#include "records/RegularFile.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace tarnwhistle
+{
+
+namespace
+{
+int chunkId(const char* name) noexcept
+{
+    return static_cast<int>(juce::ByteOrder::littleEndianInt(name));
+}
+
+bool isOneOf(int id, std::initializer_list<const char*> names) noexcept
+{
+    for (const auto* name : names)
+        if (id == chunkId(name))
+            return true;
+    return false;
+}
+
+// An XML chunk the reader hands to the framework's XML parser. The reader takes
+// a UTF-16 byte-order mark as UTF-16 text; we write and expect UTF-8 only.
+bool isSoundXmlChunk(juce::FileInputStream& in, juce::int64 length)
+{
+    juce::MemoryBlock bytes;
+    if (in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(length)) != static_cast<size_t>(length))
+        return false;
+
+    auto* text = static_cast<const char*>(bytes.getData());
+    auto size = bytes.getSize();
+    if (size >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff')))
+        return false;
+    if (size >= 3 && std::memcmp(text, "\xef\xbb\xbf", 3) == 0)
+        text += 3, size -= 3;
+    return size == 0 || checkOutsideText(text, size, OutsideTextKind::xml,
+                                         static_cast<std::size_t>(maxIrMetadataChunkBytes))
+                            .wasOk();
+}
+
+// The reader reads every label and note of an associated-data list at its
+// claimed length, seeking back to the next sub-chunk each time: a short or
+// overlong sub-chunk makes it read the rest of the file again and again.
+bool isSoundAssociatedDataList(juce::FileInputStream& in, juce::int64 listEnd)
+{
+    while (in.getPosition() < listEnd)
+    {
+        if (listEnd - in.getPosition() < 8)
+            return false;
+        const auto type = in.readInt();
+        const auto length = static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
+        const auto end = in.getPosition() + length + (length & 1);
+
+        if ((isOneOf(type, {"labl", "note"}) && length < 4) || (type == chunkId("ltxt") && length < 20) ||
+            in.getPosition() + length > listEnd)
+            return false;
+
+        in.setPosition(end);
+    }
+    return true;
+}
+
+// Counted entries of an AIFF marker or comment chunk, each with its text, must
+// fit in the chunk: the reader builds every entry the count claims.
+bool countedEntriesFit(juce::FileInputStream& in, juce::int64 length, bool comments)
+{
+    juce::MemoryBlock bytes;
+    if (in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(length)) != static_cast<size_t>(length) ||
+        length < 2)
+        return false;
+
+    const auto* data = static_cast<const juce::uint8*>(bytes.getData());
+    const auto count = static_cast<int>(juce::ByteOrder::bigEndianShort(data));
+    juce::int64 at = 2;
+    for (int i = 0; i < count; ++i)
+    {
+        if (comments)
+        {
+            // timestamp, marker id, text length, then text padded to even
+            if (at + 8 > length)
+                return false;
+            const auto textLength = static_cast<juce::int64>(juce::ByteOrder::bigEndianShort(data + at + 6));
+            at += 8 + textLength + (textLength & 1);
+        }
+        else
+        {
+            // id, position, then a Pascal string padded to even with its count byte
+            if (at + 7 > length)
+                return false;
+            const auto textLength = static_cast<juce::int64>(data[at + 6]);
+            at += 7 + textLength + ((textLength & 1) == 0 ? 1 : 0);
+        }
+        if (at > length)
+            return false;
+    }
+    return true;
+}
+
+IrFileAdmission refused()
+{
+    return {};
+}
+
+IrFileAdmission walkWav(juce::FileInputStream& in, juce::int64 fileSize)
+{
+    const auto container = in.readInt();
+    const auto isRf64 = container == chunkId("RF64");
+    if (!isRf64 && container != chunkId("RIFF"))
+        return refused();
+
+    auto end = static_cast<juce::uint64>(static_cast<juce::uint32>(in.readInt())) + 8;
+    if (in.readInt() != chunkId("WAVE"))
+        return refused();
+
+    juce::int64 rf64DataLength = 0;
+    if (isRf64)
+    {
+        if (in.readInt() != chunkId("ds64"))
+            return refused();
+        const auto length = static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
+        if (length < 28 || length > maxIrMetadataChunkBytes)
+            return refused();
+        const auto chunkEnd = in.getPosition() + length + (length & 1);
+        end = static_cast<juce::uint64>(in.readInt64()) + 8;
+        rf64DataLength = in.readInt64();
+        // Far past any real file; the reader would add it to a position.
+        if (rf64DataLength < 0 || rf64DataLength > (juce::int64(1) << 48))
+            return refused();
+        in.setPosition(chunkEnd);
+    }
+
+    IrFileAdmission admission;
+    admission.sampleDataBytes = 0;
+    while (static_cast<juce::uint64>(in.getPosition()) < end && fileSize - in.getPosition() >= 8)
+    {
+        const auto type = in.readInt();
+        const auto length = static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
+        const auto start = in.getPosition();
+        auto chunkEnd = start + length + (length & 1);
+        const auto left = fileSize - start;
+
+        if (type == chunkId("fmt "))
+        {
+            // Past 64 bits the reader takes its frame size from the byte rate, which a
+            // crafted header can make larger than the reader's block buffer, so that
+            // reading never advances.
+            in.skipNextBytes(14);
+            if (static_cast<unsigned short>(in.readShort()) > 64)
+                return refused();
+        }
+        else if (type == chunkId("data"))
+        {
+            auto dataLength = length;
+            if (isRf64 && rf64DataLength > 0)
+            {
+                dataLength = rf64DataLength;
+                chunkEnd = start + dataLength + (dataLength & 1);
+            }
+            admission.sampleDataBytes = juce::jlimit(juce::int64(0), left, dataLength);
+        }
+        else if (isOneOf(type,
+                         {"bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn"}))
+        {
+            // The reader copies these into memory at their claimed size.
+            if (length > left || length > maxIrMetadataChunkBytes)
+                return refused();
+            if (isOneOf(type, {"axml", "iXML"}) && !isSoundXmlChunk(in, length))
+                return refused();
+            if (type == chunkId("LIST") && length >= 4 && in.readInt() == chunkId("adtl") &&
+                !isSoundAssociatedDataList(in, chunkEnd))
+                return refused();
+        }
+        else if (length == 0)
+            break; // the reader stops at an empty chunk it does not know
+
+        if (chunkEnd > fileSize)
+            break;
+        in.setPosition(chunkEnd);
+    }
+
+    admission.admitted = true;
+    return admission;
+}
+
+IrFileAdmission walkAiff(juce::FileInputStream& in, juce::int64 fileSize)
+{
+    if (in.readInt() != chunkId("FORM"))
+        return refused();
+    const auto end = 8 + static_cast<juce::int64>(in.readIntBigEndian());
+    const auto form = in.readInt();
+    if (form != chunkId("AIFF") && form != chunkId("AIFC"))
+        return refused();
+
+    IrFileAdmission admission;
+    admission.sampleDataBytes = 0;
+    while (in.getPosition() < end && fileSize - in.getPosition() >= 8)
+    {
+        const auto type = in.readInt();
+        const auto length = static_cast<juce::int64>(static_cast<juce::uint32>(in.readIntBigEndian()));
+        const auto start = in.getPosition();
+        const auto chunkEnd = start + length;
+        const auto left = fileSize - start;
+
+        if (type == chunkId("SSND"))
+        {
+            const auto offset = static_cast<juce::int64>(in.readIntBigEndian());
+            const auto dataStart = start + 8 + offset;
+            const auto present = juce::jmin(length - 8 - offset, fileSize - dataStart);
+            admission.sampleDataBytes = juce::jmax(juce::int64(0), present);
+        }
+        else if (isOneOf(type, {"MARK", "COMT", "INST", "NAME", "cate", "basc"}))
+        {
+            if (length > left || length > maxIrMetadataChunkBytes)
+                return refused();
+            if (isOneOf(type, {"MARK", "COMT"}) && !countedEntriesFit(in, length, type == chunkId("COMT")))
+                return refused();
+            // The reader walks Apple's category chunk by fixed strides, reading
+            // tags without checking what is left and text to the chunk's end;
+            // it is never needed for an impulse response.
+            if (type == chunkId("cate"))
+                return refused();
+        }
+
+        // AIFF pads every chunk to an even position, as the reader does.
+        const auto next = chunkEnd + (chunkEnd & 1);
+        if (next > fileSize)
+            break;
+        in.setPosition(next);
+    }
+
+    admission.admitted = true;
+    return admission;
+}
+
+struct FlacCount
+{
+    juce::int64 frames = 0;
+    juce::int64 limit = 0;
+};
+
+FLAC__StreamDecoderWriteStatus countFlacFrames(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                               const FLAC__int32* const*, void* context)
+{
+    auto& count = *static_cast<FlacCount*>(context);
+    count.frames += static_cast<juce::int64>(frame->header.blocksize);
+    return count.frames >= count.limit ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
+                                       : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void ignoreFlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+// The frames a FLAC file's audio really decodes to: its header may claim any
+// length, and the reader pads a short stream with silence up to the claim.
+IrFileAdmission countFlac(const juce::File& file, juce::int64 maxFramesToCount)
+{
+    auto* decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return refused();
+
+    FlacCount count;
+    count.limit = juce::jmax(juce::int64(1), maxFramesToCount);
+
+    IrFileAdmission admission;
+    if (FLAC__stream_decoder_init_file(decoder, file.getFullPathName().toRawUTF8(), countFlacFrames, nullptr,
+                                       ignoreFlacError, &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    {
+        FLAC__stream_decoder_process_until_end_of_stream(decoder);
+        admission.admitted = true;
+        admission.decodedFrames = juce::jmin(count.frames, count.limit);
+    }
+
+    FLAC__stream_decoder_delete(decoder);
+    return admission;
+}
+} // namespace
+
+IrFileAdmission admitIrFile(const juce::File& file, juce::int64 maxFramesToCount)
+{
+    if (!isRegularFile(file))
+        return refused();
+
+    try
+    {
+        const auto extension = file.getFileExtension().toLowerCase();
+        if (extension == ".flac")
+            return countFlac(file, maxFramesToCount);
+
+        juce::FileInputStream in(file);
+        if (!in.openedOk())
+            return refused();
+
+        if (extension == ".wav")
+            return walkWav(in, in.getTotalLength());
+        if (extension == ".aif" || extension == ".aiff")
+            return walkAiff(in, in.getTotalLength());
+    }
+    catch (...)
+    {
+    }
+    return refused();
+}
+
+} // namespace tarnwhistle

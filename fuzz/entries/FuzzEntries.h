@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarnwhistle::fuzz
+{
+
+/** Each returns whether the input was taken as sound (the seeds are); hostile
+    input must be refused cleanly, never crash, hang or flood memory. */
+
+/** Restores the bytes as a host state chunk into the processor, then saves and
+    restores once more. */
+bool feedStateChunk(const std::uint8_t* data, std::size_t size);
+
+/** Writes the bytes to a file named after their format (.wav, .aif or .flac, from
+    the first bytes) and reads it as an impulse response. */
+bool feedIrFile(const std::uint8_t* data, std::size_t size);
+
+/** Reads the bytes as every kind of store and import file: library entry,
+    history, profile, scene and Character. */
+bool feedStoreJson(const std::uint8_t* data, std::size_t size);
+
+} // namespace tarnwhistle::fuzz

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace tarnwhistle
+{
+
+/** The one gate in front of the framework's XML and JSON parsers for text that
+    comes from outside (a host chunk, an embedded profile, a store, scene,
+    Character or import file, an IR file's XML chunk).
+
+    The framework's parsers trust what they read: they recurse once per nesting
+    level, read past the end of invalid UTF-8 and can loop for ever on some
+    processing instructions. Text reaches them only when it is no longer than
+    its cap, is valid UTF-8, nests no deeper than the limit below and, for XML,
+    holds no processing instruction after the declaration and no document type
+    with an internal subset. */
+enum class OutsideTextKind
+{
+    json,
+    xml
+};
+
+/** Deeper than anything we write (a state chunk nests four elements, a store
+    file five levels), far shallower than what exhausts a thread's stack. */
+inline constexpr int maxOutsideTextNesting = 64;
+
+/** The cap for store, scene, Character and import files and for one history line. */
+inline constexpr std::size_t maxStoreTextBytes = 4u << 20;
+
+/** Checks raw bytes. A NUL byte ends the text, as it does for the framework's
+    string constructors. Fails with a short reason. */
+juce::Result checkOutsideText(const char* utf8, std::size_t numBytes, OutsideTextKind kind,
+                              std::size_t maxBytes);
+
+/** The same for text already held in a string (an attribute of a chunk, a line). */
+juce::Result checkOutsideText(const juce::String& text, OutsideTextKind kind, std::size_t maxBytes);
+
+/** Strict UTF-8: every sequence complete and shortest, no surrogates, nothing past
+    U+10FFFF. */
+bool isStrictUtf8(const char* utf8, std::size_t numBytes);
+
+/** Parses outside XML once it passes the gate; nullptr for anything refused or broken. */
+std::unique_ptr<juce::XmlElement> parseOutsideXml(const char* utf8, std::size_t numBytes,
+                                                  std::size_t maxBytes);
+std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text, std::size_t maxBytes);
+
+/** Parses outside JSON once it passes the gate; void for anything refused or broken. */
+juce::var parseOutsideJson(const juce::String& text, std::size_t maxBytes);
+
+} // namespace tarnwhistle

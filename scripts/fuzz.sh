@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build/fuzz and runs each for the
+# given number of seconds, one core each, all at once:
+#   scripts/fuzz.sh 900                 # every target for 15 minutes
+#   scripts/fuzz.sh 60 ir_file          # one target for a minute
+# Each run starts from the checked-in seeds (fuzz/corpus) and every input that
+# once failed (fuzz/crashes); what it learns stays in build/fuzz-corpus, what it
+# finds lands in build/fuzz-findings/<target>, its log in build/fuzz-logs.
+# Copy a finding into fuzz/crashes/<target>/ once it is mended, so the test
+# command replays it from then on.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-900}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(state_chunk ir_file store_json)
+fi
+
+export CCACHE_BASEDIR="$PWD"
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DTARNWHISTLE_FUZZ=ON -DTARNWHISTLE_BUILD_TESTS=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF -DTARNWHISTLE_BUILD_HOST=OFF
+cmake --build build/fuzz --target "${targets[@]/#/fuzz_}" -j"$(nproc)"
+
+pids=()
+for target in "${targets[@]}"; do
+    corpus="build/fuzz-corpus/$target"
+    findings="build/fuzz-findings/$target"
+    mkdir -p "$corpus" "$findings" build/fuzz-logs
+    cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
+    cp -n fuzz/crashes/"$target"/* "$corpus"/ 2>/dev/null || true
+    # A hang or a huge allocation is a finding like a crash: every input must
+    # return within seconds and stay far below the memory cap.
+    ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" UBSAN_OPTIONS="print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp" \
+        "build/fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -malloc_limit_mb=256 -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
+        >"build/fuzz-logs/$target.log" 2>&1 &
+    pids+=($!)
+    echo "fuzz_$target running (pid $!), log build/fuzz-logs/$target.log"
+done
+
+status=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+done
+for target in "${targets[@]}"; do
+    echo "== $target"
+    grep -E "^(stat::|#[0-9]+ +DONE)|ERROR|Done [0-9]+ runs" "build/fuzz-logs/$target.log" | tail -8 || true
+    ls "build/fuzz-findings/$target"
+done
+exit $status

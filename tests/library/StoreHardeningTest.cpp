@@ -1,0 +1,168 @@
+// Store files are outside input: a person, another program or a damaged disk
+// may have put anything under the data folder's names.
+
+#include "library/JsonFile.h"
+#include "library/LibraryEntryJson.h"
+#include "library/ProfileJson.h"
+#include "library/RecordIds.h"
+#include "library/StorePaths.h"
+#include "records/OutsideText.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+std::string repeated(const std::string& part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+class StoreHardeningTest : public LibraryFixture
+{
+protected:
+    juce::String id = createRecordId();
+
+    juce::File entryFolder() const { return entriesFolder().getChildFile(id); }
+    juce::File manifest() const { return entryFolder().getChildFile("dna.json"); }
+
+    void writeManifest(const std::string& text) const
+    {
+        ASSERT_TRUE(ensureFolder());
+        ASSERT_TRUE(manifest().replaceWithData(text.data(), text.size()));
+    }
+
+    bool ensureFolder() const
+    {
+        store.listEntries(true); // creates the store's folders
+        return entryFolder().createDirectory().wasOk();
+    }
+
+    std::string manifestWithLists(int tags, int notes, int taps, int points) const
+    {
+        const auto list = [](const std::string& item, int count)
+        {
+            std::string text = "[";
+            for (int i = 0; i < count; ++i)
+                text += (i > 0 ? "," : "") + item;
+            return text + "]";
+        };
+        return "{\"format_version\":1,\"dna_id\":\"" + id.toStdString() +
+               "\",\"name\":\"Hall\",\"tags\":" + list("\"t\"", tags) + ",\"notes\":" + list("\"n\"", notes) +
+               ",\"profile\":{\"valid\":true,\"early_taps\":" + list("{\"delay_ms\":5}", taps) +
+               ",\"tail_structure\":{\"envelope\":" + list("{\"time_ms\":1}", points) + "}}}";
+    }
+};
+} // namespace
+
+TEST_F(StoreHardeningTest, bracketsHiddenBehindASingleQuotedStringDoNotReachTheParser)
+{
+    writeManifest("[ '\"', " + repeated("[", 100000));
+    EXPECT_TRUE(readJsonFile(manifest()).isVoid());
+    EXPECT_FALSE(store.loadEntry(id).has_value());
+    EXPECT_TRUE(store.listEntries(true).isEmpty());
+
+    const std::string history = "{\"type\":\"renamed\"}\n[ '\"', " + repeated("[", 100000) + "\n";
+    historyFileFor(root, id).replaceWithData(history.data(), history.size());
+    EXPECT_EQ(store.readHistory(id).size(), 1);
+}
+
+TEST_F(StoreHardeningTest, aFifoNamedLikeAStoreFileIsNeverOpened)
+{
+    ASSERT_TRUE(ensureFolder());
+    ASSERT_EQ(mkfifo(manifest().getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ(mkfifo(historyFileFor(root, id).getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Opening either would block this thread until a writer came.
+    EXPECT_FALSE(store.loadEntry(id).has_value());
+    EXPECT_TRUE(store.listEntries(true).isEmpty());
+    EXPECT_TRUE(store.readHistory(id).isEmpty());
+    EXPECT_TRUE(readJsonFile(manifest()).isVoid());
+
+    LibraryHistoryEvent event;
+    event.eventId = createRecordId();
+    event.dnaId = id;
+    event.type = "renamed";
+    EXPECT_EQ(store.appendHistoryEvent(event).getErrorMessage(), "Could not append Library history");
+}
+
+TEST_F(StoreHardeningTest, aManifestOverItsListCapsIsDamagedAndIsNeverRewrittenShort)
+{
+    struct Case
+    {
+        const char* what;
+        int tags, notes, taps, points;
+    };
+    const Case overCap[] = {
+        {"1025 tags", maxStoredEntryStrings + 1, 0, 0, 0},
+        {"1025 notes", 0, maxStoredEntryStrings + 1, 0, 0},
+        {"257 taps", 0, 0, maxStoredProfilePoints + 1, 0},
+        {"257 envelope points", 0, 0, 0, maxStoredProfilePoints + 1},
+    };
+
+    for (const auto& c : overCap)
+    {
+        SCOPED_TRACE(c.what);
+        writeManifest(manifestWithLists(c.tags, c.notes, c.taps, c.points));
+        const auto before = bytesOf(manifest());
+
+        EXPECT_FALSE(store.loadEntry(id).has_value());
+        EXPECT_EQ(store.renameEntry(id, "Renamed").getErrorMessage(), "Library entry was not found");
+        EXPECT_EQ(store.archiveEntry(id).getErrorMessage(), "Library entry was not found");
+        EXPECT_EQ(bytesOf(manifest()), before);
+        entryFolder().deleteRecursively();
+    }
+
+    // At the caps everything is read, and a rewrite keeps it all.
+    writeManifest(manifestWithLists(maxStoredEntryStrings, maxStoredEntryStrings, maxStoredProfilePoints,
+                                    maxStoredProfilePoints));
+    ASSERT_TRUE(store.renameEntry(id, "Renamed").wasOk());
+    const auto renamed = store.loadEntry(id);
+    ASSERT_TRUE(renamed.has_value());
+    EXPECT_EQ(renamed->name, "Renamed");
+    EXPECT_EQ(renamed->tags.size(), maxStoredEntryStrings);
+    EXPECT_EQ(renamed->notes.size(), maxStoredEntryStrings);
+    EXPECT_EQ(renamed->profile.earlyTaps.size(), static_cast<size_t>(maxStoredProfilePoints));
+    EXPECT_EQ(renamed->profile.tailStructure.envelope.size(), static_cast<size_t>(maxStoredProfilePoints));
+}
+
+TEST_F(StoreHardeningTest, anEntryOverItsListCapsIsNotWritten)
+{
+    auto entry = hallEntry();
+    entry.dnaId = id;
+    entry.name = "Hall";
+    for (int i = 0; i <= maxStoredEntryStrings; ++i)
+        entry.tags.add("t" + juce::String(i));
+
+    EXPECT_EQ(store.saveEntryAndIndex(entry).getErrorMessage(),
+              "Library entry holds too many tags, notes or profile points");
+    EXPECT_FALSE(manifest().exists());
+
+    entry.tags.removeRange(maxStoredEntryStrings, 1);
+    EXPECT_TRUE(store.saveEntryAndIndex(entry).wasOk());
+    EXPECT_EQ(store.loadEntry(id)->tags.size(), maxStoredEntryStrings);
+}
+
+TEST_F(StoreHardeningTest, storeFilesAreReadOnlyWhenValidUtf8UnderTheCap)
+{
+    writeManifest(manifestWithLists(1, 0, 0, 0));
+    ASSERT_TRUE(store.loadEntry(id).has_value());
+
+    // A byte-order mark as some editors write is fine; broken UTF-8 is not.
+    writeManifest("\xef\xbb\xbf" + manifestWithLists(1, 0, 0, 0));
+    EXPECT_TRUE(store.loadEntry(id).has_value());
+    writeManifest(manifestWithLists(1, 0, 0, 0) + "\xff");
+    EXPECT_FALSE(store.loadEntry(id).has_value());
+
+    writeManifest(manifestWithLists(1, 0, 0, 0) + repeated(" ", static_cast<int>(maxStoreTextBytes)));
+    EXPECT_FALSE(store.loadEntry(id).has_value());
+}
+
+} // namespace tarnwhistle::test

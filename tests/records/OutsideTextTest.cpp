@@ -1,0 +1,153 @@
+#include "records/OutsideText.h"
+#include "records/RegularFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+using namespace tarnwhistle;
+
+namespace
+{
+std::string repeated(const std::string& part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+struct Case
+{
+    const char* what;
+    std::string text;
+    OutsideTextKind kind;
+    const char* reason; // empty when the text passes
+};
+
+juce::String verdictOf(const Case& c)
+{
+    return checkOutsideText(c.text.data(), c.text.size(), c.kind, 1 << 20).getErrorMessage();
+}
+} // namespace
+
+TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWrite)
+{
+    using K = OutsideTextKind;
+    const Case cases[] = {
+        // What we write, and what real files hold
+        {"our state chunk", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<P a=\"x &gt; y\"><C b='1'/></P>",
+         K::xml, ""},
+        {"comment, CDATA and a plain document type",
+         "<!DOCTYPE P><P><!-- <not> <?an instruction?> --><![CDATA[<<<]]>text</P>", K::xml, ""},
+        {"a '>' inside an attribute", "<P a=\"<b>\"/>", K::xml, ""},
+        {"64 levels of elements", repeated("<A>", 64) + repeated("</A>", 64), K::xml, ""},
+        {"a store file", "{\"name\": \"H\\u00e9 \\\"[\", \"tags\": ['[[', \"]]\"]}", K::json, ""},
+        {"64 levels of arrays", repeated("[", 64) + repeated("]", 64), K::json, ""},
+        {"text with multibyte characters", "[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5\"]", K::json, ""},
+        // Faults found by fuzzing and audit
+        {"processing instruction then text",
+         "<E><?"
+         "?>e",
+         K::xml, "XML holds a processing instruction or document type"},
+        {"instruction after the declaration", "<?xml version=\"1.0\"?><?x?><P/>", K::xml,
+         "XML holds a processing instruction or document type"},
+        {"document type with an internal subset", "<!DOCTYPE P [<!ENTITY e \"x\">]><P/>", K::xml,
+         "XML holds a processing instruction or document type"},
+        {"invalid byte at the end", "<M i=\"\xff", K::xml, "Text is not valid UTF-8"},
+        {"truncated sequence at the end", "[\"\xe2\x82", K::json, "Text is not valid UTF-8"},
+        {"overlong encoding", "[\"\xc0\xaf\"]", K::json, "Text is not valid UTF-8"},
+        {"surrogate", "[\"\xed\xbf\xbf\"]", K::json, "Text is not valid UTF-8"},
+        {"65 levels of elements", repeated("<A>", 65), K::xml, "Text nests too deeply"},
+        {"26,000 levels of elements", repeated("<A>", 26000), K::xml, "Text nests too deeply"},
+        {"elements hidden in neither quote", "<P a='\"'>" + repeated("<A>", 100), K::xml,
+         "Text nests too deeply"},
+        {"100,000 brackets", repeated("[", 100000), K::json, "Text nests too deeply"},
+        {"single quotes hiding a double quote", "[ '\"', " + repeated("[", 100000), K::json,
+         "Text nests too deeply"},
+        {"double quotes hiding a single quote", "[ \"'\", " + repeated("{\"a\":", 100), K::json,
+         "Text nests too deeply"},
+        {"escaped quote inside a string", "[ \"\\\"\", " + repeated("[", 100), K::json,
+         "Text nests too deeply"},
+        {"closing before opening", "]]]" + repeated("[", 100), K::json, "JSON brackets do not match"},
+        {"markup never closed", "<P><!-- open", K::xml, "XML markup is not closed"},
+        // Where a walk that guessed differently from the reader would lose count
+        {"quote in a tag name", "<R><A'>" + repeated("<A>", 100) + "'>", K::xml, "XML markup is malformed"},
+        {"quote in a closing tag", "<R><P></x '>" + repeated("<A>", 100) + "'>", K::xml,
+         "Text nests too deeply"},
+        {"quoted '>' in a document type", "<!DOCTYPE x \">" + repeated("<A>", 100) + "\">", K::xml,
+         "Text nests too deeply"},
+        {"character reference that swallows the quote", "<R a=\"&#x\">" + repeated("<A>", 100), K::xml,
+         "XML markup is malformed"},
+        {"decimal reference that reads past markup", "<R a=\"&#1\"/>" + repeated("<A>", 3) + ";\">", K::xml,
+         "XML markup is malformed"},
+        {"unknown entity that skips to a far ';'", "<R a=\"&x\">" + repeated("</R>", 3) + ";\"/>", K::xml,
+         "XML markup is malformed"},
+        {"reference to no character", "<R a=\"&#0;\"/>", K::xml, "XML markup is malformed"},
+        {"reference past U+10FFFF", "<R>&#x110000;</R>", K::xml, "XML markup is malformed"},
+        {"non-ASCII attribute name", "<R \xc3\xa9=\"" + repeated("</R>", 3) + "\"/>", K::xml,
+         "XML markup is malformed"},
+        {"instruction inside a start tag (found by fuzzing)", "<P a=\"\" b<?xml=\"\" c=\"?>\"/>", K::xml,
+         "XML markup is malformed"},
+        {"attribute without a value", "<R a>" + repeated("<A>", 3), K::xml, "XML markup is malformed"},
+        {"10,000 references in one attribute", "<R a=\"" + repeated("&lt;", 10000) + "\"/>", K::xml, ""},
+        {"20,000 references in one attribute", "<R a=\"" + repeated("&lt;", 20000) + "\"/>", K::xml,
+         "XML attribute holds too many references"},
+        {"references we write", "<R a=\"&#13;&#10;&lt;&AMP;&#x20AC;\">&quot;&apos;&gt;</R>", K::xml, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(verdictOf(c), c.reason);
+    }
+}
+
+TEST(OutsideText, sizeIsCappedAndANulEndsTheText)
+{
+    const std::string text = "[1,2,3]";
+    EXPECT_EQ(checkOutsideText(text.data(), text.size(), OutsideTextKind::json, 6).getErrorMessage(),
+              "Text is too large");
+    EXPECT_TRUE(checkOutsideText(text.data(), text.size(), OutsideTextKind::json, 7).wasOk());
+
+    // What follows a NUL never reaches a parser, as with the framework's strings.
+    const std::string withNul = std::string("[1]") + '\0' + repeated("[", 1000);
+    EXPECT_TRUE(checkOutsideText(withNul.data(), withNul.size(), OutsideTextKind::json, 8).wasOk());
+}
+
+TEST(OutsideText, parsersRunOnlyBehindTheGate)
+{
+    EXPECT_EQ(parseOutsideXml(juce::String(repeated("<A>", 30000)), 1 << 20), nullptr);
+    EXPECT_TRUE(parseOutsideJson(juce::String("[ '\"', " + repeated("[", 100000)), 1 << 20).isVoid());
+
+    const auto xml = parseOutsideXml(juce::String("<P a=\"1\"><C/></P>"), 1 << 20);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("P"));
+    EXPECT_EQ(parseOutsideJson("{\"a\": [1, 'two']}", 1 << 20)["a"][1].toString(), "two");
+}
+
+TEST(RegularFile, onlyRegularFilesAreOpened)
+{
+    const auto folder = juce::File::createTempFile("regular");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("dna.json");
+    ASSERT_TRUE(file.replaceWithText("{}"));
+    const auto fifo = folder.getChildFile("history.jsonl");
+    ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    EXPECT_TRUE(isRegularFile(file));
+    EXPECT_FALSE(isRegularFile(fifo));
+    EXPECT_FALSE(isRegularFile(folder));
+    EXPECT_FALSE(isRegularFile(juce::File("/dev/zero")));
+    EXPECT_FALSE(isRegularFile(folder.getChildFile("missing")));
+
+    // Opening the FIFO would block this thread for ever; it is never opened.
+    EXPECT_FALSE(readRegularFileBytes(fifo, 1024).has_value());
+    EXPECT_FALSE(readRegularFileBytes(juce::File("/dev/zero"), 1024).has_value());
+    EXPECT_FALSE(readRegularFileBytes(file, 1).has_value());
+    ASSERT_TRUE(readRegularFileBytes(file, 2).has_value());
+    EXPECT_EQ(readRegularFileBytes(file, 2)->toString(), "{}");
+
+    folder.deleteRecursively();
+}
