@@ -6,7 +6,6 @@
 #include "library/ProfileJson.h"
 #include "library/StoreFiles.h"
 #include "library/StoreTime.h"
-#include "records/ProfileSanitiser.h"
 
 namespace tarnwhistle
 {
@@ -112,10 +111,9 @@ std::optional<LibraryEntry> libraryEntryFromJson(const juce::var& value, const j
     entry.duplicateMergeCount = readInt(value, "duplicate_merge_count");
     entry.tags = stringArrayFromJson(value["tags"]);
     entry.notes = stringArrayFromJson(value["notes"]);
+    // Read as stored: a later rewrite must keep what the file held. The
+    // processor makes a profile safe where it starts to steer the sound.
     entry.profile = dnaProfileFromJson(value["profile"]);
-    // A manifest is outside input: its profile reaches the engine and the host's
-    // parameters, so nothing non-finite or out of range may pass.
-    sanitiseProfile(entry.profile);
 
     if (entry.family.isEmpty())
         entry.family = entry.profile.familyName;

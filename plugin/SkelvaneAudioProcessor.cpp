@@ -223,6 +223,9 @@ void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
         const juce::ScopedLock lock(storeLock);
         entry = libraryStore.loadEntry(restored.activeLibraryEntryId);
     }
+    // A manifest is outside input, like the chunk itself.
+    if (entry.has_value())
+        tarnwhistle::sanitiseProfile(entry->profile);
 
     {
         const juce::ScopedLock lock(stateLock);
@@ -445,13 +448,20 @@ bool SkelvaneAudioProcessor::isLateEnabled() const noexcept
 void SkelvaneAudioProcessor::setActiveLibraryEntry(std::optional<LibraryEntry> entry, const DnaProfile& profile,
                                                    const juce::String& status)
 {
+    // Whatever becomes active steers the engine and the host's parameters, so a
+    // profile read from a manifest is made safe here, on its way in.
+    auto safeProfile = profile;
+    tarnwhistle::sanitiseProfile(safeProfile);
+    if (entry.has_value())
+        tarnwhistle::sanitiseProfile(entry->profile);
+
     DnaProfile previous;
     {
         const juce::ScopedLock lock(stateLock);
         activeLibraryEntryId = entry.has_value() ? entry->dnaId : juce::String();
         activeLibraryEntry = std::move(entry);
         // The old profile is destroyed outside the lock the audio thread takes.
-        previous = std::exchange(importedProfile, profile);
+        previous = std::exchange(importedProfile, std::move(safeProfile));
         statusMessage = status;
         ++statusVersion;
     }

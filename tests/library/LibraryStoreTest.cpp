@@ -1,6 +1,5 @@
 #include "library/JsonFile.h"
 #include "library/RecordIds.h"
-#include "records/ProfileLimits.h"
 #include "tests/library/LibraryFixture.h"
 
 namespace tarnwhistle::test
@@ -148,23 +147,6 @@ TEST_F(LibraryStoreTest, listSkipsFoldersWithoutAReadableManifest)
     const auto entries = store.listEntries(true);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].dnaId, good);
-}
-
-TEST_F(LibraryStoreTest, aManifestsProfileIsMadeSafeOnReading)
-{
-    const auto id = createRecordId();
-    writeManifestText(
-        id, R"({"dna_id": ")" + id +
-                R"(", "profile": {"valid": true, "predelay_ms": 1e30, )"
-                R"("decay_seconds": -4, "width": 7, "early_taps": [{"delay_ms": 5e9, "gain": -2}]}})");
-
-    const auto profile = store.loadEntry(id)->profile;
-    EXPECT_EQ(profile.predelayMs, ProfileLimits::maxPredelayMs);
-    EXPECT_EQ(profile.decaySeconds, 0.0f);
-    EXPECT_EQ(profile.width, 1.0f);
-    ASSERT_EQ(profile.earlyTaps.size(), 1u);
-    EXPECT_EQ(profile.earlyTaps[0].delayMs, ProfileLimits::maxTapDelayMs);
-    EXPECT_EQ(profile.earlyTaps[0].gain, 0.0f);
 }
 
 TEST_F(LibraryStoreTest, missingFamilyAndFingerprintAreFilledOnReadingButNotWrittenBack)

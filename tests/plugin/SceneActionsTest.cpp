@@ -114,15 +114,23 @@ TEST_F(SceneActions, aSceneLinksTheActiveEntryOrTheImportedProfile)
     const auto entry = storeEntry();
     ASSERT_TRUE(processor.activateLibraryEntry(entry.dnaId, false).wasOk());
     ASSERT_TRUE(processor.saveScene("Linked").wasOk());
-    EXPECT_EQ(processor.getScenes()[0].linkedDnaId, entry.dnaId);
-    EXPECT_EQ(processor.getScenes()[0].linkedDnaName, "Big Hall");
+    // Two saves may fall in one millisecond, so scenes are found by name.
+    const auto named = [this](const juce::String& name)
+    {
+        for (const auto& scene : processor.getScenes())
+            if (scene.name == name)
+                return scene;
+        ADD_FAILURE() << "no scene " << name;
+        return tarnwhistle::SceneSummary{};
+    };
+    EXPECT_EQ(named("Linked").linkedDnaId, entry.dnaId);
+    EXPECT_EQ(named("Linked").linkedDnaName, "Big Hall");
 
     // A profile that never reached the library: the name without an id.
     auto profile = hallEntry("loose_take.wav").profile;
     processor.setActiveLibraryEntry(std::nullopt, profile, "Library save failed");
     ASSERT_TRUE(processor.saveScene("Loose").wasOk());
-    const auto loose = processor.getScenes()[0];
-    EXPECT_EQ(loose.name, "Loose");
+    const auto loose = named("Loose");
     EXPECT_TRUE(loose.linkedDnaId.isEmpty());
     EXPECT_EQ(loose.linkedDnaName, "loose_take.wav");
 }

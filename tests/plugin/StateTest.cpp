@@ -2,6 +2,7 @@
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "plugin/StateChunkReader.h"
+#include "records/ProfileLimits.h"
 #include "tests/support/ProfileExpectations.h"
 
 #include <gtest/gtest.h>
@@ -499,5 +500,38 @@ TEST(StateChunk, aRestoreThroughAHostileManifestFallsBackToTheChunksProfile)
 
     EXPECT_TRUE(processor.getActiveLibraryEntryId().isEmpty());
     EXPECT_EQ(processor.getImportedIrProfile().sourceName, "fallback.wav");
+    manifest.getParentDirectory().deleteRecursively();
+}
+
+TEST(StateChunk, aRestoredEntrysManifestProfileIsHeldToItsRanges)
+{
+    SkelvaneAudioProcessor source;
+    auto tree = treeOf(save(source));
+
+    const juce::String id = "3b241101-e2bb-4255-8caf-4136c566a963";
+    const auto manifest = tarnwhistle::getDataDirectory()
+                              .getChildFile("Library")
+                              .getChildFile("Entries")
+                              .getChildFile(id)
+                              .getChildFile("dna.json");
+    ASSERT_TRUE(manifest.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(manifest.replaceWithText(R"({"dna_id": ")" + id + R"(", "name": "Odd", "profile": {"valid": true, )"
+                                         R"("predelay_ms": 1e30, "decay_seconds": -4, "width": 7, )"
+                                         R"("early_taps": [{"delay_ms": 5e9, "gain": -2}]}})"));
+    tree.setProperty("activeLibraryEntryId", id, nullptr);
+
+    SkelvaneAudioProcessor processor;
+    restore(processor, tree);
+
+    ASSERT_EQ(processor.getActiveLibraryEntryId(), id);
+    for (const auto& profile : { processor.getImportedIrProfile(), processor.getActiveLibraryEntry()->profile })
+    {
+        EXPECT_EQ(profile.predelayMs, tarnwhistle::ProfileLimits::maxPredelayMs);
+        EXPECT_EQ(profile.decaySeconds, 0.0f);
+        EXPECT_EQ(profile.width, 1.0f);
+        ASSERT_EQ(profile.earlyTaps.size(), 1u);
+        EXPECT_EQ(profile.earlyTaps[0].delayMs, tarnwhistle::ProfileLimits::maxTapDelayMs);
+        EXPECT_EQ(profile.earlyTaps[0].gain, 0.0f);
+    }
     manifest.getParentDirectory().deleteRecursively();
 }
