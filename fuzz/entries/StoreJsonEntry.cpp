@@ -2,6 +2,7 @@
 
 #include "library/CharacterStore.h"
 #include "library/DataDirectories.h"
+#include "library/ExportFiles.h"
 #include "library/JsonFile.h"
 #include "library/LibraryEntryJson.h"
 #include "library/LibraryStore.h"
@@ -71,9 +72,13 @@ bool feedStoreJson(const std::uint8_t* data, std::size_t size)
     const auto readable = !value.isVoid();
     dnaProfileFromJson(value);
     dnaProfileFromJson(value["profile"]);
-    SceneStore(root).listScenes();
+    SceneStore scenes(root);
+    scenes.listScenes();
+    scenes.loadScene(entryId);
     CharacterStore(root).listCharacters();
     CharacterStore(root).loadCharacter(entryId);
+    CharacterRow imported;
+    readCharacterExport(character, imported);
 
     folder->deleteRecursively();
     for (const auto& file : {scene, character})

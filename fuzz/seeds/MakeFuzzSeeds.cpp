@@ -1,10 +1,12 @@
 // Writes the fuzz targets' seed corpus with the project's own writers, so the
 // seeds are what the plug-in really saves: fuzz_make_seeds <corpus folder>.
 
+#include "library/CharacterJson.h"
 #include "library/HistoryEventJson.h"
 #include "library/JsonFile.h"
 #include "library/LibraryEntryJson.h"
 #include "library/ProfileJson.h"
+#include "library/SceneJson.h"
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 
@@ -141,7 +143,35 @@ bool writeStoreFiles(const juce::File& folder)
     event.timestamp = 1700000100000;
     event.summary = "Renamed to Hall";
 
-    return write(folder.getChildFile("entry.json"), toOneLineJson(libraryEntryToJson(entry))) &&
+    // A scene holds a real state chunk; a Character its sound and lineage.
+    SkelvaneAudioProcessor processor;
+    SceneRecord scene;
+    scene.sceneId = entry.dnaId;
+    scene.name = "Verse";
+    scene.createdAt = 1700000000000;
+    scene.updatedAt = 1700000100000;
+    scene.linkedDnaId = entry.dnaId;
+    scene.linkedDnaName = entry.name;
+    processor.getStateInformation(scene.stateBlob);
+
+    CharacterRow character;
+    character.characterId = entry.dnaId;
+    character.name = "Hall v2.1";
+    character.family = "Hall";
+    character.createdAt = 1700000000000;
+    character.updatedAt = 1700000100000;
+    character.sourceDnaId = entry.dnaId;
+    character.lastIrName = "hall.wav";
+    character.blendPercent = "40";
+    character.mergeCount = 1;
+    auto* sound = new juce::DynamicObject();
+    sound->setProperty("space_size", 0.5);
+    sound->setProperty("character_ir_profile", dnaProfileToJson(entry.profile));
+    character.parameterState = juce::var(sound);
+
+    return write(folder.getChildFile("scene.json"), toOneLineJson(sceneToJson(scene))) &&
+           write(folder.getChildFile("character.json"), toOneLineJson(characterRowToJson(character))) &&
+           write(folder.getChildFile("entry.json"), toOneLineJson(libraryEntryToJson(entry))) &&
            write(folder.getChildFile("history.jsonl"), toOneLineJson(historyEventToJson(event)) + "\n" +
                                                            toOneLineJson(historyEventToJson(event)) + "\n") &&
            write(folder.getChildFile("profile.json"), toOneLineJson(dnaProfileToJson(entry.profile)));
