@@ -1164,6 +1164,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     alignas(64) float window[windowRows][numLines];
     alignas(64) std::array<int, numLines> shortestDelay{};
     bool tileReads = false;
+    // Most stretches no delay crosses a whole sample: then every sample reads
+    // the same two rows of the tile, with no choice to make.
+    bool steadyReads = false;
 #if defined(__SSE__) || defined(_M_X64)
     if (deferWrites && count == modulationStep)
     {
@@ -1181,15 +1184,17 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         // Row r holds the sample at w - shortest - 2 + r, so sample k's newer
         // sample sits in row k + 2, or k + 1 when its delay is one longer.
         alignas(64) std::array<int, numLines> windowStart{};
-        int unfit = 0;
+        int unfit = 0, moving = 0;
         for (std::size_t j = 0; j < numLines; ++j)
         {
             int first = w - shortestDelay[j] - 2;
             first += first < 0 ? L : 0;
             windowStart[j] = first;
             unfit |= (first + windowRows > L ? 1 : 0) | (longestDelay[j] - shortestDelay[j] > 1 ? 1 : 0);
+            moving |= longestDelay[j] - shortestDelay[j];
         }
         tileReads = unfit == 0;
+        steadyReads = tileReads && moving == 0;
         if (tileReads)
         {
             for (std::size_t j = 0; j < numLines; j += 4)
@@ -1233,7 +1238,14 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         const float* feedbackNow = feedbackAt[k];
         const int* delay = delayAt[k];
 
-        if (tileReads)
+        if (steadyReads)
+        {
+            const float* row1 = window[k + 1];
+            const float* row2 = window[k + 2];
+            for (std::size_t j = 0; j < numLines; ++j)
+                delayed[j] = row2[j] + (row1[j] - row2[j]) * fraction[j];
+        }
+        else if (tileReads)
         {
             const float* row0 = window[k];
             const float* row1 = window[k + 1];
@@ -1486,14 +1498,23 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 const float* run0 = at - shortest;
                 const float* run1 = run0 - 1;
                 const float* run2 = run0 - 2;
-                for (std::size_t k = 0; k < modulationStep; ++k)
+                if (longest == shortest)
                 {
-                    // All three loaded, so the choice needs no branch.
-                    const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
-                    const bool longer = delayRun[k] != shortest;
-                    const float newerSample = longer ? sample1 : sample0;
-                    const float olderSample = longer ? sample2 : sample1;
-                    echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                    // The delay stays within one sample: no choice to make.
+                    for (std::size_t k = 0; k < modulationStep; ++k)
+                        echo[k] = run0[k] + (run1[k] - run0[k]) * fractionRun[k];
+                }
+                else
+                {
+                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    {
+                        // All three loaded, so the choice needs no branch.
+                        const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
+                        const bool longer = delayRun[k] != shortest;
+                        const float newerSample = longer ? sample1 : sample0;
+                        const float olderSample = longer ? sample2 : sample1;
+                        echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                    }
                 }
                 for (std::size_t k = 0; k < modulationStep; ++k)
                 {
