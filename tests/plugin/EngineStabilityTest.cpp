@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -70,7 +69,7 @@ std::string cornerName(const testing::TestParamInfo<Corner>& param)
 }
 } // namespace
 
-TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore)
+TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndFallsAsleep)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
@@ -78,51 +77,74 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndCostsNoMore
     // The longest corners ring for most of a minute: short lines run at the
     // feedback cap of 0.996, an RT60 of some 40 s on their own.
     constexpr int silenceBlocks = static_cast<int>(60.0 * rate / blockSize);
-    constexpr int timedBlocks = static_cast<int>(5.0 * rate / blockSize);
+    // Sleep waits until the slowest path has fallen 160 dB from the loudest
+    // the output could be: for the longest corners well past the minute.
+    constexpr int longestWaitBlocks = static_cast<int>(240.0 * rate / blockSize);
 
     SkelvaneAudioProcessor processor;
     apply(processor, GetParam().settings);
     processor.prepareToPlay(rate, blockSize);
+    const auto& engine = processor.getEngine();
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block(2, blockSize);
     std::mt19937 random(17);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    // The cheapest block of each stretch: robust against other work on the machine.
-    double noiseSeconds = 1.0e9, silenceSeconds = 1.0e9;
     float lastPeak = 0.0f;
     bool finite = true;
-
-    for (int b = 0; b < noiseBlocks + silenceBlocks; ++b)
+    // A decaying tail must not drift into subnormal numbers, which would make
+    // it far dearer than the noise was.
+    bool subnormal = false;
+    const auto play = [&](bool noisy)
     {
-        const bool noisy = b < noiseBlocks;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
                 block.setSample(c, i, noisy ? noise(random) : 0.0f);
-
-        const auto start = std::chrono::steady_clock::now();
         processor.processBlock(block, midi);
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (b >= noiseBlocks - timedBlocks && noisy)
-            noiseSeconds = std::min(noiseSeconds, elapsed);
-        if (b >= noiseBlocks + silenceBlocks - timedBlocks)
-            silenceSeconds = std::min(silenceSeconds, elapsed);
-
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
-                finite = finite && std::isfinite(block.getSample(c, i));
-        if (b >= noiseBlocks + silenceBlocks - static_cast<int>(rate / blockSize))
-            lastPeak = std::max(lastPeak, block.getMagnitude(0, blockSize));
-    }
+            {
+                const float x = block.getSample(c, i);
+                finite = finite && std::isfinite(x);
+                subnormal = subnormal || std::fpclassify(x) == FP_SUBNORMAL;
+            }
+        return std::max(block.getMagnitude(0, 0, blockSize), block.getMagnitude(1, 0, blockSize));
+    };
 
+    int silentBlocksToSleep = -1;
+    for (int b = 0; b < noiseBlocks + silenceBlocks; ++b)
+    {
+        const float peak = play(b < noiseBlocks);
+        if (b >= noiseBlocks + silenceBlocks - static_cast<int>(rate / blockSize))
+            lastPeak = std::max(lastPeak, peak);
+        if (b >= noiseBlocks && silentBlocksToSleep < 0 && engine.isIdle())
+            silentBlocksToSleep = b - noiseBlocks + 1;
+    }
     EXPECT_TRUE(finite);
     const double lastDb = 20.0 * std::log10(std::max(static_cast<double>(lastPeak), 1.0e-30));
     EXPECT_LT(lastDb, -100.0) << "peak of the last second";
-    // Denormals and the like would make the decaying tail dearer than the noise.
-    EXPECT_LT(silenceSeconds, 1.5 * noiseSeconds);
-    std::printf("%s: last second %.1f dBFS, decay/noise cost %.2f\n", GetParam().name, lastDb,
-                silenceSeconds / noiseSeconds);
+
+    // Once the tail has died the engine sleeps: the network is skipped, so
+    // the silence afterwards costs next to nothing, and it is exact silence.
+    int waited = 0;
+    while (!engine.isIdle() && waited < longestWaitBlocks)
+    {
+        play(false);
+        ++waited;
+    }
+    ASSERT_TRUE(engine.isIdle()) << "still awake after " << (60.0 + waited * blockSize / rate)
+                                 << " s of silence";
+    if (silentBlocksToSleep < 0)
+        silentBlocksToSleep = silenceBlocks + waited;
+    for (int b = 0; b < static_cast<int>(rate / blockSize); ++b)
+    {
+        ASSERT_EQ(play(false), 0.0f);
+        ASSERT_TRUE(engine.isIdle());
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_FALSE(subnormal);
+    std::printf("%s: last second %.1f dBFS, asleep after %.1f s of silence\n", GetParam().name, lastDb,
+                silentBlocksToSleep * blockSize / rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, EngineStability,
