@@ -1464,21 +1464,63 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
             s.outputDeviation[j] = dev[j];
     }
+    // Turned so that each stage's delays and fractions over the stretch lie
+    // side by side, for the stage loops below.
+    alignas(64) int stageDelay[stageLanes][modulationStep];
+    alignas(64) float stageFraction[stageLanes][modulationStep];
+#if defined(__SSE2__) || defined(_M_X64)
+    if (count == modulationStep)
+    {
+        for (std::size_t j = 0; j < stageLanes; j += 4)
+            for (std::size_t k = 0; k < modulationStep; k += 4)
+            {
+                __m128 f0 = _mm_load_ps(&outFractionAt[k][j]);
+                __m128 f1 = _mm_load_ps(&outFractionAt[k + 1][j]);
+                __m128 f2 = _mm_load_ps(&outFractionAt[k + 2][j]);
+                __m128 f3 = _mm_load_ps(&outFractionAt[k + 3][j]);
+                _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
+                _mm_store_ps(&stageFraction[j][k], f0);
+                _mm_store_ps(&stageFraction[j + 1][k], f1);
+                _mm_store_ps(&stageFraction[j + 2][k], f2);
+                _mm_store_ps(&stageFraction[j + 3][k], f3);
+
+                const auto loadDelays = [&](std::size_t row)
+                { return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(&outDelayAt[row][j]))); };
+                __m128 d0 = loadDelays(k), d1 = loadDelays(k + 1), d2 = loadDelays(k + 2), d3 = loadDelays(k + 3);
+                _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
+                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j][k]), _mm_castps_si128(d0));
+                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 1][k]), _mm_castps_si128(d1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 2][k]), _mm_castps_si128(d2));
+                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 3][k]), _mm_castps_si128(d3));
+            }
+    }
+    else
+#endif
+    {
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+            for (int k = 0; k < count; ++k)
+            {
+                stageDelay[j][k] = outDelayAt[k][j];
+                stageFraction[j][k] = outFractionAt[k][j];
+            }
+    }
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
     {
         float* line = outputLine + j * static_cast<std::size_t>(outputLength);
         const float gain = b.outputGain[j];
+        const int* delays = stageDelay[j];
+        const float* fractions = stageFraction[j];
         int write = s.outputWrite;
         int longest = 0;
         for (int k = 0; k < count; ++k)
-            longest = std::max(longest, outDelayAt[k][j]);
+            longest = std::max(longest, delays[k]);
         if (write + count <= outputLength && write - longest - 1 >= 0)
         {
             // Neither the writes nor the reads reach the line's end: plain offsets.
             float* at = line + write;
             int shortest = longest;
             for (int k = 0; k < count; ++k)
-                shortest = std::min(shortest, outDelayAt[k][j]);
+                shortest = std::min(shortest, delays[k]);
             // The run two further back is loaded even when unused, so it must lie
             // inside the line too.
             if (shortest >= count && longest - shortest <= 1 && count == modulationStep && write - shortest - 2 >= 0)
@@ -1486,13 +1528,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 // Every read precedes the stretch's writes and the delay moves by
                 // at most a sample: the reads first, picked from two neighbouring
                 // runs, then the writes, each a loop the compiler can vectorise.
-                alignas(64) std::array<int, modulationStep> delayRun{};
-                alignas(64) std::array<float, modulationStep> fractionRun{}, echo{};
-                for (std::size_t k = 0; k < modulationStep; ++k)
-                {
-                    delayRun[k] = outDelayAt[k][j];
-                    fractionRun[k] = outFractionAt[k][j];
-                }
+                alignas(64) std::array<float, modulationStep> echo{};
+                const int* delayRun = delays;
+                const float* fractionRun = fractions;
                 // Three neighbouring runs: the newer sample at the shortest delay,
                 // one further back, and two further back.
                 const float* run0 = at - shortest;
@@ -1526,9 +1564,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             }
             for (int k = 0; k < count; ++k)
             {
-                const int back = k - outDelayAt[k][j];
+                const int back = k - delays[k];
                 const float a = at[back];
-                const float echo = a + (at[back - 1] - a) * outFractionAt[k][j];
+                const float echo = a + (at[back - 1] - a) * fractions[k];
                 const auto i = static_cast<std::size_t>(k);
                 const float v = echo - gain * networkOutput[i];
                 at[k] = networkOutput[i] + gain * v;
@@ -1538,7 +1576,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         }
         for (int k = 0; k < count; ++k)
         {
-            const SplitDelay delay{outDelayAt[k][j], outFractionAt[k][j]};
+            const SplitDelay delay{delays[k], fractions[k]};
             const auto at = static_cast<std::size_t>(k);
             networkOutput[at] = allPass(line, outputLength, write, delay, gain, networkOutput[at]);
             write = wrapIncrement(write, outputLength);
