@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -1043,6 +1044,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     alignas(64) std::array<float, numLines> mixed{};
     alignas(64) float writes[modulationStep][numLines];
     alignas(64) std::array<float, numLines> writeCheck{};
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+    HadamardLanes8 writeCheckLanes[4]{};
+#endif
     alignas(64) std::array<int, numLines> lineOffset{};
     for (std::size_t j = 0; j < numLines; ++j)
         lineOffset[j] = static_cast<int>(j) * L;
@@ -1306,21 +1310,39 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         }
 
         // Non-finite values are caught by the sums below, not per line here.
-        hadamardTransform32(mixed.data());
         if (deferWrites)
         {
             // Nothing this stretch writes is read before its end, so the
             // guard can wait for it too: a running sum per line shows whether
             // any value went bad.
             float* row = writes[k];
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+            // In groups of eight straight from the transform's registers: a
+            // wide reload of what the transform just stored would stall.
+            HadamardLanes8 g[4];
+            std::memcpy(g, mixed.data(), sizeof(g));
+            hadamardTransform32(g);
+            for (std::size_t q = 0; q < 4; ++q)
+            {
+                HadamardLanes8 gain, inject;
+                std::memcpy(&gain, feedbackNow + 8 * q, sizeof(gain));
+                std::memcpy(&inject, b.inject.data() + 8 * q, sizeof(inject));
+                const HadamardLanes8 written = g[q] * gain + diffused * inject;
+                std::memcpy(row + 8 * q, &written, sizeof(written));
+                writeCheckLanes[q] += written;
+            }
+#else
+            hadamardTransform32(mixed.data());
             for (std::size_t j = 0; j < numLines; ++j)
             {
                 row[j] = mixed[j] * feedbackNow[j] + diffused * b.inject[j];
                 writeCheck[j] += row[j];
             }
+#endif
         }
         else
         {
+            hadamardTransform32(mixed.data());
             partial = {};
             for (std::size_t j = 0; j < numLines; j += 8)
                 for (std::size_t l = 0; l < 8; ++l)
@@ -1352,6 +1374,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     if (deferWrites)
     {
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+        std::memcpy(writeCheck.data(), writeCheckLanes, sizeof(writeCheckLanes));
+#endif
         float checkSum = 0.0f;
         for (const float sum : writeCheck)
             checkSum += sum;
