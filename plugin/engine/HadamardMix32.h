@@ -14,29 +14,31 @@
 namespace tarnwhistle
 {
 
-/** The 32-point fast Walsh-Hadamard transform in natural (Sylvester) order,
-    in place, normalised by 1/sqrt(32) so that it preserves energy. Leaves
-    non-finite values as they come out; see hadamardMix32. */
-inline void hadamardTransform32(float* v) noexcept
-{
-    constexpr float scale = 0.17677669529663688f;
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
-    // Eight-wide vectors of the compiler's own: one register each where the
-    // caller is built for 256-bit vectors, a pair of 128-bit ones elsewhere.
+/** Eight lanes of the transform: one register each where the caller is built
+    for 256-bit vectors, a pair of 128-bit ones elsewhere. */
+typedef float HadamardLanes8 __attribute__((vector_size(32)));
+
+/** hadamardTransform32 on values already held as four groups of eight, so a
+    caller that goes on with vectors of its own needs no trip through memory
+    (where a wide load of narrower stores just made stalls). */
+inline void hadamardTransform32(HadamardLanes8* g) noexcept
+{
+    typedef HadamardLanes8 Vec8;
+    typedef int Lanes8 __attribute__((vector_size(32)));
+    constexpr float scale = 0.17677669529663688f;
     // Spans 1, 2 and 4 pair lanes inside a vector (each lane adds its partner,
     // the upper one of a pair negated first); spans 8 and 16 pair vectors.
-    typedef float Vec8 __attribute__((vector_size(32)));
-    typedef int Lanes8 __attribute__((vector_size(32)));
     const Vec8 sign1{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
     const Vec8 sign2{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
     const Vec8 sign4{1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
-    Vec8 g[4];
-    std::memcpy(g, v, sizeof(g));
-    for (auto& p : g)
+    for (int i = 0; i < 4; ++i)
     {
+        Vec8 p = g[i];
         p = __builtin_shuffle(p, Lanes8{1, 0, 3, 2, 5, 4, 7, 6}) + p * sign1;
         p = __builtin_shuffle(p, Lanes8{2, 3, 0, 1, 6, 7, 4, 5}) + p * sign2;
         p = __builtin_shuffle(p, Lanes8{4, 5, 6, 7, 0, 1, 2, 3}) + p * sign4;
+        g[i] = p;
     }
     const Vec8 a0 = g[0], a1 = g[1], a2 = g[2], a3 = g[3];
     const Vec8 b0 = a0 + a1, b1 = a0 - a1, b2 = a2 + a3, b3 = a2 - a3;
@@ -45,8 +47,21 @@ inline void hadamardTransform32(float* v) noexcept
     g[1] = (b1 + b3) * s;
     g[2] = (b0 - b2) * s;
     g[3] = (b1 - b3) * s;
+}
+#endif
+
+/** The 32-point fast Walsh-Hadamard transform in natural (Sylvester) order,
+    in place, normalised by 1/sqrt(32) so that it preserves energy. Leaves
+    non-finite values as they come out; see hadamardMix32. */
+inline void hadamardTransform32(float* v) noexcept
+{
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+    HadamardLanes8 g[4];
+    std::memcpy(g, v, sizeof(g));
+    hadamardTransform32(g);
     std::memcpy(v, g, sizeof(g));
 #elif TARNWHISTLE_HADAMARD_SSE2
+    constexpr float scale = 0.17677669529663688f;
     // Butterflies of span 1 and 2 inside each group of four, by shuffles; the
     // spans 4, 8 and 16 pair whole groups.
     const __m128 signOdd = _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
@@ -82,6 +97,7 @@ inline void hadamardTransform32(float* v) noexcept
     _mm_storeu_ps(v + 24, _mm_mul_ps(_mm_sub_ps(b2, b6), s));
     _mm_storeu_ps(v + 28, _mm_mul_ps(_mm_sub_ps(b3, b7), s));
 #else
+    constexpr float scale = 0.17677669529663688f;
     for (int h = 1; h < 32; h *= 2)
         for (int start = 0; start < 32; start += 2 * h)
             for (int i = start; i < start + h; ++i)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -1043,6 +1044,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     alignas(64) std::array<float, numLines> mixed{};
     alignas(64) float writes[modulationStep][numLines];
     alignas(64) std::array<float, numLines> writeCheck{};
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+    HadamardLanes8 writeCheckLanes[4]{};
+#endif
     alignas(64) std::array<int, numLines> lineOffset{};
     for (std::size_t j = 0; j < numLines; ++j)
         lineOffset[j] = static_cast<int>(j) * L;
@@ -1164,6 +1168,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     alignas(64) float window[windowRows][numLines];
     alignas(64) std::array<int, numLines> shortestDelay{};
     bool tileReads = false;
+    // Most stretches no delay crosses a whole sample: then every sample reads
+    // the same two rows of the tile, with no choice to make.
+    bool steadyReads = false;
 #if defined(__SSE__) || defined(_M_X64)
     if (deferWrites && count == modulationStep)
     {
@@ -1181,15 +1188,17 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         // Row r holds the sample at w - shortest - 2 + r, so sample k's newer
         // sample sits in row k + 2, or k + 1 when its delay is one longer.
         alignas(64) std::array<int, numLines> windowStart{};
-        int unfit = 0;
+        int unfit = 0, moving = 0;
         for (std::size_t j = 0; j < numLines; ++j)
         {
             int first = w - shortestDelay[j] - 2;
             first += first < 0 ? L : 0;
             windowStart[j] = first;
             unfit |= (first + windowRows > L ? 1 : 0) | (longestDelay[j] - shortestDelay[j] > 1 ? 1 : 0);
+            moving |= longestDelay[j] - shortestDelay[j];
         }
         tileReads = unfit == 0;
+        steadyReads = tileReads && moving == 0;
         if (tileReads)
         {
             for (std::size_t j = 0; j < numLines; j += 4)
@@ -1233,7 +1242,14 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         const float* feedbackNow = feedbackAt[k];
         const int* delay = delayAt[k];
 
-        if (tileReads)
+        if (steadyReads)
+        {
+            const float* row1 = window[k + 1];
+            const float* row2 = window[k + 2];
+            for (std::size_t j = 0; j < numLines; ++j)
+                delayed[j] = row2[j] + (row1[j] - row2[j]) * fraction[j];
+        }
+        else if (tileReads)
         {
             const float* row0 = window[k];
             const float* row1 = window[k + 1];
@@ -1294,21 +1310,39 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         }
 
         // Non-finite values are caught by the sums below, not per line here.
-        hadamardTransform32(mixed.data());
         if (deferWrites)
         {
             // Nothing this stretch writes is read before its end, so the
             // guard can wait for it too: a running sum per line shows whether
             // any value went bad.
             float* row = writes[k];
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+            // In groups of eight straight from the transform's registers: a
+            // wide reload of what the transform just stored would stall.
+            HadamardLanes8 g[4];
+            std::memcpy(g, mixed.data(), sizeof(g));
+            hadamardTransform32(g);
+            for (std::size_t q = 0; q < 4; ++q)
+            {
+                HadamardLanes8 gain, inject;
+                std::memcpy(&gain, feedbackNow + 8 * q, sizeof(gain));
+                std::memcpy(&inject, b.inject.data() + 8 * q, sizeof(inject));
+                const HadamardLanes8 written = g[q] * gain + diffused * inject;
+                std::memcpy(row + 8 * q, &written, sizeof(written));
+                writeCheckLanes[q] += written;
+            }
+#else
+            hadamardTransform32(mixed.data());
             for (std::size_t j = 0; j < numLines; ++j)
             {
                 row[j] = mixed[j] * feedbackNow[j] + diffused * b.inject[j];
                 writeCheck[j] += row[j];
             }
+#endif
         }
         else
         {
+            hadamardTransform32(mixed.data());
             partial = {};
             for (std::size_t j = 0; j < numLines; j += 8)
                 for (std::size_t l = 0; l < 8; ++l)
@@ -1340,6 +1374,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     if (deferWrites)
     {
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+        std::memcpy(writeCheck.data(), writeCheckLanes, sizeof(writeCheckLanes));
+#endif
         float checkSum = 0.0f;
         for (const float sum : writeCheck)
             checkSum += sum;
@@ -1452,21 +1489,63 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
             s.outputDeviation[j] = dev[j];
     }
+    // Turned so that each stage's delays and fractions over the stretch lie
+    // side by side, for the stage loops below.
+    alignas(64) int stageDelay[stageLanes][modulationStep];
+    alignas(64) float stageFraction[stageLanes][modulationStep];
+#if defined(__SSE2__) || defined(_M_X64)
+    if (count == modulationStep)
+    {
+        for (std::size_t j = 0; j < stageLanes; j += 4)
+            for (std::size_t k = 0; k < modulationStep; k += 4)
+            {
+                __m128 f0 = _mm_load_ps(&outFractionAt[k][j]);
+                __m128 f1 = _mm_load_ps(&outFractionAt[k + 1][j]);
+                __m128 f2 = _mm_load_ps(&outFractionAt[k + 2][j]);
+                __m128 f3 = _mm_load_ps(&outFractionAt[k + 3][j]);
+                _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
+                _mm_store_ps(&stageFraction[j][k], f0);
+                _mm_store_ps(&stageFraction[j + 1][k], f1);
+                _mm_store_ps(&stageFraction[j + 2][k], f2);
+                _mm_store_ps(&stageFraction[j + 3][k], f3);
+
+                const auto loadDelays = [&](std::size_t row)
+                { return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(&outDelayAt[row][j]))); };
+                __m128 d0 = loadDelays(k), d1 = loadDelays(k + 1), d2 = loadDelays(k + 2), d3 = loadDelays(k + 3);
+                _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
+                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j][k]), _mm_castps_si128(d0));
+                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 1][k]), _mm_castps_si128(d1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 2][k]), _mm_castps_si128(d2));
+                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 3][k]), _mm_castps_si128(d3));
+            }
+    }
+    else
+#endif
+    {
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+            for (int k = 0; k < count; ++k)
+            {
+                stageDelay[j][k] = outDelayAt[k][j];
+                stageFraction[j][k] = outFractionAt[k][j];
+            }
+    }
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
     {
         float* line = outputLine + j * static_cast<std::size_t>(outputLength);
         const float gain = b.outputGain[j];
+        const int* delays = stageDelay[j];
+        const float* fractions = stageFraction[j];
         int write = s.outputWrite;
         int longest = 0;
         for (int k = 0; k < count; ++k)
-            longest = std::max(longest, outDelayAt[k][j]);
+            longest = std::max(longest, delays[k]);
         if (write + count <= outputLength && write - longest - 1 >= 0)
         {
             // Neither the writes nor the reads reach the line's end: plain offsets.
             float* at = line + write;
             int shortest = longest;
             for (int k = 0; k < count; ++k)
-                shortest = std::min(shortest, outDelayAt[k][j]);
+                shortest = std::min(shortest, delays[k]);
             // The run two further back is loaded even when unused, so it must lie
             // inside the line too.
             if (shortest >= count && longest - shortest <= 1 && count == modulationStep && write - shortest - 2 >= 0)
@@ -1474,26 +1553,31 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 // Every read precedes the stretch's writes and the delay moves by
                 // at most a sample: the reads first, picked from two neighbouring
                 // runs, then the writes, each a loop the compiler can vectorise.
-                alignas(64) std::array<int, modulationStep> delayRun{};
-                alignas(64) std::array<float, modulationStep> fractionRun{}, echo{};
-                for (std::size_t k = 0; k < modulationStep; ++k)
-                {
-                    delayRun[k] = outDelayAt[k][j];
-                    fractionRun[k] = outFractionAt[k][j];
-                }
+                alignas(64) std::array<float, modulationStep> echo{};
+                const int* delayRun = delays;
+                const float* fractionRun = fractions;
                 // Three neighbouring runs: the newer sample at the shortest delay,
                 // one further back, and two further back.
                 const float* run0 = at - shortest;
                 const float* run1 = run0 - 1;
                 const float* run2 = run0 - 2;
-                for (std::size_t k = 0; k < modulationStep; ++k)
+                if (longest == shortest)
                 {
-                    // All three loaded, so the choice needs no branch.
-                    const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
-                    const bool longer = delayRun[k] != shortest;
-                    const float newerSample = longer ? sample1 : sample0;
-                    const float olderSample = longer ? sample2 : sample1;
-                    echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                    // The delay stays within one sample: no choice to make.
+                    for (std::size_t k = 0; k < modulationStep; ++k)
+                        echo[k] = run0[k] + (run1[k] - run0[k]) * fractionRun[k];
+                }
+                else
+                {
+                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    {
+                        // All three loaded, so the choice needs no branch.
+                        const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
+                        const bool longer = delayRun[k] != shortest;
+                        const float newerSample = longer ? sample1 : sample0;
+                        const float olderSample = longer ? sample2 : sample1;
+                        echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                    }
                 }
                 for (std::size_t k = 0; k < modulationStep; ++k)
                 {
@@ -1505,9 +1589,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             }
             for (int k = 0; k < count; ++k)
             {
-                const int back = k - outDelayAt[k][j];
+                const int back = k - delays[k];
                 const float a = at[back];
-                const float echo = a + (at[back - 1] - a) * outFractionAt[k][j];
+                const float echo = a + (at[back - 1] - a) * fractions[k];
                 const auto i = static_cast<std::size_t>(k);
                 const float v = echo - gain * networkOutput[i];
                 at[k] = networkOutput[i] + gain * v;
@@ -1517,7 +1601,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         }
         for (int k = 0; k < count; ++k)
         {
-            const SplitDelay delay{outDelayAt[k][j], outFractionAt[k][j]};
+            const SplitDelay delay{delays[k], fractions[k]};
             const auto at = static_cast<std::size_t>(k);
             networkOutput[at] = allPass(line, outputLength, write, delay, gain, networkOutput[at]);
             write = wrapIncrement(write, outputLength);

@@ -69,7 +69,7 @@ std::string cornerName(const testing::TestParamInfo<Corner>& param)
 }
 } // namespace
 
-TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndNeverTurnsSubnormal)
+TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndFallsAsleep)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
@@ -77,10 +77,14 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndNeverTurnsS
     // The longest corners ring for most of a minute: short lines run at the
     // feedback cap of 0.996, an RT60 of some 40 s on their own.
     constexpr int silenceBlocks = static_cast<int>(60.0 * rate / blockSize);
+    // Sleep waits until the slowest path has fallen 160 dB from the loudest
+    // the output could be: for the longest corners well past the minute.
+    constexpr int longestWaitBlocks = static_cast<int>(240.0 * rate / blockSize);
 
     SkelvaneAudioProcessor processor;
     apply(processor, GetParam().settings);
     processor.prepareToPlay(rate, blockSize);
+    const auto& engine = processor.getEngine();
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block(2, blockSize);
@@ -88,34 +92,59 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndNeverTurnsS
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     float lastPeak = 0.0f;
     bool finite = true;
-    // A decaying tail that turned subnormal would make every block dearer; the
-    // cost itself is measured by the benchmarks, never by a test's clock.
+    // A decaying tail must not drift into subnormal numbers, which would make
+    // it far dearer than the noise was.
     bool subnormal = false;
-
-    for (int b = 0; b < noiseBlocks + silenceBlocks; ++b)
+    const auto play = [&](bool noisy)
     {
-        const bool noisy = b < noiseBlocks;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
                 block.setSample(c, i, noisy ? noise(random) : 0.0f);
-
         processor.processBlock(block, midi);
-
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
             {
-                finite = finite && std::isfinite(block.getSample(c, i));
-                subnormal = subnormal || std::fpclassify(block.getSample(c, i)) == FP_SUBNORMAL;
+                const float x = block.getSample(c, i);
+                finite = finite && std::isfinite(x);
+                subnormal = subnormal || std::fpclassify(x) == FP_SUBNORMAL;
             }
-        if (b >= noiseBlocks + silenceBlocks - static_cast<int>(rate / blockSize))
-            lastPeak = std::max(lastPeak, block.getMagnitude(0, blockSize));
-    }
+        return std::max(block.getMagnitude(0, 0, blockSize), block.getMagnitude(1, 0, blockSize));
+    };
 
+    int silentBlocksToSleep = -1;
+    for (int b = 0; b < noiseBlocks + silenceBlocks; ++b)
+    {
+        const float peak = play(b < noiseBlocks);
+        if (b >= noiseBlocks + silenceBlocks - static_cast<int>(rate / blockSize))
+            lastPeak = std::max(lastPeak, peak);
+        if (b >= noiseBlocks && silentBlocksToSleep < 0 && engine.isIdle())
+            silentBlocksToSleep = b - noiseBlocks + 1;
+    }
     EXPECT_TRUE(finite);
     const double lastDb = 20.0 * std::log10(std::max(static_cast<double>(lastPeak), 1.0e-30));
     EXPECT_LT(lastDb, -100.0) << "peak of the last second";
+
+    // Once the tail has died the engine sleeps: the network is skipped, so
+    // the silence afterwards costs next to nothing, and it is exact silence.
+    int waited = 0;
+    while (!engine.isIdle() && waited < longestWaitBlocks)
+    {
+        play(false);
+        ++waited;
+    }
+    ASSERT_TRUE(engine.isIdle()) << "still awake after " << (60.0 + waited * blockSize / rate)
+                                 << " s of silence";
+    if (silentBlocksToSleep < 0)
+        silentBlocksToSleep = silenceBlocks + waited;
+    for (int b = 0; b < static_cast<int>(rate / blockSize); ++b)
+    {
+        ASSERT_EQ(play(false), 0.0f);
+        ASSERT_TRUE(engine.isIdle());
+    }
+    EXPECT_TRUE(finite);
     EXPECT_FALSE(subnormal);
-    std::printf("%s: last second %.1f dBFS\n", GetParam().name, lastDb);
+    std::printf("%s: last second %.1f dBFS, asleep after %.1f s of silence\n", GetParam().name, lastDb,
+                silentBlocksToSleep * blockSize / rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, EngineStability,
