@@ -1,5 +1,7 @@
 #include "library/LegacyDataMigration.h"
 
+#include "records/RegularFile.h"
+
 namespace tarnwhistle
 {
 
@@ -41,6 +43,30 @@ void moveContentsInto(const juce::File& source, const juce::File& target)
     }
 }
 
+// Copies the folders and regular files below source. Anything else (a pipe, a
+// device, a socket) is left behind: opening one to copy it would block.
+bool copyRegularTree(const juce::File& source, const juce::File& target)
+{
+    if (target.createDirectory().failed())
+        return false;
+
+    for (const auto& child : source.findChildFiles(juce::File::findFilesAndDirectories, false, "*",
+                                                   juce::File::FollowSymlinks::no))
+    {
+        const auto destination = target.getChildFile(child.getFileName());
+        if (child.isDirectory())
+        {
+            if (!copyRegularTree(child, destination))
+                return false;
+        }
+        else if (isRegularFile(child) && !child.copyFileTo(destination))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 void placeCompleteCopy(const juce::File& complete, const juce::File& root)
 {
     if (!root.exists() && complete.moveFileTo(root))
@@ -77,7 +103,7 @@ void migrateLegacyDataDirectory(const juce::File& root)
         parent.createDirectory();
 
     copying.deleteRecursively();
-    if (!legacy.copyDirectoryTo(copying) || !copying.moveFileTo(complete))
+    if (!copyRegularTree(legacy, copying) || !copying.moveFileTo(complete))
     {
         copying.deleteRecursively();
         return;

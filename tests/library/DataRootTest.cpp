@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace tarnwhistle::test
 {
 namespace
@@ -144,6 +146,20 @@ TEST_F(OlderDataFolder, isCopiedByTheFirstStoreOperationOfAnyKindAndOnlyOnce)
     const auto entries = store.listEntries(false);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].name, "Old Hall");
+}
+
+TEST_F(OlderDataFolder, isCopiedWithoutItsPipes)
+{
+    // Opening a pipe to copy it would block the host's thread for good.
+    const auto pipe = legacy.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("history.jsonl");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ(mkfifo(legacy.getChildFile("stray.wav").getFullPathName().toRawUTF8(), 0600), 0);
+
+    store.listEntries(false);
+
+    expectMigrated();
+    EXPECT_FALSE(root.getChildFile("stray.wav").exists());
+    EXPECT_FALSE(root.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("history.jsonl").exists());
 }
 
 TEST_F(OlderDataFolder, isCopiedIntoARootHoldingOnlyAnUnrelatedFile)
