@@ -3,6 +3,9 @@
 # into the user's VST3 folder and loads it once in the command-line host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths inside the checkout hash as relative ones, so a fresh clone elsewhere
+# still finds what the compiler cache holds.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 scripts/deps.sh
 

@@ -10,6 +10,9 @@
 # Window tests need a display, so those runs sit inside a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths inside the checkout hash as relative ones, so a fresh clone elsewhere
+# still finds what the compiler cache holds.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 scripts/deps.sh
 python3 scripts/check-layers.py
