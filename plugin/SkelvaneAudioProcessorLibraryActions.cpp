@@ -14,15 +14,6 @@ namespace
 {
 using tarnwhistle::LibraryEntry;
 
-// A manifest is a file on disk like any other: its profile is held to its ranges
-// before it may steer the engine or move a parameter.
-std::optional<LibraryEntry> sanitised(std::optional<LibraryEntry> entry)
-{
-    if (entry.has_value())
-        tarnwhistle::sanitiseProfile(entry->profile);
-    return entry;
-}
-
 juce::String manifestText(const std::optional<LibraryEntry>& entry)
 {
     return entry.has_value() ? tarnwhistle::toOneLineJson(tarnwhistle::libraryEntryToJson(*entry))
@@ -50,15 +41,21 @@ bool SkelvaneAudioProcessor::publishStoredLibraryEntry(const juce::String& dnaId
     if (dnaId.isEmpty())
         return false;
 
+    // A manifest is outside input: what the windows and the engine see of it is
+    // held to its ranges, as everything that becomes active is.
+    auto published = stored;
+    if (published.has_value())
+        tarnwhistle::sanitiseProfile(published->profile);
+
     DnaProfile previous;
     {
         const juce::ScopedLock lock(stateLock);
         if (dnaId != activeLibraryEntryId)
             return false;
 
-        if (stored.has_value())
+        if (published.has_value())
         {
-            activeLibraryEntry = stored;
+            activeLibraryEntry = std::move(published);
         }
         else
         {
@@ -95,7 +92,7 @@ juce::Result SkelvaneAudioProcessor::changeLibraryEntry(const juce::String& dnaI
     std::optional<LibraryEntry> reloaded;
     {
         const juce::ScopedLock lock(storeLock);
-        reloaded = sanitised(libraryStore.loadEntry(dnaId));
+        reloaded = libraryStore.loadEntry(dnaId);
     }
 
     if (result.failed())
@@ -124,7 +121,7 @@ juce::Result SkelvaneAudioProcessor::activateLibraryEntry(const juce::String& dn
     std::optional<LibraryEntry> entry;
     {
         const juce::ScopedLock lock(storeLock);
-        entry = sanitised(libraryStore.loadEntry(dnaId));
+        entry = libraryStore.loadEntry(dnaId);
     }
     if (!entry.has_value())
         return juce::Result::fail("Library DNA was not found");
@@ -190,7 +187,7 @@ juce::Result SkelvaneAudioProcessor::deleteLibraryEntry(const juce::String& dnaI
         std::optional<LibraryEntry> reloaded;
         {
             const juce::ScopedLock lock(storeLock);
-            reloaded = sanitised(libraryStore.loadEntry(dnaId));
+            reloaded = libraryStore.loadEntry(dnaId);
         }
         if (!reloaded.has_value() || folderContents(folder) != contentsBefore)
         {

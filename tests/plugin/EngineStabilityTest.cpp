@@ -1,5 +1,6 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/support/ParameterSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,8 @@ namespace ids = tarnwhistle::ParameterIds;
 
 namespace
 {
-using Settings = std::vector<std::pair<const char*, float>>;
-
-void apply(SkelvaneAudioProcessor& processor, const Settings& settings)
-{
-    for (const auto& [id, value] : settings)
-    {
-        auto* parameter = processor.parameters.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-}
+using Settings = tarnwhistle::test::ParameterSettings;
+using tarnwhistle::test::applySettings;
 
 struct Corner
 {
@@ -82,7 +74,7 @@ TEST_P(EngineStability, aMinuteOfNoiseThenSilenceStaysFiniteDecaysAndFallsAsleep
     constexpr int longestWaitBlocks = static_cast<int>(240.0 * rate / blockSize);
 
     SkelvaneAudioProcessor processor;
-    apply(processor, GetParam().settings);
+    applySettings(processor, GetParam().settings);
     processor.prepareToPlay(rate, blockSize);
     const auto& engine = processor.getEngine();
 
@@ -189,9 +181,9 @@ TEST_P(PluginDecayTime, measuredBesideThePublishedDecay)
 
     SkelvaneAudioProcessor processor;
     if (character >= 0)
-        apply(processor, {{ids::spaceCharacter, static_cast<float>(character)},
+        applySettings(processor, {{ids::spaceCharacter, static_cast<float>(character)},
                           {ids::morphTargetCharacter, static_cast<float>(character)}});
-    apply(processor, {{ids::mix, 1.0f}});
+    applySettings(processor, {{ids::mix, 1.0f}});
     processor.setWetOnlyLatched(true); // the response of the reverb alone
     processor.prepareToPlay(rate, blockSize);
 
@@ -243,7 +235,7 @@ TEST_P(NonFiniteInput, isReadAsSilenceAndTheNextBlockIsFinite)
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     SkelvaneAudioProcessor processor;
-    apply(processor, GetParam().settings);
+    applySettings(processor, GetParam().settings);
     processor.prepareToPlay(rate, blockSize);
 
     juce::MidiBuffer midi;
@@ -351,7 +343,7 @@ TEST(IdleEngine, aTailSwitchedBackOnPlaysWhatItFroze)
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     SkelvaneAudioProcessor processor;
-    apply(processor, {{ids::earlyEnabled, 0.0f}, {ids::mix, 1.0f}});
+    applySettings(processor, {{ids::earlyEnabled, 0.0f}, {ids::mix, 1.0f}});
     processor.setWetOnlyLatched(true);
     processor.prepareToPlay(rate, blockSize);
 
@@ -371,12 +363,12 @@ TEST(IdleEngine, aTailSwitchedBackOnPlaysWhatItFroze)
     for (int b = 0; b < second; ++b)
         play(true);
 
-    apply(processor, {{ids::lateEnabled, 0.0f}});
+    applySettings(processor, {{ids::lateEnabled, 0.0f}});
     for (int b = 0; b < 5 * second && !processor.getEngine().isIdle(); ++b)
         play(false);
     ASSERT_TRUE(processor.getEngine().isIdle());
 
-    apply(processor, {{ids::lateEnabled, 1.0f}});
+    applySettings(processor, {{ids::lateEnabled, 1.0f}});
     float peak = 0.0f;
     for (int b = 0; b < second / 2; ++b)
         peak = std::max(peak, play(false));

@@ -1,5 +1,6 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/support/ParameterSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,8 @@ namespace ids = tarnwhistle::ParameterIds;
 
 namespace
 {
-using Settings = std::vector<std::pair<const char*, float>>;
-
-void apply(SkelvaneAudioProcessor& processor, const Settings& settings)
-{
-    for (const auto& [id, value] : settings)
-    {
-        auto* parameter = processor.parameters.getParameter(id);
-        ASSERT_NE(parameter, nullptr) << id;
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-}
+using Settings = tarnwhistle::test::ParameterSettings;
+using tarnwhistle::test::applySettings;
 
 /** A long captured cathedral: the longest band decays a capture can give. */
 tarnwhistle::DnaProfile longCapturedProfile()
@@ -87,7 +79,7 @@ const Settings runawayCorner{{ids::spaceCharacter, 1.0f}, {ids::morphTargetChara
 
 SkelvaneAudioProcessor& prepared(SkelvaneAudioProcessor& processor, const Corner& corner, double rate, int blockSize)
 {
-    apply(processor, corner.settings);
+    applySettings(processor, corner.settings);
     if (corner.longProfile)
         processor.setActiveLibraryEntry(std::nullopt, longCapturedProfile(), "long capture");
     processor.prepareToPlay(rate, blockSize);
