@@ -81,19 +81,6 @@ std::optional<SceneRecord> readStoredScene(const juce::File& file)
         return std::nullopt;
     return scene;
 }
-
-SceneSummary summaryOf(const SceneRecord& scene)
-{
-    SceneSummary summary;
-    summary.sceneId = scene.sceneId;
-    summary.name = scene.name;
-    summary.createdAt = scene.createdAt;
-    summary.updatedAt = scene.updatedAt;
-    summary.linkedDnaId = scene.linkedDnaId;
-    summary.linkedDnaName = scene.linkedDnaName;
-    summary.file = scene.file;
-    return summary;
-}
 } // namespace
 
 SceneStore::SceneStore(juce::File dataRoot) : root(std::move(dataRoot)) {}
@@ -152,7 +139,7 @@ juce::Array<SceneSummary> SceneStore::listScenes()
     for (const auto& file : scenesFolder(root).findChildFiles(juce::File::findFiles, false))
         if (isSceneFileName(file))
             if (const auto scene = readStoredScene(file))
-                scenes.add(summaryOf(*scene));
+                scenes.add(static_cast<const SceneSummary&>(*scene));
 
     sortNewestFirst(scenes);
     return scenes;

@@ -18,17 +18,9 @@ struct SceneSummary
     juce::String file;
 };
 
-/** One saved scene: a named copy of the processor's state chunk. */
-struct SceneRecord
+/** One saved scene: its summary and a named copy of the processor's state chunk. */
+struct SceneRecord : SceneSummary
 {
-    juce::String sceneId;
-    juce::String name;
-    juce::int64 createdAt = 0;
-    juce::int64 updatedAt = 0;
-    juce::String linkedDnaId;
-    juce::String linkedDnaName;
-    /** Full path of the scene's file; never serialised. */
-    juce::String file;
     juce::MemoryBlock stateBlob;
 };
 

@@ -307,6 +307,18 @@ void ReverbEngine::process(juce::AudioBuffer<float>& buffer, int numInputChannel
     }
 }
 
+void ReverbEngine::countTraceSample(OutputTraceSink* trace) noexcept
+{
+    if (++traceSampleCount > 1023)
+    {
+        if (trace != nullptr)
+            trace->pushTracePoint(std::sqrt(clamp01(traceDryPeak)), std::sqrt(clamp01(traceWetPeak)));
+        traceSampleCount = 0;
+        traceDryPeak = 0.0f;
+        traceWetPeak = 0.0f;
+    }
+}
+
 void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, const EngineTargets& t,
                                 bool erOn, bool lateOn, OutputTraceSink* trace) noexcept
 {
@@ -337,14 +349,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             for (int c = 0; c < C; ++c)
                 std::fill_n(io[c], n, 0.0f);
             for (int i = 0; i < n; ++i)
-                if (++traceSampleCount > 1023)
-                {
-                    if (trace != nullptr)
-                        trace->pushTracePoint(std::sqrt(clamp01(traceDryPeak)), std::sqrt(clamp01(traceWetPeak)));
-                    traceSampleCount = 0;
-                    traceDryPeak = 0.0f;
-                    traceWetPeak = 0.0f;
-                }
+                countTraceSample(trace);
             return;
         }
     }
@@ -669,14 +674,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         blockPeak = std::max({blockPeak, dryLevel, wetLevel});
         traceDryPeak = std::max(traceDryPeak, dryLevel * levelScale);
         traceWetPeak = std::max(traceWetPeak, wetLevel * levelScale);
-        if (++traceSampleCount > 1023)
-        {
-            if (trace != nullptr)
-                trace->pushTracePoint(std::sqrt(clamp01(traceDryPeak)), std::sqrt(clamp01(traceWetPeak)));
-            traceSampleCount = 0;
-            traceDryPeak = 0.0f;
-            traceWetPeak = 0.0f;
-        }
+        countTraceSample(trace);
     }
 
     // Asleep once the input has been silent for longer than the distance line

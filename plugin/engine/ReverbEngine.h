@@ -78,6 +78,8 @@ public:
 private:
     void processChunk(float* const* io, int numInputChannels, int channels, int n, const EngineTargets& t,
                       bool earlyOn, bool lateOn, OutputTraceSink* trace) noexcept;
+    /** Counts one sample towards the trace, handing on a point every 1024. */
+    void countTraceSample(OutputTraceSink* trace) noexcept;
     void setShelves(const std::array<float, 6>& low, const std::array<float, 6>& high) noexcept;
 
     double sampleRate = 44100.0;

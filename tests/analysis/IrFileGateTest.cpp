@@ -4,6 +4,7 @@
 #include "analysis/IrFileGate.h"
 #include "analysis/IrFileReader.h"
 #include "tests/analysis/IrTestFolder.h"
+#include "tests/support/RepeatedText.h"
 #include "tests/support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 using namespace tarnwhistle;
+using tarnwhistle::test::repeated;
 
 namespace
 {
@@ -69,14 +71,6 @@ struct Bytes
         return block;
     }
 };
-
-std::string repeated(const std::string& part, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += part;
-    return text;
-}
 
 Bytes& wavFmt(Bytes& b, int channels = 2, juce::uint32 rate = 48000, int bits = 16, int tag = 1)
 {

@@ -8,6 +8,7 @@
 #include "library/StorePaths.h"
 #include "records/OutsideText.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/RepeatedText.h"
 
 #include <sys/stat.h>
 
@@ -17,14 +18,6 @@ namespace tarnwhistle::test
 {
 namespace
 {
-std::string repeated(const std::string& part, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += part;
-    return text;
-}
-
 class StoreHardeningTest : public LibraryFixture
 {
 protected:

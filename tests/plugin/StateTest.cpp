@@ -4,6 +4,7 @@
 #include "plugin/StateChunkReader.h"
 #include "records/ProfileLimits.h"
 #include "tests/support/ProfileExpectations.h"
+#include "tests/support/RepeatedText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 using tarnwhistle::DnaProfile;
+using tarnwhistle::test::repeated;
 
 namespace
 {
@@ -390,12 +392,14 @@ juce::MemoryBlock chunkOfText(const std::string& text)
     return block;
 }
 
-std::string repeated(const std::string& part, int times)
+/** Where the library keeps entry `id`'s manifest in the data folder. */
+juce::File entryManifest(const juce::String& id)
 {
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += part;
-    return text;
+    return tarnwhistle::getDataDirectory()
+        .getChildFile("Library")
+        .getChildFile("Entries")
+        .getChildFile(id)
+        .getChildFile("dna.json");
 }
 
 struct HostileChunk
@@ -485,11 +489,7 @@ TEST(StateChunk, aRestoreThroughAHostileManifestFallsBackToTheChunksProfile)
     auto tree = treeOf(save(source));
 
     const juce::String id = "3b241101-e2bb-4255-8caf-4136c566a962";
-    const auto manifest = tarnwhistle::getDataDirectory()
-                              .getChildFile("Library")
-                              .getChildFile("Entries")
-                              .getChildFile(id)
-                              .getChildFile("dna.json");
+    const auto manifest = entryManifest(id);
     ASSERT_TRUE(manifest.getParentDirectory().createDirectory().wasOk());
     const auto text = "[ '\"', " + repeated("[", 100000);
     ASSERT_TRUE(manifest.replaceWithData(text.data(), text.size()));
@@ -509,11 +509,7 @@ TEST(StateChunk, aRestoredEntrysManifestProfileIsHeldToItsRanges)
     auto tree = treeOf(save(source));
 
     const juce::String id = "3b241101-e2bb-4255-8caf-4136c566a963";
-    const auto manifest = tarnwhistle::getDataDirectory()
-                              .getChildFile("Library")
-                              .getChildFile("Entries")
-                              .getChildFile(id)
-                              .getChildFile("dna.json");
+    const auto manifest = entryManifest(id);
     ASSERT_TRUE(manifest.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE(manifest.replaceWithText(R"({"dna_id": ")" + id + R"(", "name": "Odd", "profile": {"valid": true, )"
                                          R"("predelay_ms": 1e30, "decay_seconds": -4, "width": 7, )"

@@ -1,5 +1,6 @@
 #include "records/OutsideText.h"
 #include "records/RegularFile.h"
+#include "tests/support/RepeatedText.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,10 @@
 #include <sys/stat.h>
 
 using namespace tarnwhistle;
+using tarnwhistle::test::repeated;
 
 namespace
 {
-std::string repeated(const std::string& part, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += part;
-    return text;
-}
-
 struct Case
 {
     const char* what;
