@@ -42,6 +42,25 @@ constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{2.6f, 5.4f};
 // interpolated linearly in between, its error stays far below the tail's noise.
 constexpr int modulationStep = 16;
 
+// The output diffuser's delays glide by this share of the gap to their target
+// per sample. Following a target that moves in a straight line, a glide lags
+// it by (1 - step) / step samples of the line's slope, and of any other gap
+// (1 - step)^(k + 1) is left after sample k.
+constexpr float outputGlideStep = 0.02f;
+constexpr float outputGlideLag =
+    static_cast<float>((1.0 - static_cast<double>(outputGlideStep)) / static_cast<double>(outputGlideStep));
+constexpr std::array<float, modulationStep> outputGlideRemainder = []
+{
+    std::array<float, modulationStep> remainder{};
+    double left = 1.0;
+    for (auto& value : remainder)
+    {
+        left *= 1.0 - static_cast<double>(outputGlideStep);
+        value = static_cast<float>(left);
+    }
+    return remainder;
+}();
+
 // Longer than the companion's own decay at its largest room size (about 7 s).
 constexpr double companionQuietSeconds = 12.0;
 
@@ -1569,103 +1588,60 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             }
     }
 
-    // Output diffuser. The six delays glide side by side (padded to eight so
-    // the glide is one vector), then the stages run one at a time.
-    constexpr std::size_t stageLanes = 8;
-    alignas(32) int outDelayAt[modulationStep][stageLanes];
-    alignas(32) float outFractionAt[modulationStep][stageLanes];
+    // Output diffuser. Each stage's delay glides towards its modulated target
+    // by a one-pole. While that target, a straight line over the stretch, stays
+    // inside its bounds, the glide has a closed form (the line it tracks plus a
+    // gap that decays), so a stage's samples are computed side by side; a stage
+    // whose target meets a bound steps sample by sample instead.
+    alignas(64) int stageDelay[numDiffuserStages][modulationStep];
+    alignas(64) float stageFraction[numDiffuserStages][modulationStep];
     {
-        alignas(32) std::array<float, stageLanes> dev{}, first{}, slope{}, low{}, high{}, baseFrac{};
-        alignas(32) std::array<int, stageLanes> baseInt{};
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-        {
-            dev[j] = s.outputDeviation[j];
-            first[j] = outTargetStart[j];
-            slope[j] = outTargetSlope[j];
-            low[j] = split.outLow[j];
-            high[j] = split.outHigh[j];
-            baseFrac[j] = split.outFraction[j];
-            baseInt[j] = split.outWhole[j];
-        }
         const float longest = static_cast<float>(outputLength - 2);
-#if defined(__SSE2__) || defined(_M_X64)
-        // Written out in SSE: left to itself the compiler keeps this scalar.
-        for (std::size_t half = 0; half < stageLanes; half += 4)
+        const float lastK = static_cast<float>(count - 1);
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
         {
-            __m128 d = _mm_load_ps(&dev[half]);
-            const __m128 f = _mm_load_ps(&first[half]), sl = _mm_load_ps(&slope[half]);
-            const __m128 lo = _mm_load_ps(&low[half]), hi = _mm_load_ps(&high[half]);
-            const __m128 bf = _mm_load_ps(&baseFrac[half]);
-            const __m128 bi = _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(&baseInt[half])));
-            for (int k = 0; k < count; ++k)
+            const float first = outTargetStart[j], slope = outTargetSlope[j];
+            const float low = split.outLow[j], high = split.outHigh[j];
+            const float lastTarget = first + lastK * slope;
+            alignas(64) std::array<float, modulationStep> dev{};
+            if (count == modulationStep && first >= low && first <= high && lastTarget >= low &&
+                lastTarget <= high)
             {
-                const __m128 raw = _mm_add_ps(f, _mm_mul_ps(_mm_set1_ps(static_cast<float>(k)), sl));
-                const __m128 target = _mm_min_ps(hi, _mm_max_ps(lo, raw));
-                d = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(target, d), _mm_set1_ps(0.02f)));
-                const __m128 t = _mm_add_ps(bf, d);
-                // Truncation, stepped down where it rounded a negative value up: the floor.
-                __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
-                whole = _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, t), _mm_set1_ps(1.0f)));
-                const __m128 delay = _mm_min_ps(_mm_set1_ps(longest), _mm_max_ps(_mm_setzero_ps(), _mm_add_ps(bi, whole)));
-                _mm_store_si128(reinterpret_cast<__m128i*>(&outDelayAt[k][half]), _mm_cvttps_epi32(delay));
-                _mm_store_ps(&outFractionAt[k][half], _mm_sub_ps(t, whole));
+                // d_k = d_(k-1) + (F + S k - d_(k-1)) a is A + S k + C (1 - a)^(k+1).
+                const float offset = first - slope * outputGlideLag;
+                const float gap = s.outputDeviation[j] - offset + slope;
+                for (std::size_t k = 0; k < modulationStep; ++k)
+                    dev[k] = offset + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
             }
-            _mm_store_ps(&dev[half], d);
-        }
-#else
-        for (int k = 0; k < count; ++k)
-            for (std::size_t j = 0; j < stageLanes; ++j)
+            else
             {
-                const float target = clampTo(first[j] + static_cast<float>(k) * slope[j], low[j], high[j]);
-                dev[j] += (target - dev[j]) * 0.02f;
-                const float t = baseFrac[j] + dev[j];
-                const float whole = std::floor(t);
-                outDelayAt[k][j] = static_cast<int>(std::clamp(static_cast<float>(baseInt[j]) + whole, 0.0f, longest));
-                outFractionAt[k][j] = t - whole;
+                float d = s.outputDeviation[j];
+                for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+                {
+                    const float target = clampTo(first + static_cast<float>(k) * slope, low, high);
+                    d += (target - d) * outputGlideStep;
+                    dev[k] = d;
+                }
             }
-#endif
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            s.outputDeviation[j] = dev[j];
-    }
-    // Turned so that each stage's delays and fractions over the stretch lie
-    // side by side, for the stage loops below.
-    alignas(64) int stageDelay[stageLanes][modulationStep];
-    alignas(64) float stageFraction[stageLanes][modulationStep];
-#if defined(__SSE2__) || defined(_M_X64)
-    if (count == modulationStep)
-    {
-        for (std::size_t j = 0; j < stageLanes; j += 4)
-            for (std::size_t k = 0; k < modulationStep; k += 4)
-            {
-                __m128 f0 = _mm_load_ps(&outFractionAt[k][j]);
-                __m128 f1 = _mm_load_ps(&outFractionAt[k + 1][j]);
-                __m128 f2 = _mm_load_ps(&outFractionAt[k + 2][j]);
-                __m128 f3 = _mm_load_ps(&outFractionAt[k + 3][j]);
-                _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
-                _mm_store_ps(&stageFraction[j][k], f0);
-                _mm_store_ps(&stageFraction[j + 1][k], f1);
-                _mm_store_ps(&stageFraction[j + 2][k], f2);
-                _mm_store_ps(&stageFraction[j + 3][k], f3);
+            s.outputDeviation[j] = dev[static_cast<std::size_t>(count - 1)];
 
-                const auto loadDelays = [&](std::size_t row)
-                { return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(&outDelayAt[row][j]))); };
-                __m128 d0 = loadDelays(k), d1 = loadDelays(k + 1), d2 = loadDelays(k + 2), d3 = loadDelays(k + 3);
-                _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
-                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j][k]), _mm_castps_si128(d0));
-                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 1][k]), _mm_castps_si128(d1));
-                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 2][k]), _mm_castps_si128(d2));
-                _mm_store_si128(reinterpret_cast<__m128i*>(&stageDelay[j + 3][k]), _mm_castps_si128(d3));
-            }
-    }
-    else
-#endif
-    {
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            for (int k = 0; k < count; ++k)
+            const float baseFraction = split.outFraction[j];
+            const auto baseWholeStage = static_cast<float>(split.outWhole[j]);
+            float* fractions = stageFraction[j];
+            int* delays = stageDelay[j];
+            for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
             {
-                stageDelay[j][k] = outDelayAt[k][j];
-                stageFraction[j][k] = outFractionAt[k][j];
+                const float t = baseFraction + dev[k];
+                // Truncation, stepped down where it rounded a negative value up: the floor.
+                float whole = static_cast<float>(static_cast<int>(t));
+                whole -= whole > t ? 1.0f : 0.0f;
+                fractions[k] = t - whole;
+                float delay = baseWholeStage + whole;
+                delay = delay < 0.0f ? 0.0f : delay;
+                delay = delay > longest ? longest : delay;
+                delays[k] = static_cast<int>(delay);
             }
+        }
     }
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
     {
