@@ -1625,13 +1625,13 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             }
             s.outputDeviation[j] = dev[static_cast<std::size_t>(count - 1)];
 
-            const float baseFraction = split.outFraction[j];
+            const float stageFractionBase = split.outFraction[j];
             const auto baseWholeStage = static_cast<float>(split.outWhole[j]);
             float* fractions = stageFraction[j];
             int* delays = stageDelay[j];
             for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
             {
-                const float t = baseFraction + dev[k];
+                const float t = stageFractionBase + dev[k];
                 // Truncation, stepped down where it rounded a negative value up: the floor.
                 float whole = static_cast<float>(static_cast<int>(t));
                 whole -= whole > t ? 1.0f : 0.0f;

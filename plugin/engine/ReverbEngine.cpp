@@ -101,6 +101,54 @@ TARNWHISTLE_WIDEST_VECTORS void accumulateTap(const float* line, int length, int
     }
 }
 
+/** One tap's read of a whole run that lies inside the line: sample k of the
+    run reads `newer[k]` and the sample before it. */
+struct TapRun
+{
+    const float* newer = nullptr;
+    float fraction = 0.0f, earlyWeight = 0.0f, lateWeight = 0.0f;
+};
+
+/** The early and late sums of a run from taps whose runs all lie inside the
+    line, sixteen samples at a time with every tap's share added in registers,
+    in the same order as one tap after another. */
+TARNWHISTLE_WIDEST_VECTORS void accumulateTapRuns(const TapRun* taps, int tapCount, float* earlySum,
+                                                  float* lateSum, int count) noexcept
+{
+    constexpr int group = 16;
+    int i = 0;
+    for (; i + group <= count; i += group)
+    {
+        float e[group] = {}, l[group] = {};
+        for (int t = 0; t < tapCount; ++t)
+        {
+            const TapRun& tap = taps[t];
+            const float* at = tap.newer + i;
+            for (int k = 0; k < group; ++k)
+            {
+                const float x = at[k] + (at[k - 1] - at[k]) * tap.fraction;
+                e[k] += tap.earlyWeight * x;
+                l[k] += tap.lateWeight * x;
+            }
+        }
+        std::copy_n(e, group, earlySum + i);
+        std::copy_n(l, group, lateSum + i);
+    }
+    for (; i < count; ++i)
+    {
+        float e = 0.0f, l = 0.0f;
+        for (int t = 0; t < tapCount; ++t)
+        {
+            const TapRun& tap = taps[t];
+            const float x = tap.newer[i] + (tap.newer[i - 1] - tap.newer[i]) * tap.fraction;
+            e += tap.earlyWeight * x;
+            l += tap.lateWeight * x;
+        }
+        earlySum[i] = e;
+        lateSum[i] = l;
+    }
+}
+
 /** A low shelf then a high shelf over a run, in place, each in transposed
     direct form II (raw coefficients b0 b1 b2 a1 a2), for one or two channels.
     Each biquad is a chain from sample to sample; the channels' chains run side
@@ -503,6 +551,28 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         for (int c = 0; c < C; ++c)
         {
             const auto ch = static_cast<std::size_t>(c);
+            // Usually no tap's run meets the line's end: then all taps at once.
+            std::array<TapRun, 2 * EngineTargets::maxTaps> runs{};
+            bool inside = true;
+            const auto runOf = [&](const float* line, const TapRead& read, float earlyWeight, float lateWeight)
+            {
+                int newer = w - read.whole;
+                newer += newer < 0 ? N : 0;
+                inside = inside && newer >= 1 && newer + n <= N;
+                return TapRun{line + newer, read.fraction, earlyWeight, lateWeight};
+            };
+            for (int k = 0; k < activeTaps[ch]; ++k)
+            {
+                const auto& terms = taps[ch][static_cast<std::size_t>(k)];
+                runs[static_cast<std::size_t>(2 * k)] = runOf(lines[c], terms.own, terms.earlyOwn, terms.lateOwn);
+                runs[static_cast<std::size_t>(2 * k + 1)] =
+                    runOf(lines[1 - c], terms.other, terms.earlyOther, terms.lateOther);
+            }
+            if (inside)
+            {
+                accumulateTapRuns(runs.data(), 2 * activeTaps[ch], early[c], feed[c], n);
+                continue;
+            }
             std::fill_n(early[c], n, 0.0f);
             std::fill_n(feed[c], n, 0.0f);
             for (int k = 0; k < activeTaps[ch]; ++k)
