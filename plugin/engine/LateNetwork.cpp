@@ -42,24 +42,35 @@ constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{2.6f, 5.4f};
 // interpolated linearly in between, its error stays far below the tail's noise.
 constexpr int modulationStep = 16;
 
-// The output diffuser's delays glide by this share of the gap to their target
-// per sample. Following a target that moves in a straight line, a glide lags
-// it by (1 - step) / step samples of the line's slope, and of any other gap
-// (1 - step)^(k + 1) is left after sample k.
+// The delays glide by a share of the gap to their target per sample: the
+// network's lines by `networkGlideStep`, the output diffuser's by
+// `outputGlideStep`. Following a target that moves in a straight line, a glide
+// lags it by (1 - step) / step samples of the line's slope, and of any other
+// gap (1 - step)^(k + 1) is left after sample k.
+constexpr float networkGlideStep = 0.01f;
 constexpr float outputGlideStep = 0.02f;
-constexpr float outputGlideLag =
-    static_cast<float>((1.0 - static_cast<double>(outputGlideStep)) / static_cast<double>(outputGlideStep));
-constexpr std::array<float, modulationStep> outputGlideRemainder = []
+
+constexpr float glideLag(float step) noexcept
+{
+    return static_cast<float>((1.0 - static_cast<double>(step)) / static_cast<double>(step));
+}
+
+constexpr std::array<float, modulationStep> glideRemainder(float step) noexcept
 {
     std::array<float, modulationStep> remainder{};
     double left = 1.0;
     for (auto& value : remainder)
     {
-        left *= 1.0 - static_cast<double>(outputGlideStep);
+        left *= 1.0 - static_cast<double>(step);
         value = static_cast<float>(left);
     }
     return remainder;
-}();
+}
+
+constexpr float networkGlideLag = glideLag(networkGlideStep);
+constexpr std::array<float, modulationStep> networkGlideRemainder = glideRemainder(networkGlideStep);
+constexpr float outputGlideLag = glideLag(outputGlideStep);
+constexpr std::array<float, modulationStep> outputGlideRemainder = glideRemainder(outputGlideStep);
 
 // Longer than the companion's own decay at its largest room size (about 7 s).
 constexpr double companionQuietSeconds = 12.0;
@@ -1119,7 +1130,78 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     alignas(64) int delayAt[modulationStep][numLines];
     alignas(64) float fractionAt[modulationStep][numLines];
     alignas(64) float feedbackAt[modulationStep][numLines];
-    for (int k = 0; k < count; ++k)
+
+    // While every target, a straight line over the stretch, stays inside its
+    // bounds, the glide has a closed form (the line it tracks plus a gap that
+    // decays), so all the stretch's positions come at once. Where then no
+    // line's position crosses a whole sample, each line reads at one delay for
+    // the whole stretch and only its fraction moves.
+    bool knownSteady = false;
+    alignas(64) std::array<int, numLines> steadyDelay{};
+    int outside = count == modulationStep ? 0 : 1;
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        const float first = targetStart[j];
+        const float last = first + static_cast<float>(modulationStep - 1) * targetSlope[j];
+        outside |= (first < deviationLow[j] || first > deviationHigh[j] || last < deviationLow[j] ||
+                    last > deviationHigh[j])
+                       ? 1
+                       : 0;
+    }
+    // Truncation, stepped down where it rounded a negative value up: the floor.
+    const auto floorOf = [](float t)
+    {
+        int whole = static_cast<int>(t);
+        return whole - (static_cast<float>(whole) > t ? 1 : 0);
+    };
+    // Position k (delay's fraction plus deviation) is positionBase + k slope +
+    // gap remainder[k]; in a steady stretch the fraction is that less lowWhole.
+    alignas(64) std::array<float, numLines> positionBase{}, glideGap{};
+    alignas(64) std::array<int, numLines> lowWhole{};
+    if (outside == 0)
+    {
+        int crossing = 0;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const float slope = targetSlope[j];
+            const float tracked = targetStart[j] - slope * networkGlideLag;
+            const float gap = deviation[j] - tracked + slope;
+            positionBase[j] = baseFraction[j] + tracked;
+            glideGap[j] = gap;
+            deviation[j] = tracked + static_cast<float>(modulationStep - 1) * slope +
+                           gap * networkGlideRemainder[modulationStep - 1];
+            // Bounds of every position in the stretch, with a margin for rounding.
+            const float run = static_cast<float>(modulationStep - 1) * slope;
+            const float gapFirst = gap * networkGlideRemainder[0];
+            const float gapLast = gap * networkGlideRemainder[modulationStep - 1];
+            const float lower = positionBase[j] + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-3f;
+            const float upper = positionBase[j] + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-3f;
+            lowWhole[j] = floorOf(lower);
+            crossing |= floorOf(upper) - lowWhole[j];
+            int delay = baseWhole[j] + lowWhole[j];
+            delay = delay < 0 ? 0 : delay;
+            steadyDelay[j] = delay > L - 2 ? L - 2 : delay;
+        }
+        knownSteady = crossing == 0;
+        if (!knownSteady)
+            for (std::size_t k = 0; k < modulationStep; ++k)
+            {
+                const float kf = static_cast<float>(k);
+                const float remainder = networkGlideRemainder[k];
+                float* fractionNow = fractionAt[k];
+                int* delayNow = delayAt[k];
+                for (std::size_t j = 0; j < numLines; ++j)
+                {
+                    const float t = positionBase[j] + kf * targetSlope[j] + glideGap[j] * remainder;
+                    const int whole = floorOf(t);
+                    fractionNow[j] = t - static_cast<float>(whole);
+                    int delay = baseWhole[j] + whole;
+                    delay = delay < 0 ? 0 : delay;
+                    delayNow[j] = delay > L - 2 ? L - 2 : delay;
+                }
+            }
+    }
+    for (int k = 0; k < (outside == 0 ? 0 : count); ++k)
     {
         const float kf = static_cast<float>(k);
         int* delayNow = delayAt[k];
@@ -1131,7 +1213,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             float target = targetStart[j] + kf * targetSlope[j];
             target = target < deviationLow[j] ? deviationLow[j] : target;
             target = target > deviationHigh[j] ? deviationHigh[j] : target;
-            const float dev = deviation[j] + (target - deviation[j]) * 0.01f;
+            const float dev = deviation[j] + (target - deviation[j]) * networkGlideStep;
             deviation[j] = dev;
 
             const float t = baseFraction[j] + dev;
@@ -1147,9 +1229,13 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     // The feedback gain moves with the delay, by far less than the delay's
     // own small moves within a stretch: exact at the stretch's two ends and
-    // linear in between, then smoothed sample by sample as before.
+    // linear in between, then smoothed sample by sample. That smoothing of a
+    // straight line has the glide's closed form: gain k is
+    // feedbackTracked + k fbStep + feedbackGap bs'^(k + 1), bs' = 1 - bs.
+    alignas(64) std::array<float, numLines> fbStep{}, feedbackTracked{}, feedbackGap{};
+    alignas(64) std::array<float, modulationStep> feedbackRemainder{};
     {
-        alignas(64) std::array<float, numLines> fbFirst{}, fbStep{};
+        alignas(64) std::array<float, numLines> fbFirst{};
         const float stepScale = 1.0f / static_cast<float>(count);
         for (std::size_t j = 0; j < numLines; ++j)
         {
@@ -1164,15 +1250,20 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             fbStep[j] = (capped(b.lineScale[j] * gEnd) - atStart) * stepScale;
             fbFirst[j] = atStart + fbStep[j];
         }
-        for (int k = 0; k < count; ++k)
+        float left = 1.0f;
+        for (auto& remainder : feedbackRemainder)
         {
-            const float kf = static_cast<float>(k);
-            float* feedbackNow = feedbackAt[k];
-            for (std::size_t j = 0; j < numLines; ++j)
-            {
-                feedback[j] += (fbFirst[j] + kf * fbStep[j] - feedback[j]) * bs;
-                feedbackNow[j] = feedback[j];
-            }
+            left *= 1.0f - bs;
+            remainder = left;
+        }
+        const float lag = (1.0f - bs) / bs;
+        const auto last = static_cast<std::size_t>(count - 1);
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            feedbackTracked[j] = fbFirst[j] - fbStep[j] * lag;
+            feedbackGap[j] = feedback[j] - feedbackTracked[j] + fbStep[j];
+            feedback[j] = feedbackTracked[j] + static_cast<float>(last) * fbStep[j] +
+                          feedbackGap[j] * feedbackRemainder[last];
         }
     }
 
@@ -1194,15 +1285,18 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     if (deferWrites && count == modulationStep)
     {
         alignas(64) std::array<int, numLines> longestDelay{};
-        shortestDelay = longestDelay = {};
-        std::copy_n(delayAt[0], numLines, shortestDelay.begin());
-        std::copy_n(delayAt[0], numLines, longestDelay.begin());
-        for (int k = 1; k < count; ++k)
-            for (std::size_t j = 0; j < numLines; ++j)
-            {
-                shortestDelay[j] = std::min(shortestDelay[j], delayAt[k][j]);
-                longestDelay[j] = std::max(longestDelay[j], delayAt[k][j]);
-            }
+        shortestDelay = longestDelay = steadyDelay;
+        if (!knownSteady)
+        {
+            std::copy_n(delayAt[0], numLines, shortestDelay.begin());
+            std::copy_n(delayAt[0], numLines, longestDelay.begin());
+            for (int k = 1; k < count; ++k)
+                for (std::size_t j = 0; j < numLines; ++j)
+                {
+                    shortestDelay[j] = std::min(shortestDelay[j], delayAt[k][j]);
+                    longestDelay[j] = std::max(longestDelay[j], delayAt[k][j]);
+                }
+        }
 
         // Row r holds the sample at w - shortest - 2 + r, so sample k's newer
         // sample sits in row k + 2, or k + 1 when its delay is one longer.
@@ -1246,6 +1340,33 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         }
     }
 #endif
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+    const bool wholeTileStretch = deferWrites && tileReads;
+#else
+    constexpr bool wholeTileStretch = false;
+#endif
+    // The usual stretch works out its fractions and gains as it goes; the
+    // others take them from tables.
+    if (!wholeTileStretch)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto at = static_cast<std::size_t>(k);
+            for (std::size_t j = 0; j < numLines; ++j)
+                feedbackAt[k][j] =
+                    feedbackTracked[j] + static_cast<float>(k) * fbStep[j] + feedbackGap[j] * feedbackRemainder[at];
+        }
+        if (knownSteady)
+            for (int k = 0; k < count; ++k)
+            {
+                const auto at = static_cast<std::size_t>(k);
+                for (std::size_t j = 0; j < numLines; ++j)
+                    fractionAt[k][j] = positionBase[j] - static_cast<float>(lowWhole[j]) +
+                                       static_cast<float>(k) * targetSlope[j] +
+                                       glideGap[j] * networkGlideRemainder[at];
+                std::copy_n(steadyDelay.begin(), numLines, delayAt[k]);
+            }
+    }
 
     alignas(64) std::array<float, numLines> delayed{};
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
@@ -1253,7 +1374,6 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     // for the stretch's end. The 32 lines are two vectors of sixteen, held in
     // registers across the stretch; each sample's output sum is left as sixteen
     // lanes and all sixteen samples are summed together at the end.
-    const bool wholeTileStretch = deferWrites && tileReads;
     if (wholeTileStretch)
     {
         typedef float Lanes16 __attribute__((vector_size(64)));
@@ -1279,9 +1399,22 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         const Ints16 swap8{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7};
         constexpr float hadamardScale = 0.17677669529663688f;
         alignas(64) Lanes16 sampleSums[modulationStep];
+        Lanes16 steadyBase[2], slopeLanes[2], glideGapLanes[2], gainBase[2], gainStep[2], gainGap[2];
+        {
+            alignas(64) std::array<float, numLines> fractionBase{};
+            for (std::size_t j = 0; j < numLines; ++j)
+                fractionBase[j] = positionBase[j] - static_cast<float>(lowWhole[j]);
+            std::memcpy(steadyBase, fractionBase.data(), sizeof(steadyBase));
+        }
+        std::memcpy(slopeLanes, targetSlope.data(), sizeof(slopeLanes));
+        std::memcpy(glideGapLanes, glideGap.data(), sizeof(glideGapLanes));
+        std::memcpy(gainBase, feedbackTracked.data(), sizeof(gainBase));
+        std::memcpy(gainStep, fbStep.data(), sizeof(gainStep));
+        std::memcpy(gainGap, feedbackGap.data(), sizeof(gainGap));
 
         for (int k = 0; k < modulationStep; ++k)
         {
+            const float kf = static_cast<float>(k);
             const float diffused = diffusedInput[static_cast<std::size_t>(k)];
             for (std::size_t p = 0; p < prefetchesPerSample; ++p)
             {
@@ -1294,7 +1427,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             for (std::size_t h = 0; h < 2; ++h)
             {
                 Lanes16 fraction, newer, older;
-                std::memcpy(&fraction, fractionAt[k] + 16 * h, sizeof(fraction));
+                if (knownSteady)
+                    fraction = steadyBase[h] + kf * slopeLanes[h] + glideGapLanes[h] * networkGlideRemainder[static_cast<std::size_t>(k)];
+                else
+                    std::memcpy(&fraction, fractionAt[k] + 16 * h, sizeof(fraction));
                 std::memcpy(&newer, window[k + 2] + 16 * h, sizeof(newer));
                 std::memcpy(&older, window[k + 1] + 16 * h, sizeof(older));
                 if (!steadyReads)
@@ -1328,9 +1464,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             }
             const Lanes16 mixed0 = (y[0] + y[1]) * hadamardScale;
             const Lanes16 mixed1 = (y[0] - y[1]) * hadamardScale;
-            Lanes16 gain0, gain1;
-            std::memcpy(&gain0, feedbackAt[k], sizeof(gain0));
-            std::memcpy(&gain1, feedbackAt[k] + 16, sizeof(gain1));
+            const float feedbackLeft = feedbackRemainder[static_cast<std::size_t>(k)];
+            const Lanes16 gain0 = gainBase[0] + kf * gainStep[0] + gainGap[0] * feedbackLeft;
+            const Lanes16 gain1 = gainBase[1] + kf * gainStep[1] + gainGap[1] * feedbackLeft;
             const Lanes16 written0 = mixed0 * gain0 + diffused * injectLanes[0];
             const Lanes16 written1 = mixed1 * gain1 + diffused * injectLanes[1];
             std::memcpy(writes[k], &written0, sizeof(written0));
