@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define TARNWHISTLE_COMPANION_SSE 1
+#else
+#define TARNWHISTLE_COMPANION_SSE 0
+#endif
+
 namespace tarnwhistle
 {
 namespace
@@ -18,6 +25,140 @@ inline float undenormalise(float x) noexcept
     x += 0.1f;
     x -= 0.1f;
     return x;
+}
+
+#if TARNWHISTLE_COMPANION_SSE
+inline __m128 undenormalise(__m128 x) noexcept
+{
+    const __m128 tenth = _mm_set1_ps(0.1f);
+    return _mm_sub_ps(_mm_add_ps(x, tenth), tenth);
+}
+#endif
+
+/** Floats from one row of the comb rows to the next. */
+constexpr std::size_t rowStride = 16;
+constexpr std::size_t combsPerChannel = 8;
+
+/** Copies `count` samples of each comb's run (lane k from runs[k]) into the
+    rows, and sums each channel's combs into its sums[c] in the framework's
+    order: ((0 + comb 0) + comb 1) + ... + comb 7. */
+template <std::size_t lanes>
+void readCombs(float* const* runs, std::size_t count, float* rows, float* const* sums) noexcept
+{
+    std::size_t i = 0;
+#if TARNWHISTLE_COMPANION_SSE
+    for (; i + 4 <= count; i += 4)
+    {
+        for (std::size_t c = 0; c < lanes / combsPerChannel; ++c)
+        {
+            __m128 sum = _mm_setzero_ps();
+            for (std::size_t k = c * combsPerChannel; k < (c + 1) * combsPerChannel; k += 4)
+            {
+                __m128 r0 = _mm_loadu_ps(runs[k] + i), r1 = _mm_loadu_ps(runs[k + 1] + i);
+                __m128 r2 = _mm_loadu_ps(runs[k + 2] + i), r3 = _mm_loadu_ps(runs[k + 3] + i);
+                sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(sum, r0), r1), r2), r3);
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                float* row = rows + i * rowStride + k;
+                _mm_store_ps(row, r0);
+                _mm_store_ps(row + rowStride, r1);
+                _mm_store_ps(row + 2 * rowStride, r2);
+                _mm_store_ps(row + 3 * rowStride, r3);
+            }
+            _mm_storeu_ps(sums[c] + i, sum);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        for (std::size_t c = 0; c < lanes / combsPerChannel; ++c)
+        {
+            float sum = 0.0f;
+            for (std::size_t k = c * combsPerChannel; k < (c + 1) * combsPerChannel; ++k)
+            {
+                rows[i * rowStride + k] = runs[k][i];
+                sum += runs[k][i];
+            }
+            sums[c][i] = sum;
+        }
+    }
+}
+
+/** Each comb's damping and feedback down the rows, a lane per comb: the echo
+    read in a row is replaced by the value the comb writes there. */
+template <std::size_t lanes>
+void runCombs(float* rows, std::size_t count, float* last, const float* input, const float* damp,
+              const float* feedback) noexcept
+{
+#if TARNWHISTLE_COMPANION_SSE
+    constexpr std::size_t groups = lanes / 4;
+    __m128 state[groups];
+    for (std::size_t g = 0; g < groups; ++g)
+        state[g] = _mm_loadu_ps(last + 4 * g);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const __m128 kept = _mm_set1_ps(damp[i]);
+        const __m128 passed = _mm_set1_ps(1.0f - damp[i]);
+        const __m128 fed = _mm_set1_ps(feedback[i]);
+        const __m128 in = _mm_set1_ps(input[i]);
+        float* row = rows + i * rowStride;
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const __m128 echo = _mm_load_ps(row + 4 * g);
+            state[g] = undenormalise(_mm_add_ps(_mm_mul_ps(echo, passed), _mm_mul_ps(state[g], kept)));
+            _mm_store_ps(row + 4 * g, undenormalise(_mm_add_ps(in, _mm_mul_ps(state[g], fed))));
+        }
+    }
+    for (std::size_t g = 0; g < groups; ++g)
+        _mm_storeu_ps(last + 4 * g, state[g]);
+#else
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        float* row = rows + i * rowStride;
+        for (std::size_t k = 0; k < lanes; ++k)
+        {
+            const float echo = row[k];
+            last[k] = undenormalise((echo * (1.0f - damp[i])) + (last[k] * damp[i]));
+            row[k] = undenormalise(input[i] + (last[k] * feedback[i]));
+        }
+    }
+#endif
+}
+
+/** Copies the rows back into each comb's run (lane k to runs[k]). */
+template <std::size_t lanes>
+void writeCombs(const float* rows, std::size_t count, float* const* runs) noexcept
+{
+    std::size_t i = 0;
+#if TARNWHISTLE_COMPANION_SSE
+    for (; i + 4 <= count; i += 4)
+    {
+        for (std::size_t k = 0; k < lanes; k += 4)
+        {
+            const float* row = rows + i * rowStride + k;
+            __m128 r0 = _mm_load_ps(row), r1 = _mm_load_ps(row + rowStride);
+            __m128 r2 = _mm_load_ps(row + 2 * rowStride), r3 = _mm_load_ps(row + 3 * rowStride);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(runs[k] + i, r0);
+            _mm_storeu_ps(runs[k + 1] + i, r1);
+            _mm_storeu_ps(runs[k + 2] + i, r2);
+            _mm_storeu_ps(runs[k + 3] + i, r3);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        for (std::size_t k = 0; k < lanes; ++k)
+            runs[k][i] = rows[i * rowStride + k];
+}
+
+/** One all-pass over a run: no sample of the run reads what another wrote. */
+inline void runAllPass(float* buffer, float* signal, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const float buffered = buffer[i];
+        buffer[i] = undenormalise(signal[i] + (buffered * 0.5f));
+        signal[i] = buffered - signal[i];
+    }
 }
 } // namespace
 
@@ -72,6 +213,7 @@ void CompanionReverb::setParameters(const Parameters& newParameters) noexcept
 
 void CompanionReverb::reset() noexcept
 {
+    combLast.fill(0.0f);
     for (std::size_t c = 0; c < numChannels; ++c)
     {
         for (auto& comb : combs[c])
@@ -79,7 +221,6 @@ void CompanionReverb::reset() noexcept
             std::fill(comb.buffer.begin(), comb.buffer.end(), 0.0f);
             comb.index = 0;
         }
-        combLast[c].fill(0.0f);
         for (auto& allPass : allPasses[c])
         {
             std::fill(allPass.buffer.begin(), allPass.buffer.end(), 0.0f);
@@ -138,62 +279,40 @@ void CompanionReverb::advance(int channels, int count) noexcept
 
 void CompanionReverb::processStereo(float* left, float* right, int numSamples) noexcept
 {
+    static_assert(numLanes == rowStride);
     for (int done = 0; done < numSamples;)
     {
         const int count = samplesUntilWrap(2, std::min(chunk, numSamples - done));
+        const auto n = static_cast<std::size_t>(count);
         smoothGains(count, true);
-
-        std::array<float*, numCombs> combL{}, combR{};
-        std::array<float*, numAllPasses> passL{}, passR{};
-        for (std::size_t j = 0; j < numCombs; ++j)
-        {
-            combL[j] = combs[0][j].buffer.data() + combs[0][j].index;
-            combR[j] = combs[1][j].buffer.data() + combs[1][j].index;
-        }
-        for (std::size_t j = 0; j < numAllPasses; ++j)
-        {
-            passL[j] = allPasses[0][j].buffer.data() + allPasses[0][j].index;
-            passR[j] = allPasses[1][j].buffer.data() + allPasses[1][j].index;
-        }
-        auto lastL = combLast[0], lastR = combLast[1];
 
         float* l = left + done;
         float* r = right + done;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
-        {
-            const float input = (l[i] + r[i]) * gain;
-            float outL = 0.0f, outR = 0.0f;
-            const float damp = dampAt[i];
-            const float feedbackLevel = feedbackAt[i];
+        std::array<float, chunk> input, outL, outR;
+        for (std::size_t i = 0; i < n; ++i)
+            input[i] = (l[i] + r[i]) * gain;
+
+        std::array<float*, numLanes> runs{};
+        for (std::size_t c = 0; c < numChannels; ++c)
             for (std::size_t j = 0; j < numCombs; ++j)
-            {
-                const float echoL = combL[j][i];
-                lastL[j] = undenormalise((echoL * (1.0f - damp)) + (lastL[j] * damp));
-                combL[j][i] = undenormalise(input + (lastL[j] * feedbackLevel));
-                outL += echoL;
+                runs[c * numCombs + j] = combs[c][j].buffer.data() + combs[c][j].index;
+        const std::array<float*, numChannels> sums{outL.data(), outR.data()};
+        readCombs<numLanes>(runs.data(), n, combRows.data(), sums.data());
+        runCombs<numLanes>(combRows.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data());
+        writeCombs<numLanes>(combRows.data(), n, runs.data());
 
-                const float echoR = combR[j][i];
-                lastR[j] = undenormalise((echoR * (1.0f - damp)) + (lastR[j] * damp));
-                combR[j][i] = undenormalise(input + (lastR[j] * feedbackLevel));
-                outR += echoR;
-            }
-            for (std::size_t j = 0; j < numAllPasses; ++j)
-            {
-                const float bufferedL = passL[j][i];
-                passL[j][i] = undenormalise(outL + (bufferedL * 0.5f));
-                outL = bufferedL - outL;
-
-                const float bufferedR = passR[j][i];
-                passR[j][i] = undenormalise(outR + (bufferedR * 0.5f));
-                outR = bufferedR - outR;
-            }
+        for (std::size_t j = 0; j < numAllPasses; ++j)
+        {
+            runAllPass(allPasses[0][j].buffer.data() + allPasses[0][j].index, outL.data(), n);
+            runAllPass(allPasses[1][j].buffer.data() + allPasses[1][j].index, outR.data(), n);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+        {
             const float dry = dryAt[i], wet1 = wet1At[i], wet2 = wet2At[i];
             const float inL = l[i], inR = r[i];
-            l[i] = outL * wet1 + outR * wet2 + inL * dry;
-            r[i] = outR * wet1 + outL * wet2 + inR * dry;
+            l[i] = outL[i] * wet1 + outR[i] * wet2 + inL * dry;
+            r[i] = outR[i] * wet1 + outL[i] * wet2 + inR * dry;
         }
-        combLast[0] = lastL;
-        combLast[1] = lastR;
         advance(2, count);
         done += count;
     }
@@ -204,39 +323,26 @@ void CompanionReverb::processMono(float* samples, int numSamples) noexcept
     for (int done = 0; done < numSamples;)
     {
         const int count = samplesUntilWrap(1, std::min(chunk, numSamples - done));
+        const auto n = static_cast<std::size_t>(count);
         smoothGains(count, false);
 
-        std::array<float*, numCombs> comb{};
-        std::array<float*, numAllPasses> pass{};
-        for (std::size_t j = 0; j < numCombs; ++j)
-            comb[j] = combs[0][j].buffer.data() + combs[0][j].index;
-        for (std::size_t j = 0; j < numAllPasses; ++j)
-            pass[j] = allPasses[0][j].buffer.data() + allPasses[0][j].index;
-        auto last = combLast[0];
-
         float* x = samples + done;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
-        {
-            const float input = x[i] * gain;
-            float output = 0.0f;
-            const float damp = dampAt[i];
-            const float feedbackLevel = feedbackAt[i];
-            for (std::size_t j = 0; j < numCombs; ++j)
-            {
-                const float echo = comb[j][i];
-                last[j] = undenormalise((echo * (1.0f - damp)) + (last[j] * damp));
-                comb[j][i] = undenormalise(input + (last[j] * feedbackLevel));
-                output += echo;
-            }
-            for (std::size_t j = 0; j < numAllPasses; ++j)
-            {
-                const float buffered = pass[j][i];
-                pass[j][i] = undenormalise(output + (buffered * 0.5f));
-                output = buffered - output;
-            }
-            x[i] = output * wet1At[i] + x[i] * dryAt[i];
-        }
-        combLast[0] = last;
+        std::array<float, chunk> input, output;
+        for (std::size_t i = 0; i < n; ++i)
+            input[i] = x[i] * gain;
+
+        std::array<float*, numCombs> runs{};
+        for (std::size_t j = 0; j < numCombs; ++j)
+            runs[j] = combs[0][j].buffer.data() + combs[0][j].index;
+        float* const sums = output.data();
+        readCombs<numCombs>(runs.data(), n, combRows.data(), &sums);
+        runCombs<numCombs>(combRows.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data());
+        writeCombs<numCombs>(combRows.data(), n, runs.data());
+
+        for (std::size_t j = 0; j < numAllPasses; ++j)
+            runAllPass(allPasses[0][j].buffer.data() + allPasses[0][j].index, output.data(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = output[i] * wet1At[i] + x[i] * dryAt[i];
         advance(1, count);
         done += count;
     }

@@ -10,9 +10,17 @@ namespace tarnwhistle
 
 /** The framework's reverb (juce::Reverb) with the same arithmetic, sample for
     sample and bit for bit, but without a remainder per filter and sample: the
-    block is cut where some filter's buffer wraps, and in between every filter
-    walks its buffer with a plain pointer. Sized in setSampleRate; processing
-    never allocates. */
+    block is cut into runs where some filter's buffer wraps, and in between
+    every filter walks its buffer with a plain pointer.
+
+    Within a run no filter reads a place it wrote in the same run, so each
+    filter's reads can all come before its writes. That lets the run be done
+    in vectors without changing an operation or its order: the combs' reads
+    are turned into one row per sample with a lane per comb (the combs are
+    independent; only each one's damping is a recursion), the comb outputs are
+    summed and the all-passes run across the samples of the run, and the
+    combs' new values are turned back into their buffers. Sized in
+    setSampleRate; processing never allocates. */
 class CompanionReverb
 {
 public:
@@ -34,6 +42,8 @@ private:
     static constexpr int numAllPasses = 4;
     static constexpr int numChannels = 2;
     static constexpr int chunk = 64;
+    /** One lane per comb: the left channel's eight, then the right's. */
+    static constexpr int numLanes = numChannels * numCombs;
 
     struct Delay
     {
@@ -50,11 +60,13 @@ private:
     Parameters parameters;
     float gain = 0.015f;
     std::array<std::array<Delay, numCombs>, numChannels> combs;
-    std::array<std::array<float, numCombs>, numChannels> combLast{};
+    std::array<float, numLanes> combLast{};
     std::array<std::array<Delay, numAllPasses>, numChannels> allPasses;
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     std::array<float, chunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};
+    /** A run of every comb, a row of numLanes per sample and a lane per comb. */
+    alignas(16) std::array<float, chunk * numLanes> combRows{};
 };
 
 } // namespace tarnwhistle
