@@ -35,130 +35,189 @@ inline __m128 undenormalise(__m128 x) noexcept
 }
 #endif
 
-/** Floats from one row of the comb rows to the next. */
-constexpr std::size_t rowStride = 16;
 constexpr std::size_t combsPerChannel = 8;
 
-/** Copies `count` samples of each comb's run (lane k from runs[k]) into the
-    rows, and sums each channel's combs into its sums[c] in the framework's
-    order: ((0 + comb 0) + comb 1) + ... + comb 7. */
-template <std::size_t lanes>
-void readCombs(float* const* runs, std::size_t count, float* rows, float* const* sums) noexcept
+/** One comb's step: `last` follows the echo it reads, and the value to write
+    back is returned. */
+inline float combStep(float& last, float echo, float damp, float feedback, float input) noexcept
 {
+    last = undenormalise((echo * (1.0f - damp)) + (last * damp));
+    return undenormalise(input + (last * feedback));
+}
+
+/** One all-pass step: the buffer takes the new value, the output is returned. */
+inline float allPassStep(float* buffer, float input) noexcept
+{
+    const float buffered = *buffer;
+    *buffer = undenormalise(input + (buffered * 0.5f));
+    return buffered - input;
+}
+
+#if TARNWHISTLE_COMPANION_SSE
+/** A comb step for four samples or four combs at once: the same operations in
+    the same order as combStep. */
+inline __m128 combStep(__m128& last, __m128 echo, __m128 kept, __m128 passed, __m128 feedback,
+                       __m128 input) noexcept
+{
+    last = undenormalise(_mm_add_ps(_mm_mul_ps(echo, passed), _mm_mul_ps(last, kept)));
+    return undenormalise(_mm_add_ps(input, _mm_mul_ps(last, feedback)));
+}
+
+inline __m128 allPassStep(float* buffer, __m128 input) noexcept
+{
+    const __m128 buffered = _mm_loadu_ps(buffer);
+    _mm_storeu_ps(buffer, undenormalise(_mm_add_ps(input, _mm_mul_ps(buffered, _mm_set1_ps(0.5f)))));
+    return _mm_sub_ps(buffered, input);
+}
+#endif
+
+/** Runs every comb over a run: lane k walks runs[k], a channel's eight lanes
+    after the other's. Each channel's echoes are summed into sums[c] in the
+    framework's order, ((0 + comb 0) + comb 1) + ... + comb 7.
+
+    Four samples at a time, each group of four combs is read as four vectors
+    over the samples (for the sums), turned into four vectors over the combs
+    (for the combs' recursions, one lane each), and turned back to be written:
+    the reads come before the writes, which no run can tell apart, as none
+    crosses the end of a buffer. */
+template <std::size_t lanes>
+void runCombs(float* const* runs, std::size_t count, float* last, const float* input, const float* damp,
+              const float* feedback, float* const* sums) noexcept
+{
+    constexpr std::size_t channels = lanes / combsPerChannel;
     std::size_t i = 0;
 #if TARNWHISTLE_COMPANION_SSE
+    constexpr std::size_t groups = lanes / 4;
+    __m128 state[groups];
+    for (std::size_t g = 0; g < groups; ++g)
+        state[g] = _mm_loadu_ps(last + 4 * g);
     for (; i + 4 <= count; i += 4)
     {
-        for (std::size_t c = 0; c < lanes / combsPerChannel; ++c)
+        const __m128 damp4 = _mm_loadu_ps(damp + i);
+        const __m128 passed4 = _mm_sub_ps(_mm_set1_ps(1.0f), damp4);
+        const __m128 feedback4 = _mm_loadu_ps(feedback + i);
+        const __m128 input4 = _mm_loadu_ps(input + i);
+        const __m128 kept[4] = {_mm_shuffle_ps(damp4, damp4, 0x00), _mm_shuffle_ps(damp4, damp4, 0x55),
+                                _mm_shuffle_ps(damp4, damp4, 0xaa), _mm_shuffle_ps(damp4, damp4, 0xff)};
+        const __m128 passed[4] = {_mm_shuffle_ps(passed4, passed4, 0x00), _mm_shuffle_ps(passed4, passed4, 0x55),
+                                  _mm_shuffle_ps(passed4, passed4, 0xaa), _mm_shuffle_ps(passed4, passed4, 0xff)};
+        const __m128 fed[4] = {_mm_shuffle_ps(feedback4, feedback4, 0x00), _mm_shuffle_ps(feedback4, feedback4, 0x55),
+                               _mm_shuffle_ps(feedback4, feedback4, 0xaa), _mm_shuffle_ps(feedback4, feedback4, 0xff)};
+        const __m128 in[4] = {_mm_shuffle_ps(input4, input4, 0x00), _mm_shuffle_ps(input4, input4, 0x55),
+                              _mm_shuffle_ps(input4, input4, 0xaa), _mm_shuffle_ps(input4, input4, 0xff)};
+        __m128 x[groups][4];
+        for (std::size_t c = 0; c < channels; ++c)
         {
             __m128 sum = _mm_setzero_ps();
-            for (std::size_t k = c * combsPerChannel; k < (c + 1) * combsPerChannel; k += 4)
+            for (std::size_t g = c * combsPerChannel / 4; g < (c + 1) * combsPerChannel / 4; ++g)
             {
-                __m128 r0 = _mm_loadu_ps(runs[k] + i), r1 = _mm_loadu_ps(runs[k + 1] + i);
-                __m128 r2 = _mm_loadu_ps(runs[k + 2] + i), r3 = _mm_loadu_ps(runs[k + 3] + i);
-                sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(sum, r0), r1), r2), r3);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                float* row = rows + i * rowStride + k;
-                _mm_store_ps(row, r0);
-                _mm_store_ps(row + rowStride, r1);
-                _mm_store_ps(row + 2 * rowStride, r2);
-                _mm_store_ps(row + 3 * rowStride, r3);
+                for (std::size_t k = 0; k < 4; ++k)
+                {
+                    x[g][k] = _mm_loadu_ps(runs[4 * g + k] + i);
+                    sum = _mm_add_ps(sum, x[g][k]);
+                }
+                _MM_TRANSPOSE4_PS(x[g][0], x[g][1], x[g][2], x[g][3]);
             }
             _mm_storeu_ps(sums[c] + i, sum);
         }
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t g = 0; g < groups; ++g)
+                x[g][k] = combStep(state[g], x[g][k], kept[k], passed[k], fed[k], in[k]);
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            _MM_TRANSPOSE4_PS(x[g][0], x[g][1], x[g][2], x[g][3]);
+            for (std::size_t k = 0; k < 4; ++k)
+                _mm_storeu_ps(runs[4 * g + k] + i, x[g][k]);
+        }
     }
+    for (std::size_t g = 0; g < groups; ++g)
+        _mm_storeu_ps(last + 4 * g, state[g]);
 #endif
     for (; i < count; ++i)
     {
-        for (std::size_t c = 0; c < lanes / combsPerChannel; ++c)
+        for (std::size_t c = 0; c < channels; ++c)
         {
             float sum = 0.0f;
             for (std::size_t k = c * combsPerChannel; k < (c + 1) * combsPerChannel; ++k)
             {
-                rows[i * rowStride + k] = runs[k][i];
-                sum += runs[k][i];
+                const float echo = runs[k][i];
+                runs[k][i] = combStep(last[k], echo, damp[i], feedback[i], input[i]);
+                sum += echo;
             }
             sums[c][i] = sum;
         }
     }
 }
 
-/** Each comb's damping and feedback down the rows, a lane per comb: the echo
-    read in a row is replaced by the value the comb writes there. */
-template <std::size_t lanes>
-void runCombs(float* rows, std::size_t count, float* last, const float* input, const float* damp,
-              const float* feedback) noexcept
-{
-#if TARNWHISTLE_COMPANION_SSE
-    constexpr std::size_t groups = lanes / 4;
-    __m128 state[groups];
-    for (std::size_t g = 0; g < groups; ++g)
-        state[g] = _mm_loadu_ps(last + 4 * g);
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const __m128 kept = _mm_set1_ps(damp[i]);
-        const __m128 passed = _mm_set1_ps(1.0f - damp[i]);
-        const __m128 fed = _mm_set1_ps(feedback[i]);
-        const __m128 in = _mm_set1_ps(input[i]);
-        float* row = rows + i * rowStride;
-        for (std::size_t g = 0; g < groups; ++g)
-        {
-            const __m128 echo = _mm_load_ps(row + 4 * g);
-            state[g] = undenormalise(_mm_add_ps(_mm_mul_ps(echo, passed), _mm_mul_ps(state[g], kept)));
-            _mm_store_ps(row + 4 * g, undenormalise(_mm_add_ps(in, _mm_mul_ps(state[g], fed))));
-        }
-    }
-    for (std::size_t g = 0; g < groups; ++g)
-        _mm_storeu_ps(last + 4 * g, state[g]);
-#else
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        float* row = rows + i * rowStride;
-        for (std::size_t k = 0; k < lanes; ++k)
-        {
-            const float echo = row[k];
-            last[k] = undenormalise((echo * (1.0f - damp[i])) + (last[k] * damp[i]));
-            row[k] = undenormalise(input[i] + (last[k] * feedback[i]));
-        }
-    }
-#endif
-}
-
-/** Copies the rows back into each comb's run (lane k to runs[k]). */
-template <std::size_t lanes>
-void writeCombs(const float* rows, std::size_t count, float* const* runs) noexcept
+/** Each channel's four all-passes in series over a run, then the framework's
+    mix of wet and dry into the channels. */
+void finishStereo(float* const* passesL, float* const* passesR, const float* combsL, const float* combsR,
+                  float* left, float* right, const float* dry, const float* wet1, const float* wet2,
+                  std::size_t count) noexcept
 {
     std::size_t i = 0;
 #if TARNWHISTLE_COMPANION_SSE
     for (; i + 4 <= count; i += 4)
     {
-        for (std::size_t k = 0; k < lanes; k += 4)
+        __m128 outL = _mm_loadu_ps(combsL + i), outR = _mm_loadu_ps(combsR + i);
+        for (std::size_t j = 0; j < 4; ++j)
         {
-            const float* row = rows + i * rowStride + k;
-            __m128 r0 = _mm_load_ps(row), r1 = _mm_load_ps(row + rowStride);
-            __m128 r2 = _mm_load_ps(row + 2 * rowStride), r3 = _mm_load_ps(row + 3 * rowStride);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _mm_storeu_ps(runs[k] + i, r0);
-            _mm_storeu_ps(runs[k + 1] + i, r1);
-            _mm_storeu_ps(runs[k + 2] + i, r2);
-            _mm_storeu_ps(runs[k + 3] + i, r3);
+            outL = allPassStep(passesL[j] + i, outL);
+            outR = allPassStep(passesR[j] + i, outR);
         }
+        const __m128 dry4 = _mm_loadu_ps(dry + i), wet14 = _mm_loadu_ps(wet1 + i), wet24 = _mm_loadu_ps(wet2 + i);
+        const __m128 inL = _mm_loadu_ps(left + i), inR = _mm_loadu_ps(right + i);
+        _mm_storeu_ps(left + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(outL, wet14), _mm_mul_ps(outR, wet24)),
+                                           _mm_mul_ps(inL, dry4)));
+        _mm_storeu_ps(right + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(outR, wet14), _mm_mul_ps(outL, wet24)),
+                                            _mm_mul_ps(inR, dry4)));
     }
 #endif
     for (; i < count; ++i)
-        for (std::size_t k = 0; k < lanes; ++k)
-            runs[k][i] = rows[i * rowStride + k];
+    {
+        float outL = combsL[i], outR = combsR[i];
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            outL = allPassStep(passesL[j] + i, outL);
+            outR = allPassStep(passesR[j] + i, outR);
+        }
+        const float inL = left[i], inR = right[i];
+        left[i] = outL * wet1[i] + outR * wet2[i] + inL * dry[i];
+        right[i] = outR * wet1[i] + outL * wet2[i] + inR * dry[i];
+    }
 }
 
-/** One all-pass over a run: no sample of the run reads what another wrote. */
-inline void runAllPass(float* buffer, float* signal, std::size_t count) noexcept
+void finishMono(float* const* passes, const float* combSum, float* samples, const float* dry, const float* wet1,
+                std::size_t count) noexcept
 {
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+#if TARNWHISTLE_COMPANION_SSE
+    for (; i + 4 <= count; i += 4)
     {
-        const float buffered = buffer[i];
-        buffer[i] = undenormalise(signal[i] + (buffered * 0.5f));
-        signal[i] = buffered - signal[i];
+        __m128 output = _mm_loadu_ps(combSum + i);
+        for (std::size_t j = 0; j < 4; ++j)
+            output = allPassStep(passes[j] + i, output);
+        _mm_storeu_ps(samples + i, _mm_add_ps(_mm_mul_ps(output, _mm_loadu_ps(wet1 + i)),
+                                              _mm_mul_ps(_mm_loadu_ps(samples + i), _mm_loadu_ps(dry + i))));
     }
+#endif
+    for (; i < count; ++i)
+    {
+        float output = combSum[i];
+        for (std::size_t j = 0; j < 4; ++j)
+            output = allPassStep(passes[j] + i, output);
+        samples[i] = output * wet1[i] + samples[i] * dry[i];
+    }
+}
+
+/** The smoother's next values, as many calls of getNextValue would give them. */
+void fillSmoothed(juce::SmoothedValue<float>& value, float* at, std::size_t count) noexcept
+{
+    if (!value.isSmoothing())
+        std::fill(at, at + count, value.getTargetValue());
+    else
+        for (std::size_t i = 0; i < count; ++i)
+            at[i] = value.getNextValue();
 }
 } // namespace
 
@@ -234,17 +293,12 @@ void CompanionReverb::smoothGains(int count, bool stereo) noexcept
     // Each smoothed value is its own object, so taking one's values ahead of
     // the others gives each the same sequence as the framework's loop does.
     const auto n = static_cast<std::size_t>(count);
-    for (std::size_t i = 0; i < n; ++i)
-        dampAt[i] = damping.getNextValue();
-    for (std::size_t i = 0; i < n; ++i)
-        feedbackAt[i] = feedback.getNextValue();
-    for (std::size_t i = 0; i < n; ++i)
-        dryAt[i] = dryGain.getNextValue();
-    for (std::size_t i = 0; i < n; ++i)
-        wet1At[i] = wetGain1.getNextValue();
+    fillSmoothed(damping, dampAt.data(), n);
+    fillSmoothed(feedback, feedbackAt.data(), n);
+    fillSmoothed(dryGain, dryAt.data(), n);
+    fillSmoothed(wetGain1, wet1At.data(), n);
     if (stereo)
-        for (std::size_t i = 0; i < n; ++i)
-            wet2At[i] = wetGain2.getNextValue();
+        fillSmoothed(wetGain2, wet2At.data(), n);
 }
 
 int CompanionReverb::samplesUntilWrap(int channels, int limit) const noexcept
@@ -279,7 +333,6 @@ void CompanionReverb::advance(int channels, int count) noexcept
 
 void CompanionReverb::processStereo(float* left, float* right, int numSamples) noexcept
 {
-    static_assert(numLanes == rowStride);
     for (int done = 0; done < numSamples;)
     {
         const int count = samplesUntilWrap(2, std::min(chunk, numSamples - done));
@@ -297,22 +350,17 @@ void CompanionReverb::processStereo(float* left, float* right, int numSamples) n
             for (std::size_t j = 0; j < numCombs; ++j)
                 runs[c * numCombs + j] = combs[c][j].buffer.data() + combs[c][j].index;
         const std::array<float*, numChannels> sums{outL.data(), outR.data()};
-        readCombs<numLanes>(runs.data(), n, combRows.data(), sums.data());
-        runCombs<numLanes>(combRows.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data());
-        writeCombs<numLanes>(combRows.data(), n, runs.data());
+        runCombs<numLanes>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
+                           sums.data());
 
+        std::array<float*, numAllPasses> passL{}, passR{};
         for (std::size_t j = 0; j < numAllPasses; ++j)
         {
-            runAllPass(allPasses[0][j].buffer.data() + allPasses[0][j].index, outL.data(), n);
-            runAllPass(allPasses[1][j].buffer.data() + allPasses[1][j].index, outR.data(), n);
+            passL[j] = allPasses[0][j].buffer.data() + allPasses[0][j].index;
+            passR[j] = allPasses[1][j].buffer.data() + allPasses[1][j].index;
         }
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const float dry = dryAt[i], wet1 = wet1At[i], wet2 = wet2At[i];
-            const float inL = l[i], inR = r[i];
-            l[i] = outL[i] * wet1 + outR[i] * wet2 + inL * dry;
-            r[i] = outR[i] * wet1 + outL[i] * wet2 + inR * dry;
-        }
+        finishStereo(passL.data(), passR.data(), outL.data(), outR.data(), l, r, dryAt.data(), wet1At.data(),
+                     wet2At.data(), n);
         advance(2, count);
         done += count;
     }
@@ -335,14 +383,12 @@ void CompanionReverb::processMono(float* samples, int numSamples) noexcept
         for (std::size_t j = 0; j < numCombs; ++j)
             runs[j] = combs[0][j].buffer.data() + combs[0][j].index;
         float* const sums = output.data();
-        readCombs<numCombs>(runs.data(), n, combRows.data(), &sums);
-        runCombs<numCombs>(combRows.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data());
-        writeCombs<numCombs>(combRows.data(), n, runs.data());
+        runCombs<numCombs>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(), &sums);
 
+        std::array<float*, numAllPasses> pass{};
         for (std::size_t j = 0; j < numAllPasses; ++j)
-            runAllPass(allPasses[0][j].buffer.data() + allPasses[0][j].index, output.data(), n);
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = output[i] * wet1At[i] + x[i] * dryAt[i];
+            pass[j] = allPasses[0][j].buffer.data() + allPasses[0][j].index;
+        finishMono(pass.data(), output.data(), x, dryAt.data(), wet1At.data(), n);
         advance(1, count);
         done += count;
     }

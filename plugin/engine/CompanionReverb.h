@@ -64,9 +64,6 @@ private:
     std::array<std::array<Delay, numAllPasses>, numChannels> allPasses;
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
-    std::array<float, chunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};
-    /** A run of every comb, a row of numLanes per sample and a lane per comb. */
-    alignas(16) std::array<float, chunk * numLanes> combRows{};
-};
+    std::array<float, chunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};};
 
 } // namespace tarnwhistle
