@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #define TARNWHISTLE_COMPANION_SSE 1
 #else
 #define TARNWHISTLE_COMPANION_SSE 0
@@ -27,14 +27,6 @@ inline float undenormalise(float x) noexcept
     return x;
 }
 
-#if TARNWHISTLE_COMPANION_SSE
-inline __m128 undenormalise(__m128 x) noexcept
-{
-    const __m128 tenth = _mm_set1_ps(0.1f);
-    return _mm_sub_ps(_mm_add_ps(x, tenth), tenth);
-}
-#endif
-
 constexpr std::size_t combsPerChannel = 8;
 
 /** One comb's step: `last` follows the echo it reads, and the value to write
@@ -54,8 +46,13 @@ inline float allPassStep(float* buffer, float input) noexcept
 }
 
 #if TARNWHISTLE_COMPANION_SSE
-/** A comb step for four samples or four combs at once: the same operations in
-    the same order as combStep. */
+inline __m128 undenormalise(__m128 x) noexcept
+{
+    const __m128 tenth = _mm_set1_ps(0.1f);
+    return _mm_sub_ps(_mm_add_ps(x, tenth), tenth);
+}
+
+/** combStep for four combs at once, the same operations in the same order. */
 inline __m128 combStep(__m128& last, __m128 echo, __m128 kept, __m128 passed, __m128 feedback,
                        __m128 input) noexcept
 {
@@ -63,48 +60,57 @@ inline __m128 combStep(__m128& last, __m128 echo, __m128 kept, __m128 passed, __
     return undenormalise(_mm_add_ps(input, _mm_mul_ps(last, feedback)));
 }
 
-inline __m128 allPassStep(float* buffer, __m128 input) noexcept
+/** allPassStep for four samples at once; only the lanes set in `ours` are
+    written back, the others keep what the buffer holds. */
+inline __m128 allPassStep(float* buffer, __m128 input, __m128 ours) noexcept
 {
     const __m128 buffered = _mm_loadu_ps(buffer);
-    _mm_storeu_ps(buffer, undenormalise(_mm_add_ps(input, _mm_mul_ps(buffered, _mm_set1_ps(0.5f)))));
+    const __m128 next = undenormalise(_mm_add_ps(input, _mm_mul_ps(buffered, _mm_set1_ps(0.5f))));
+    _mm_storeu_ps(buffer, _mm_or_ps(_mm_and_ps(ours, next), _mm_andnot_ps(ours, buffered)));
     return _mm_sub_ps(buffered, input);
+}
+
+/** The first `count` lanes set. */
+inline __m128 firstLanes(std::size_t count) noexcept
+{
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    return _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(static_cast<int>(count))));
+}
+
+/** Lane `s` of v in all four lanes. */
+template <int s>
+inline __m128 broadcast(__m128 v) noexcept
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(s, s, s, s));
 }
 #endif
 
-/** Runs every comb over a run: lane k walks runs[k], a channel's eight lanes
-    after the other's. Each channel's echoes are summed into sums[c] in the
-    framework's order, ((0 + comb 0) + comb 1) + ... + comb 7.
+/** Runs every comb over a run: lane k walks runs[k], one channel's eight
+    lanes after the other's. Each channel's echoes are summed into sums[c] in
+    the framework's order, ((0 + comb 0) + comb 1) + ... + comb 7.
 
     Four samples at a time, each group of four combs is read as four vectors
     over the samples (for the sums), turned into four vectors over the combs
-    (for the combs' recursions, one lane each), and turned back to be written:
-    the reads come before the writes, which no run can tell apart, as none
-    crosses the end of a buffer. */
+    (for the recursions, one lane per comb), and turned back to be written. A
+    run's last group of samples may be short: it still reads and writes four,
+    but the samples past the run are not stepped, so they are written back as
+    they were read (the buffers have room past their end for this), and their
+    sums land in the padding of `sums`. The reads of a group come before its
+    writes, which is the same, as no run crosses the end of a buffer: no
+    sample in it reads a place another sample in it writes. */
 template <std::size_t lanes>
 void runCombs(float* const* runs, std::size_t count, float* last, const float* input, const float* damp,
               const float* feedback, float* const* sums) noexcept
 {
     constexpr std::size_t channels = lanes / combsPerChannel;
-    std::size_t i = 0;
 #if TARNWHISTLE_COMPANION_SSE
     constexpr std::size_t groups = lanes / 4;
     __m128 state[groups];
     for (std::size_t g = 0; g < groups; ++g)
         state[g] = _mm_loadu_ps(last + 4 * g);
-    for (; i + 4 <= count; i += 4)
+
+    const auto samples = [&](std::size_t i, std::size_t steps)
     {
-        const __m128 damp4 = _mm_loadu_ps(damp + i);
-        const __m128 passed4 = _mm_sub_ps(_mm_set1_ps(1.0f), damp4);
-        const __m128 feedback4 = _mm_loadu_ps(feedback + i);
-        const __m128 input4 = _mm_loadu_ps(input + i);
-        const __m128 kept[4] = {_mm_shuffle_ps(damp4, damp4, 0x00), _mm_shuffle_ps(damp4, damp4, 0x55),
-                                _mm_shuffle_ps(damp4, damp4, 0xaa), _mm_shuffle_ps(damp4, damp4, 0xff)};
-        const __m128 passed[4] = {_mm_shuffle_ps(passed4, passed4, 0x00), _mm_shuffle_ps(passed4, passed4, 0x55),
-                                  _mm_shuffle_ps(passed4, passed4, 0xaa), _mm_shuffle_ps(passed4, passed4, 0xff)};
-        const __m128 fed[4] = {_mm_shuffle_ps(feedback4, feedback4, 0x00), _mm_shuffle_ps(feedback4, feedback4, 0x55),
-                               _mm_shuffle_ps(feedback4, feedback4, 0xaa), _mm_shuffle_ps(feedback4, feedback4, 0xff)};
-        const __m128 in[4] = {_mm_shuffle_ps(input4, input4, 0x00), _mm_shuffle_ps(input4, input4, 0x55),
-                              _mm_shuffle_ps(input4, input4, 0xaa), _mm_shuffle_ps(input4, input4, 0xff)};
         __m128 x[groups][4];
         for (std::size_t c = 0; c < channels; ++c)
         {
@@ -120,20 +126,40 @@ void runCombs(float* const* runs, std::size_t count, float* last, const float* i
             }
             _mm_storeu_ps(sums[c] + i, sum);
         }
-        for (std::size_t k = 0; k < 4; ++k)
+
+        const __m128 damp4 = _mm_loadu_ps(damp + i);
+        const __m128 passed4 = _mm_sub_ps(_mm_set1_ps(1.0f), damp4);
+        const __m128 feedback4 = _mm_loadu_ps(feedback + i);
+        const __m128 input4 = _mm_loadu_ps(input + i);
+        const __m128 kept[4] = {broadcast<0>(damp4), broadcast<1>(damp4), broadcast<2>(damp4), broadcast<3>(damp4)};
+        const __m128 passed[4] = {broadcast<0>(passed4), broadcast<1>(passed4), broadcast<2>(passed4),
+                                  broadcast<3>(passed4)};
+        const __m128 fed[4] = {broadcast<0>(feedback4), broadcast<1>(feedback4), broadcast<2>(feedback4),
+                               broadcast<3>(feedback4)};
+        const __m128 in[4] = {broadcast<0>(input4), broadcast<1>(input4), broadcast<2>(input4),
+                              broadcast<3>(input4)};
+        // Sample by sample, every group's step, so the groups' recursions overlap.
+        for (std::size_t k = 0; k < steps; ++k)
             for (std::size_t g = 0; g < groups; ++g)
                 x[g][k] = combStep(state[g], x[g][k], kept[k], passed[k], fed[k], in[k]);
+
         for (std::size_t g = 0; g < groups; ++g)
         {
             _MM_TRANSPOSE4_PS(x[g][0], x[g][1], x[g][2], x[g][3]);
             for (std::size_t k = 0; k < 4; ++k)
                 _mm_storeu_ps(runs[4 * g + k] + i, x[g][k]);
         }
-    }
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        samples(i, 4);
+    if (i < count)
+        samples(i, count - i);
+
     for (std::size_t g = 0; g < groups; ++g)
         _mm_storeu_ps(last + 4 * g, state[g]);
-#endif
-    for (; i < count; ++i)
+#else
+    for (std::size_t i = 0; i < count; ++i)
     {
         for (std::size_t c = 0; c < channels; ++c)
         {
@@ -147,67 +173,34 @@ void runCombs(float* const* runs, std::size_t count, float* last, const float* i
             sums[c][i] = sum;
         }
     }
+#endif
 }
 
-/** Each channel's four all-passes in series over a run, then the framework's
-    mix of wet and dry into the channels. */
-void finishStereo(float* const* passesL, float* const* passesR, const float* combsL, const float* combsR,
-                  float* left, float* right, const float* dry, const float* wet1, const float* wet2,
-                  std::size_t count) noexcept
+/** A channel's four all-passes in series over a run, on the summed combs in
+    `signal`, which is left holding the channel's wet output. The vectors of a
+    short last group read past the run into the buffers' room past their end
+    and the padding of `signal`, and write back only the run's samples. */
+void runAllPasses(float* const* passes, float* signal, std::size_t count) noexcept
 {
-    std::size_t i = 0;
 #if TARNWHISTLE_COMPANION_SSE
-    for (; i + 4 <= count; i += 4)
+    const __m128 all = firstLanes(4);
+    for (std::size_t i = 0; i < count; i += 4)
     {
-        __m128 outL = _mm_loadu_ps(combsL + i), outR = _mm_loadu_ps(combsR + i);
+        const __m128 ours = i + 4 <= count ? all : firstLanes(count - i);
+        __m128 out = _mm_loadu_ps(signal + i);
         for (std::size_t j = 0; j < 4; ++j)
-        {
-            outL = allPassStep(passesL[j] + i, outL);
-            outR = allPassStep(passesR[j] + i, outR);
-        }
-        const __m128 dry4 = _mm_loadu_ps(dry + i), wet14 = _mm_loadu_ps(wet1 + i), wet24 = _mm_loadu_ps(wet2 + i);
-        const __m128 inL = _mm_loadu_ps(left + i), inR = _mm_loadu_ps(right + i);
-        _mm_storeu_ps(left + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(outL, wet14), _mm_mul_ps(outR, wet24)),
-                                           _mm_mul_ps(inL, dry4)));
-        _mm_storeu_ps(right + i, _mm_add_ps(_mm_add_ps(_mm_mul_ps(outR, wet14), _mm_mul_ps(outL, wet24)),
-                                            _mm_mul_ps(inR, dry4)));
+            out = allPassStep(passes[j] + i, out, ours);
+        _mm_storeu_ps(signal + i, out);
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        float out = signal[i];
+        for (std::size_t j = 0; j < 4; ++j)
+            out = allPassStep(passes[j] + i, out);
+        signal[i] = out;
     }
 #endif
-    for (; i < count; ++i)
-    {
-        float outL = combsL[i], outR = combsR[i];
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            outL = allPassStep(passesL[j] + i, outL);
-            outR = allPassStep(passesR[j] + i, outR);
-        }
-        const float inL = left[i], inR = right[i];
-        left[i] = outL * wet1[i] + outR * wet2[i] + inL * dry[i];
-        right[i] = outR * wet1[i] + outL * wet2[i] + inR * dry[i];
-    }
-}
-
-void finishMono(float* const* passes, const float* combSum, float* samples, const float* dry, const float* wet1,
-                std::size_t count) noexcept
-{
-    std::size_t i = 0;
-#if TARNWHISTLE_COMPANION_SSE
-    for (; i + 4 <= count; i += 4)
-    {
-        __m128 output = _mm_loadu_ps(combSum + i);
-        for (std::size_t j = 0; j < 4; ++j)
-            output = allPassStep(passes[j] + i, output);
-        _mm_storeu_ps(samples + i, _mm_add_ps(_mm_mul_ps(output, _mm_loadu_ps(wet1 + i)),
-                                              _mm_mul_ps(_mm_loadu_ps(samples + i), _mm_loadu_ps(dry + i))));
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        float output = combSum[i];
-        for (std::size_t j = 0; j < 4; ++j)
-            output = allPassStep(passes[j] + i, output);
-        samples[i] = output * wet1[i] + samples[i] * dry[i];
-    }
 }
 
 /** The smoother's next values, as many calls of getNextValue would give them. */
@@ -235,9 +228,9 @@ void CompanionReverb::setSampleRate(double sampleRate)
     {
         const int spread = c == 0 ? 0 : stereoSpread;
         for (std::size_t j = 0; j < numCombs; ++j)
-            combs[c][j].buffer.assign(static_cast<std::size_t>(size(combTunings[j] + spread)), 0.0f);
+            combs[c][j].resize(size(combTunings[j] + spread));
         for (std::size_t j = 0; j < numAllPasses; ++j)
-            allPasses[c][j].buffer.assign(static_cast<std::size_t>(size(allPassTunings[j] + spread)), 0.0f);
+            allPasses[c][j].resize(size(allPassTunings[j] + spread));
     }
     reset();
 
@@ -307,9 +300,9 @@ int CompanionReverb::samplesUntilWrap(int channels, int limit) const noexcept
     for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
     {
         for (const auto& comb : combs[c])
-            count = std::min(count, static_cast<int>(comb.buffer.size()) - comb.index);
+            count = std::min(count, comb.size - comb.index);
         for (const auto& allPass : allPasses[c])
-            count = std::min(count, static_cast<int>(allPass.buffer.size()) - allPass.index);
+            count = std::min(count, allPass.size - allPass.index);
     }
     return count;
 }
@@ -321,12 +314,12 @@ void CompanionReverb::advance(int channels, int count) noexcept
         for (auto& comb : combs[c])
         {
             comb.index += count;
-            comb.index = comb.index == static_cast<int>(comb.buffer.size()) ? 0 : comb.index;
+            comb.index = comb.index == comb.size ? 0 : comb.index;
         }
         for (auto& allPass : allPasses[c])
         {
             allPass.index += count;
-            allPass.index = allPass.index == static_cast<int>(allPass.buffer.size()) ? 0 : allPass.index;
+            allPass.index = allPass.index == allPass.size ? 0 : allPass.index;
         }
     }
 }
@@ -341,14 +334,14 @@ void CompanionReverb::processStereo(float* left, float* right, int numSamples) n
 
         float* l = left + done;
         float* r = right + done;
-        std::array<float, chunk> input, outL, outR;
+        std::array<float, paddedChunk> input{}, outL, outR;
         for (std::size_t i = 0; i < n; ++i)
             input[i] = (l[i] + r[i]) * gain;
 
         std::array<float*, numLanes> runs{};
         for (std::size_t c = 0; c < numChannels; ++c)
             for (std::size_t j = 0; j < numCombs; ++j)
-                runs[c * numCombs + j] = combs[c][j].buffer.data() + combs[c][j].index;
+                runs[c * numCombs + j] = combs[c][j].at();
         const std::array<float*, numChannels> sums{outL.data(), outR.data()};
         runCombs<numLanes>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
                            sums.data());
@@ -356,11 +349,19 @@ void CompanionReverb::processStereo(float* left, float* right, int numSamples) n
         std::array<float*, numAllPasses> passL{}, passR{};
         for (std::size_t j = 0; j < numAllPasses; ++j)
         {
-            passL[j] = allPasses[0][j].buffer.data() + allPasses[0][j].index;
-            passR[j] = allPasses[1][j].buffer.data() + allPasses[1][j].index;
+            passL[j] = allPasses[0][j].at();
+            passR[j] = allPasses[1][j].at();
         }
-        finishStereo(passL.data(), passR.data(), outL.data(), outR.data(), l, r, dryAt.data(), wet1At.data(),
-                     wet2At.data(), n);
+        runAllPasses(passL.data(), outL.data(), n);
+        runAllPasses(passR.data(), outR.data(), n);
+
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const float dry = dryAt[i], wet1 = wet1At[i], wet2 = wet2At[i];
+            const float inL = l[i], inR = r[i];
+            l[i] = outL[i] * wet1 + outR[i] * wet2 + inL * dry;
+            r[i] = outR[i] * wet1 + outL[i] * wet2 + inR * dry;
+        }
         advance(2, count);
         done += count;
     }
@@ -375,20 +376,23 @@ void CompanionReverb::processMono(float* samples, int numSamples) noexcept
         smoothGains(count, false);
 
         float* x = samples + done;
-        std::array<float, chunk> input, output;
+        std::array<float, paddedChunk> input{}, output;
         for (std::size_t i = 0; i < n; ++i)
             input[i] = x[i] * gain;
 
         std::array<float*, numCombs> runs{};
         for (std::size_t j = 0; j < numCombs; ++j)
-            runs[j] = combs[0][j].buffer.data() + combs[0][j].index;
+            runs[j] = combs[0][j].at();
         float* const sums = output.data();
         runCombs<numCombs>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(), &sums);
 
         std::array<float*, numAllPasses> pass{};
         for (std::size_t j = 0; j < numAllPasses; ++j)
-            pass[j] = allPasses[0][j].buffer.data() + allPasses[0][j].index;
-        finishMono(pass.data(), output.data(), x, dryAt.data(), wet1At.data(), n);
+            pass[j] = allPasses[0][j].at();
+        runAllPasses(pass.data(), output.data(), n);
+
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = output[i] * wet1At[i] + x[i] * dryAt[i];
         advance(1, count);
         done += count;
     }

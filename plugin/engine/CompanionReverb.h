@@ -45,10 +45,24 @@ private:
     /** One lane per comb: the left channel's eight, then the right's. */
     static constexpr int numLanes = numChannels * numCombs;
 
+    /** Room past a run's end for a vector of four that starts inside it. */
+    static constexpr int padding = 3;
+    static constexpr std::size_t paddedChunk = chunk + padding;
+
     struct Delay
     {
+        /** The buffer holds `size` samples and `padding` more past its end
+            that only ever hold what was read from them. */
         std::vector<float> buffer;
+        int size = 0;
         int index = 0;
+
+        void resize(int newSize)
+        {
+            size = newSize;
+            buffer.assign(static_cast<std::size_t>(size + padding), 0.0f);
+        }
+        float* at() noexcept { return buffer.data() + index; }
     };
 
     /** Fills this many samples' smoothed damping, feedback and output gains. */
@@ -64,6 +78,6 @@ private:
     std::array<std::array<Delay, numAllPasses>, numChannels> allPasses;
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
-    std::array<float, chunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};};
+    std::array<float, paddedChunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};};
 
 } // namespace tarnwhistle
