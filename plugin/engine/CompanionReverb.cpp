@@ -8,6 +8,12 @@
 #else
 #define TARNWHISTLE_COMPANION_SSE 0
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TARNWHISTLE_COMPANION_AVX 1
+#else
+#define TARNWHISTLE_COMPANION_AVX 0
+#endif
 
 namespace tarnwhistle
 {
@@ -203,6 +209,113 @@ void runAllPasses(float* const* passes, float* signal, std::size_t count) noexce
 #endif
 }
 
+#if TARNWHISTLE_COMPANION_AVX
+// The same steps eight lanes wide, for processors that have them: a lane per
+// comb of a channel, eight samples at a time. Built for AVX alone (no fused
+// multiply-add: a*b+c must round twice, as the framework's does).
+#define TARNWHISTLE_AVX_FUNCTION __attribute__((target("avx")))
+
+TARNWHISTLE_AVX_FUNCTION inline __m256 undenormaliseWide(__m256 x) noexcept
+{
+    const __m256 tenth = _mm256_set1_ps(0.1f);
+    return _mm256_sub_ps(_mm256_add_ps(x, tenth), tenth);
+}
+
+/** Rows of eight become columns: x[k] lane s goes to x[s] lane k. */
+TARNWHISTLE_AVX_FUNCTION inline void transpose8(__m256* x) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps(x[0], x[1]), t1 = _mm256_unpackhi_ps(x[0], x[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(x[2], x[3]), t3 = _mm256_unpackhi_ps(x[2], x[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(x[4], x[5]), t5 = _mm256_unpackhi_ps(x[4], x[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(x[6], x[7]), t7 = _mm256_unpackhi_ps(x[6], x[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    x[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    x[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    x[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    x[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    x[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    x[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    x[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    x[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+/** runCombs eight lanes wide: one vector of state per channel. */
+template <std::size_t channels>
+TARNWHISTLE_AVX_FUNCTION void runCombsWide(float* const* runs, std::size_t count, float* last, const float* input,
+                                           const float* damp, const float* feedback, float* const* sums) noexcept
+{
+    __m256 state[channels];
+    for (std::size_t c = 0; c < channels; ++c)
+        state[c] = _mm256_loadu_ps(last + combsPerChannel * c);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (std::size_t i = 0; i < count; i += 8)
+    {
+        const std::size_t steps = std::min<std::size_t>(8, count - i);
+        __m256 x[channels][8];
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            __m256 sum = _mm256_setzero_ps();
+            for (std::size_t k = 0; k < 8; ++k)
+            {
+                x[c][k] = _mm256_loadu_ps(runs[combsPerChannel * c + k] + i);
+                sum = _mm256_add_ps(sum, x[c][k]);
+            }
+            _mm256_storeu_ps(sums[c] + i, sum);
+            transpose8(x[c]);
+        }
+        for (std::size_t s = 0; s < steps; ++s)
+        {
+            const __m256 kept = _mm256_broadcast_ss(damp + i + s);
+            const __m256 passed = _mm256_sub_ps(one, kept);
+            const __m256 fed = _mm256_broadcast_ss(feedback + i + s);
+            const __m256 in = _mm256_broadcast_ss(input + i + s);
+            for (std::size_t c = 0; c < channels; ++c)
+            {
+                state[c] = undenormaliseWide(
+                    _mm256_add_ps(_mm256_mul_ps(x[c][s], passed), _mm256_mul_ps(state[c], kept)));
+                x[c][s] = undenormaliseWide(_mm256_add_ps(in, _mm256_mul_ps(state[c], fed)));
+            }
+        }
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            transpose8(x[c]);
+            for (std::size_t k = 0; k < 8; ++k)
+                _mm256_storeu_ps(runs[combsPerChannel * c + k] + i, x[c][k]);
+        }
+    }
+    for (std::size_t c = 0; c < channels; ++c)
+        _mm256_storeu_ps(last + combsPerChannel * c, state[c]);
+}
+
+/** runAllPasses eight samples at a time. */
+TARNWHISTLE_AVX_FUNCTION void runAllPassesWide(float* const* passes, float* signal, std::size_t count) noexcept
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    for (std::size_t i = 0; i < count; i += 8)
+    {
+        const __m256 ours = _mm256_cmp_ps(_mm256_cvtepi32_ps(lane),
+                                          _mm256_set1_ps(static_cast<float>(count - i)), _CMP_LT_OQ);
+        __m256 out = _mm256_loadu_ps(signal + i);
+        for (std::size_t j = 0; j < 4; ++j)
+        {
+            const __m256 buffered = _mm256_loadu_ps(passes[j] + i);
+            const __m256 next = undenormaliseWide(_mm256_add_ps(out, _mm256_mul_ps(buffered, half)));
+            _mm256_storeu_ps(passes[j] + i, _mm256_blendv_ps(buffered, next, ours));
+            out = _mm256_sub_ps(buffered, out);
+        }
+        _mm256_storeu_ps(signal + i, out);
+    }
+}
+#endif
+
 /** The smoother's next values, as many calls of getNextValue would give them. */
 void fillSmoothed(juce::SmoothedValue<float>& value, float* at, std::size_t count) noexcept
 {
@@ -216,6 +329,9 @@ void fillSmoothed(juce::SmoothedValue<float>& value, float* at, std::size_t coun
 
 CompanionReverb::CompanionReverb()
 {
+#if TARNWHISTLE_COMPANION_AVX
+    wide = __builtin_cpu_supports("avx");
+#endif
     setParameters(Parameters());
     setSampleRate(44100.0);
 }
@@ -343,8 +459,14 @@ void CompanionReverb::processStereo(float* left, float* right, int numSamples) n
             for (std::size_t j = 0; j < numCombs; ++j)
                 runs[c * numCombs + j] = combs[c][j].at();
         const std::array<float*, numChannels> sums{outL.data(), outR.data()};
-        runCombs<numLanes>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
-                           sums.data());
+#if TARNWHISTLE_COMPANION_AVX
+        if (wide)
+            runCombsWide<numChannels>(runs.data(), n, combLast.data(), input.data(), dampAt.data(),
+                                      feedbackAt.data(), sums.data());
+        else
+#endif
+            runCombs<numLanes>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
+                               sums.data());
 
         std::array<float*, numAllPasses> passL{}, passR{};
         for (std::size_t j = 0; j < numAllPasses; ++j)
@@ -352,8 +474,18 @@ void CompanionReverb::processStereo(float* left, float* right, int numSamples) n
             passL[j] = allPasses[0][j].at();
             passR[j] = allPasses[1][j].at();
         }
-        runAllPasses(passL.data(), outL.data(), n);
-        runAllPasses(passR.data(), outR.data(), n);
+#if TARNWHISTLE_COMPANION_AVX
+        if (wide)
+        {
+            runAllPassesWide(passL.data(), outL.data(), n);
+            runAllPassesWide(passR.data(), outR.data(), n);
+        }
+        else
+#endif
+        {
+            runAllPasses(passL.data(), outL.data(), n);
+            runAllPasses(passR.data(), outR.data(), n);
+        }
 
         for (std::size_t i = 0; i < n; ++i)
         {
@@ -384,12 +516,23 @@ void CompanionReverb::processMono(float* samples, int numSamples) noexcept
         for (std::size_t j = 0; j < numCombs; ++j)
             runs[j] = combs[0][j].at();
         float* const sums = output.data();
-        runCombs<numCombs>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(), &sums);
+#if TARNWHISTLE_COMPANION_AVX
+        if (wide)
+            runCombsWide<1>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(), &sums);
+        else
+#endif
+            runCombs<numCombs>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
+                               &sums);
 
         std::array<float*, numAllPasses> pass{};
         for (std::size_t j = 0; j < numAllPasses; ++j)
             pass[j] = allPasses[0][j].at();
-        runAllPasses(pass.data(), output.data(), n);
+#if TARNWHISTLE_COMPANION_AVX
+        if (wide)
+            runAllPassesWide(pass.data(), output.data(), n);
+        else
+#endif
+            runAllPasses(pass.data(), output.data(), n);
 
         for (std::size_t i = 0; i < n; ++i)
             x[i] = output[i] * wet1At[i] + x[i] * dryAt[i];

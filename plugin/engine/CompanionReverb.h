@@ -45,8 +45,8 @@ private:
     /** One lane per comb: the left channel's eight, then the right's. */
     static constexpr int numLanes = numChannels * numCombs;
 
-    /** Room past a run's end for a vector of four that starts inside it. */
-    static constexpr int padding = 3;
+    /** Room past a run's end for a vector (of up to eight) that starts inside it. */
+    static constexpr int padding = 7;
     static constexpr std::size_t paddedChunk = chunk + padding;
 
     struct Delay
@@ -72,6 +72,8 @@ private:
     void advance(int channels, int count) noexcept;
 
     Parameters parameters;
+    /** Whether the processor has eight-lane vectors. */
+    bool wide = false;
     float gain = 0.015f;
     std::array<std::array<Delay, numCombs>, numChannels> combs;
     std::array<float, numLanes> combLast{};
