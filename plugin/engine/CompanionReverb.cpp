@@ -1,6 +1,7 @@
 #include "plugin/engine/CompanionReverb.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -115,7 +116,8 @@ void runCombs(float* const* runs, std::size_t count, float* last, const float* i
     for (std::size_t g = 0; g < groups; ++g)
         state[g] = _mm_loadu_ps(last + 4 * g);
 
-    const auto samples = [&](std::size_t i, std::size_t steps)
+    // `steps` is a constant for whole groups, so their steps unroll and stay in registers.
+    const auto samples = [&](std::size_t i, auto steps)
     {
         __m128 x[groups][4];
         for (std::size_t c = 0; c < channels; ++c)
@@ -158,9 +160,9 @@ void runCombs(float* const* runs, std::size_t count, float* last, const float* i
     };
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4)
-        samples(i, 4);
+        samples(i, std::integral_constant<std::size_t, 4>());
     if (i < count)
-        samples(i, count - i);
+        samples(i, static_cast<std::size_t>(count - i));
 
     for (std::size_t g = 0; g < groups; ++g)
         _mm_storeu_ps(last + 4 * g, state[g]);
@@ -246,6 +248,46 @@ TARNWHISTLE_AVX_FUNCTION inline void transpose8(__m256* x) noexcept
     x[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
+/** Eight samples of runCombsWide: `steps` of them are stepped, a constant
+    for whole groups so that their steps unroll and stay in registers. */
+template <std::size_t channels, typename Steps>
+TARNWHISTLE_AVX_FUNCTION inline void combSamplesWide(float* const* runs, std::size_t i, Steps steps, __m256* state,
+                                                     const float* input, const float* damp, const float* feedback,
+                                                     float* const* sums) noexcept
+{
+    __m256 x[channels][8];
+    for (std::size_t c = 0; c < channels; ++c)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (std::size_t k = 0; k < 8; ++k)
+        {
+            x[c][k] = _mm256_loadu_ps(runs[combsPerChannel * c + k] + i);
+            sum = _mm256_add_ps(sum, x[c][k]);
+        }
+        _mm256_storeu_ps(sums[c] + i, sum);
+        transpose8(x[c]);
+    }
+    for (std::size_t s = 0; s < steps; ++s)
+    {
+        const __m256 kept = _mm256_broadcast_ss(damp + i + s);
+        const __m256 passed = _mm256_sub_ps(_mm256_set1_ps(1.0f), kept);
+        const __m256 fed = _mm256_broadcast_ss(feedback + i + s);
+        const __m256 in = _mm256_broadcast_ss(input + i + s);
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            state[c] =
+                undenormaliseWide(_mm256_add_ps(_mm256_mul_ps(x[c][s], passed), _mm256_mul_ps(state[c], kept)));
+            x[c][s] = undenormaliseWide(_mm256_add_ps(in, _mm256_mul_ps(state[c], fed)));
+        }
+    }
+    for (std::size_t c = 0; c < channels; ++c)
+    {
+        transpose8(x[c]);
+        for (std::size_t k = 0; k < 8; ++k)
+            _mm256_storeu_ps(runs[combsPerChannel * c + k] + i, x[c][k]);
+    }
+}
+
 /** runCombs eight lanes wide: one vector of state per channel. */
 template <std::size_t channels>
 TARNWHISTLE_AVX_FUNCTION void runCombsWide(float* const* runs, std::size_t count, float* last, const float* input,
@@ -254,64 +296,52 @@ TARNWHISTLE_AVX_FUNCTION void runCombsWide(float* const* runs, std::size_t count
     __m256 state[channels];
     for (std::size_t c = 0; c < channels; ++c)
         state[c] = _mm256_loadu_ps(last + combsPerChannel * c);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    for (std::size_t i = 0; i < count; i += 8)
-    {
-        const std::size_t steps = std::min<std::size_t>(8, count - i);
-        __m256 x[channels][8];
-        for (std::size_t c = 0; c < channels; ++c)
-        {
-            __m256 sum = _mm256_setzero_ps();
-            for (std::size_t k = 0; k < 8; ++k)
-            {
-                x[c][k] = _mm256_loadu_ps(runs[combsPerChannel * c + k] + i);
-                sum = _mm256_add_ps(sum, x[c][k]);
-            }
-            _mm256_storeu_ps(sums[c] + i, sum);
-            transpose8(x[c]);
-        }
-        for (std::size_t s = 0; s < steps; ++s)
-        {
-            const __m256 kept = _mm256_broadcast_ss(damp + i + s);
-            const __m256 passed = _mm256_sub_ps(one, kept);
-            const __m256 fed = _mm256_broadcast_ss(feedback + i + s);
-            const __m256 in = _mm256_broadcast_ss(input + i + s);
-            for (std::size_t c = 0; c < channels; ++c)
-            {
-                state[c] = undenormaliseWide(
-                    _mm256_add_ps(_mm256_mul_ps(x[c][s], passed), _mm256_mul_ps(state[c], kept)));
-                x[c][s] = undenormaliseWide(_mm256_add_ps(in, _mm256_mul_ps(state[c], fed)));
-            }
-        }
-        for (std::size_t c = 0; c < channels; ++c)
-        {
-            transpose8(x[c]);
-            for (std::size_t k = 0; k < 8; ++k)
-                _mm256_storeu_ps(runs[combsPerChannel * c + k] + i, x[c][k]);
-        }
-    }
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        combSamplesWide<channels>(runs, i, std::integral_constant<std::size_t, 8>(), state, input, damp, feedback,
+                                  sums);
+    if (i < count)
+        combSamplesWide<channels>(runs, i, count - i, state, input, damp, feedback, sums);
     for (std::size_t c = 0; c < channels; ++c)
         _mm256_storeu_ps(last + combsPerChannel * c, state[c]);
+}
+
+/** Eight samples of the four all-passes: all of them for whole groups, or
+    only the first `count` of a run's short last group. */
+template <bool whole>
+TARNWHISTLE_AVX_FUNCTION inline void allPassSamplesWide(float* const* passes, float* signal, std::size_t count) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256 ours = _mm256_setzero_ps();
+    if (!whole)
+        ours = _mm256_cmp_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
+                             _mm256_set1_ps(static_cast<float>(count)), _CMP_LT_OQ);
+    __m256 out = _mm256_loadu_ps(signal);
+    for (std::size_t j = 0; j < 4; ++j)
+    {
+        const __m256 buffered = _mm256_loadu_ps(passes[j]);
+        __m256 next = undenormaliseWide(_mm256_add_ps(out, _mm256_mul_ps(buffered, half)));
+        if (!whole)
+            next = _mm256_or_ps(_mm256_and_ps(ours, next), _mm256_andnot_ps(ours, buffered));
+        _mm256_storeu_ps(passes[j], next);
+        out = _mm256_sub_ps(buffered, out);
+    }
+    _mm256_storeu_ps(signal, out);
 }
 
 /** runAllPasses eight samples at a time. */
 TARNWHISTLE_AVX_FUNCTION void runAllPassesWide(float* const* passes, float* signal, std::size_t count) noexcept
 {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    for (std::size_t i = 0; i < count; i += 8)
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
     {
-        const __m256 ours = _mm256_cmp_ps(_mm256_cvtepi32_ps(lane),
-                                          _mm256_set1_ps(static_cast<float>(count - i)), _CMP_LT_OQ);
-        __m256 out = _mm256_loadu_ps(signal + i);
-        for (std::size_t j = 0; j < 4; ++j)
-        {
-            const __m256 buffered = _mm256_loadu_ps(passes[j] + i);
-            const __m256 next = undenormaliseWide(_mm256_add_ps(out, _mm256_mul_ps(buffered, half)));
-            _mm256_storeu_ps(passes[j] + i, _mm256_blendv_ps(buffered, next, ours));
-            out = _mm256_sub_ps(buffered, out);
-        }
-        _mm256_storeu_ps(signal + i, out);
+        float* const at[4] = {passes[0] + i, passes[1] + i, passes[2] + i, passes[3] + i};
+        allPassSamplesWide<true>(at, signal + i, 8);
+    }
+    if (i < count)
+    {
+        float* const at[4] = {passes[0] + i, passes[1] + i, passes[2] + i, passes[3] + i};
+        allPassSamplesWide<false>(at, signal + i, count - i);
     }
 }
 #endif
@@ -347,6 +377,14 @@ void CompanionReverb::setSampleRate(double sampleRate)
             combs[c][j].resize(size(combTunings[j] + spread));
         for (std::size_t j = 0; j < numAllPasses; ++j)
             allPasses[c][j].resize(size(allPassTunings[j] + spread));
+    }
+    runLength = chunk;
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        for (const auto& comb : combs[c])
+            runLength = std::min(runLength, comb.size);
+        for (const auto& allPass : allPasses[c])
+            runLength = std::min(runLength, allPass.size);
     }
     reset();
 
@@ -385,16 +423,45 @@ void CompanionReverb::reset() noexcept
     for (std::size_t c = 0; c < numChannels; ++c)
     {
         for (auto& comb : combs[c])
-        {
-            std::fill(comb.buffer.begin(), comb.buffer.end(), 0.0f);
-            comb.index = 0;
-        }
+            comb.clear();
         for (auto& allPass : allPasses[c])
-        {
-            std::fill(allPass.buffer.begin(), allPass.buffer.end(), 0.0f);
-            allPass.index = 0;
-        }
+            allPass.clear();
     }
+}
+
+void CompanionReverb::Delay::resize(int newSize)
+{
+    size = newSize;
+    buffer.assign(static_cast<std::size_t>(size + overhang), 0.0f);
+    index = 0;
+}
+
+void CompanionReverb::Delay::clear() noexcept
+{
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    index = 0;
+}
+
+void CompanionReverb::Delay::advance(int count) noexcept
+{
+    const int end = index + count;
+    float* const start = buffer.data();
+    if (end > size)
+        std::copy(start + size, start + end, start);
+    // Where the run wrote the start, the overhang repeats it again.
+    if (size < overhang)
+    {
+        // Short enough to repeat more than once: element by element.
+        for (int i = size; i < size + overhang; ++i)
+            start[i] = start[i - size];
+    }
+    else if (end > size || index < overhang)
+    {
+        const int from = end > size ? 0 : index;
+        const int to = index < overhang ? std::min(end, overhang) : end - size;
+        std::copy(start + from, start + to, start + size + from);
+    }
+    index = end >= size ? end - size : end;
 }
 
 void CompanionReverb::smoothGains(int count, bool stereo) noexcept
@@ -410,41 +477,11 @@ void CompanionReverb::smoothGains(int count, bool stereo) noexcept
         fillSmoothed(wetGain2, wet2At.data(), n);
 }
 
-int CompanionReverb::samplesUntilWrap(int channels, int limit) const noexcept
-{
-    int count = limit;
-    for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
-    {
-        for (const auto& comb : combs[c])
-            count = std::min(count, comb.size - comb.index);
-        for (const auto& allPass : allPasses[c])
-            count = std::min(count, allPass.size - allPass.index);
-    }
-    return count;
-}
-
-void CompanionReverb::advance(int channels, int count) noexcept
-{
-    for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
-    {
-        for (auto& comb : combs[c])
-        {
-            comb.index += count;
-            comb.index = comb.index == comb.size ? 0 : comb.index;
-        }
-        for (auto& allPass : allPasses[c])
-        {
-            allPass.index += count;
-            allPass.index = allPass.index == allPass.size ? 0 : allPass.index;
-        }
-    }
-}
-
 void CompanionReverb::processStereo(float* left, float* right, int numSamples) noexcept
 {
     for (int done = 0; done < numSamples;)
     {
-        const int count = samplesUntilWrap(2, std::min(chunk, numSamples - done));
+        const int count = std::min(runLength, numSamples - done);
         const auto n = static_cast<std::size_t>(count);
         smoothGains(count, true);
 
@@ -494,7 +531,13 @@ void CompanionReverb::processStereo(float* left, float* right, int numSamples) n
             l[i] = outL[i] * wet1 + outR[i] * wet2 + inL * dry;
             r[i] = outR[i] * wet1 + outL[i] * wet2 + inR * dry;
         }
-        advance(2, count);
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            for (auto& comb : combs[c])
+                comb.advance(count);
+            for (auto& allPass : allPasses[c])
+                allPass.advance(count);
+        }
         done += count;
     }
 }
@@ -503,7 +546,7 @@ void CompanionReverb::processMono(float* samples, int numSamples) noexcept
 {
     for (int done = 0; done < numSamples;)
     {
-        const int count = samplesUntilWrap(1, std::min(chunk, numSamples - done));
+        const int count = std::min(runLength, numSamples - done);
         const auto n = static_cast<std::size_t>(count);
         smoothGains(count, false);
 
@@ -536,7 +579,10 @@ void CompanionReverb::processMono(float* samples, int numSamples) noexcept
 
         for (std::size_t i = 0; i < n; ++i)
             x[i] = output[i] * wet1At[i] + x[i] * dryAt[i];
-        advance(1, count);
+        for (auto& comb : combs[0])
+            comb.advance(count);
+        for (auto& allPass : allPasses[0])
+            allPass.advance(count);
         done += count;
     }
 }

@@ -45,31 +45,32 @@ private:
     /** One lane per comb: the left channel's eight, then the right's. */
     static constexpr int numLanes = numChannels * numCombs;
 
-    /** Room past a run's end for a vector (of up to eight) that starts inside it. */
+    /** Storage past a buffer's end: a whole run, and a vector (of up to
+        eight) that starts inside the run. */
     static constexpr int padding = 7;
+    static constexpr int overhang = chunk + padding;
     static constexpr std::size_t paddedChunk = chunk + padding;
 
+    /** A filter's delay line. Past its `size` samples the storage repeats its
+        start for `overhang` more, so a run that starts at any place reads and
+        writes one plain stretch of memory. */
     struct Delay
     {
-        /** The buffer holds `size` samples and `padding` more past its end
-            that only ever hold what was read from them. */
         std::vector<float> buffer;
         int size = 0;
         int index = 0;
 
-        void resize(int newSize)
-        {
-            size = newSize;
-            buffer.assign(static_cast<std::size_t>(size + padding), 0.0f);
-        }
+        void resize(int newSize);
+        void clear() noexcept;
         float* at() noexcept { return buffer.data() + index; }
+        /** After a run of this many samples: what it wrote past the end goes
+            to the start, the start is repeated past the end again, and the
+            index moves on. */
+        void advance(int count) noexcept;
     };
 
     /** Fills this many samples' smoothed damping, feedback and output gains. */
     void smoothGains(int count, bool stereo) noexcept;
-    /** Samples until the first filter of these channels wraps, at most `limit`. */
-    int samplesUntilWrap(int channels, int limit) const noexcept;
-    void advance(int channels, int count) noexcept;
 
     Parameters parameters;
     /** Whether the processor has eight-lane vectors. */
@@ -78,8 +79,12 @@ private:
     std::array<std::array<Delay, numCombs>, numChannels> combs;
     std::array<float, numLanes> combLast{};
     std::array<std::array<Delay, numAllPasses>, numChannels> allPasses;
+    /** The longest run: a chunk, or less where a buffer is shorter (within a
+        run no place of a buffer is touched twice). */
+    int runLength = chunk;
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
-    std::array<float, paddedChunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};};
+    std::array<float, paddedChunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};
+};
 
 } // namespace tarnwhistle
