@@ -248,12 +248,37 @@ TARNWHISTLE_AVX_FUNCTION inline void transpose8(__m256* x) noexcept
     x[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
 }
 
-/** Eight samples of runCombsWide: `steps` of them are stepped, a constant
-    for whole groups so that their steps unroll and stay in registers. */
+/** A channel's four all-passes in series on eight samples of its summed
+    combs: all of them for whole groups, or only the first `count` of a run's
+    short last group (the rest of the buffers keep what they hold). */
+template <typename Steps>
+TARNWHISTLE_AVX_FUNCTION inline __m256 allPassSamplesWide(float* const* passes, std::size_t i, __m256 out,
+                                                          Steps count) noexcept
+{
+    constexpr bool whole = std::is_same_v<Steps, std::integral_constant<std::size_t, 8>>;
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256 ours = _mm256_setzero_ps();
+    if constexpr (!whole)
+        ours = _mm256_cmp_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
+                             _mm256_set1_ps(static_cast<float>(count)), _CMP_LT_OQ);
+    for (std::size_t j = 0; j < 4; ++j)
+    {
+        const __m256 buffered = _mm256_loadu_ps(passes[j] + i);
+        __m256 next = undenormaliseWide(_mm256_add_ps(out, _mm256_mul_ps(buffered, half)));
+        if constexpr (!whole)
+            next = _mm256_or_ps(_mm256_and_ps(ours, next), _mm256_andnot_ps(ours, buffered));
+        _mm256_storeu_ps(passes[j] + i, next);
+        out = _mm256_sub_ps(buffered, out);
+    }
+    return out;
+}
+
+/** Eight samples of runWide: `steps` of them, a constant for whole groups so
+    that their steps unroll and stay in registers. */
 template <std::size_t channels, typename Steps>
-TARNWHISTLE_AVX_FUNCTION inline void combSamplesWide(float* const* runs, std::size_t i, Steps steps, __m256* state,
-                                                     const float* input, const float* damp, const float* feedback,
-                                                     float* const* sums) noexcept
+TARNWHISTLE_AVX_FUNCTION inline void samplesWide(float* const* runs, float* const* passes, std::size_t i, Steps steps,
+                                                 __m256* state, const float* input, const float* damp,
+                                                 const float* feedback, float* const* wet) noexcept
 {
     __m256 x[channels][8];
     for (std::size_t c = 0; c < channels; ++c)
@@ -264,8 +289,10 @@ TARNWHISTLE_AVX_FUNCTION inline void combSamplesWide(float* const* runs, std::si
             x[c][k] = _mm256_loadu_ps(runs[combsPerChannel * c + k] + i);
             sum = _mm256_add_ps(sum, x[c][k]);
         }
-        _mm256_storeu_ps(sums[c] + i, sum);
         transpose8(x[c]);
+        // The all-passes need only the echoes: done here, they fill the time
+        // the combs' recursions below spend waiting on one another.
+        _mm256_storeu_ps(wet[c] + i, allPassSamplesWide(passes + 4 * c, i, sum, steps));
     }
     for (std::size_t s = 0; s < steps; ++s)
     {
@@ -288,61 +315,24 @@ TARNWHISTLE_AVX_FUNCTION inline void combSamplesWide(float* const* runs, std::si
     }
 }
 
-/** runCombs eight lanes wide: one vector of state per channel. */
+/** runCombs and then runAllPasses, eight lanes wide: a lane per comb of a
+    channel (one vector of state per channel), and eight samples at a time. */
 template <std::size_t channels>
-TARNWHISTLE_AVX_FUNCTION void runCombsWide(float* const* runs, std::size_t count, float* last, const float* input,
-                                           const float* damp, const float* feedback, float* const* sums) noexcept
+TARNWHISTLE_AVX_FUNCTION void runWide(float* const* runs, float* const* passes, std::size_t count, float* last,
+                                      const float* input, const float* damp, const float* feedback,
+                                      float* const* wet) noexcept
 {
     __m256 state[channels];
     for (std::size_t c = 0; c < channels; ++c)
         state[c] = _mm256_loadu_ps(last + combsPerChannel * c);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8)
-        combSamplesWide<channels>(runs, i, std::integral_constant<std::size_t, 8>(), state, input, damp, feedback,
-                                  sums);
+        samplesWide<channels>(runs, passes, i, std::integral_constant<std::size_t, 8>(), state, input, damp,
+                              feedback, wet);
     if (i < count)
-        combSamplesWide<channels>(runs, i, count - i, state, input, damp, feedback, sums);
+        samplesWide<channels>(runs, passes, i, count - i, state, input, damp, feedback, wet);
     for (std::size_t c = 0; c < channels; ++c)
         _mm256_storeu_ps(last + combsPerChannel * c, state[c]);
-}
-
-/** Eight samples of the four all-passes: all of them for whole groups, or
-    only the first `count` of a run's short last group. */
-template <bool whole>
-TARNWHISTLE_AVX_FUNCTION inline void allPassSamplesWide(float* const* passes, float* signal, std::size_t count) noexcept
-{
-    const __m256 half = _mm256_set1_ps(0.5f);
-    __m256 ours = _mm256_setzero_ps();
-    if (!whole)
-        ours = _mm256_cmp_ps(_mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f),
-                             _mm256_set1_ps(static_cast<float>(count)), _CMP_LT_OQ);
-    __m256 out = _mm256_loadu_ps(signal);
-    for (std::size_t j = 0; j < 4; ++j)
-    {
-        const __m256 buffered = _mm256_loadu_ps(passes[j]);
-        __m256 next = undenormaliseWide(_mm256_add_ps(out, _mm256_mul_ps(buffered, half)));
-        if (!whole)
-            next = _mm256_or_ps(_mm256_and_ps(ours, next), _mm256_andnot_ps(ours, buffered));
-        _mm256_storeu_ps(passes[j], next);
-        out = _mm256_sub_ps(buffered, out);
-    }
-    _mm256_storeu_ps(signal, out);
-}
-
-/** runAllPasses eight samples at a time. */
-TARNWHISTLE_AVX_FUNCTION void runAllPassesWide(float* const* passes, float* signal, std::size_t count) noexcept
-{
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        float* const at[4] = {passes[0] + i, passes[1] + i, passes[2] + i, passes[3] + i};
-        allPassSamplesWide<true>(at, signal + i, 8);
-    }
-    if (i < count)
-    {
-        float* const at[4] = {passes[0] + i, passes[1] + i, passes[2] + i, passes[3] + i};
-        allPassSamplesWide<false>(at, signal + i, count - i);
-    }
 }
 #endif
 
@@ -492,36 +482,26 @@ void CompanionReverb::processStereo(float* left, float* right, int numSamples) n
             input[i] = (l[i] + r[i]) * gain;
 
         std::array<float*, numLanes> runs{};
+        std::array<float*, numChannels * numAllPasses> passes{};
         for (std::size_t c = 0; c < numChannels; ++c)
+        {
             for (std::size_t j = 0; j < numCombs; ++j)
                 runs[c * numCombs + j] = combs[c][j].at();
-        const std::array<float*, numChannels> sums{outL.data(), outR.data()};
+            for (std::size_t j = 0; j < numAllPasses; ++j)
+                passes[c * numAllPasses + j] = allPasses[c][j].at();
+        }
+        const std::array<float*, numChannels> wet{outL.data(), outR.data()};
 #if TARNWHISTLE_COMPANION_AVX
         if (wide)
-            runCombsWide<numChannels>(runs.data(), n, combLast.data(), input.data(), dampAt.data(),
-                                      feedbackAt.data(), sums.data());
+            runWide<numChannels>(runs.data(), passes.data(), n, combLast.data(), input.data(), dampAt.data(),
+                                 feedbackAt.data(), wet.data());
         else
 #endif
+        {
             runCombs<numLanes>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
-                               sums.data());
-
-        std::array<float*, numAllPasses> passL{}, passR{};
-        for (std::size_t j = 0; j < numAllPasses; ++j)
-        {
-            passL[j] = allPasses[0][j].at();
-            passR[j] = allPasses[1][j].at();
-        }
-#if TARNWHISTLE_COMPANION_AVX
-        if (wide)
-        {
-            runAllPassesWide(passL.data(), outL.data(), n);
-            runAllPassesWide(passR.data(), outR.data(), n);
-        }
-        else
-#endif
-        {
-            runAllPasses(passL.data(), outL.data(), n);
-            runAllPasses(passR.data(), outR.data(), n);
+                               wet.data());
+            runAllPasses(passes.data(), outL.data(), n);
+            runAllPasses(passes.data() + numAllPasses, outR.data(), n);
         }
 
         for (std::size_t i = 0; i < n; ++i)
@@ -556,26 +536,23 @@ void CompanionReverb::processMono(float* samples, int numSamples) noexcept
             input[i] = x[i] * gain;
 
         std::array<float*, numCombs> runs{};
+        std::array<float*, numAllPasses> passes{};
         for (std::size_t j = 0; j < numCombs; ++j)
             runs[j] = combs[0][j].at();
-        float* const sums = output.data();
-#if TARNWHISTLE_COMPANION_AVX
-        if (wide)
-            runCombsWide<1>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(), &sums);
-        else
-#endif
-            runCombs<numCombs>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
-                               &sums);
-
-        std::array<float*, numAllPasses> pass{};
         for (std::size_t j = 0; j < numAllPasses; ++j)
-            pass[j] = allPasses[0][j].at();
+            passes[j] = allPasses[0][j].at();
+        float* const wet = output.data();
 #if TARNWHISTLE_COMPANION_AVX
         if (wide)
-            runAllPassesWide(pass.data(), output.data(), n);
+            runWide<1>(runs.data(), passes.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
+                       &wet);
         else
 #endif
-            runAllPasses(pass.data(), output.data(), n);
+        {
+            runCombs<numCombs>(runs.data(), n, combLast.data(), input.data(), dampAt.data(), feedbackAt.data(),
+                               &wet);
+            runAllPasses(passes.data(), output.data(), n);
+        }
 
         for (std::size_t i = 0; i < n; ++i)
             x[i] = output[i] * wet1At[i] + x[i] * dryAt[i];
