@@ -237,8 +237,8 @@ void runCompanionReverb(benchmark::State& state, double sampleRate, int blockSiz
     }
     reportRate(state, sampleRate, blockSize);
     state.counters["s/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSize,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                     benchmark::Counter::kIs1000);
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                    benchmark::Counter::kIs1000);
 }
 
 const std::vector<Case>& cases()

@@ -1,6 +1,7 @@
 #include "plugin/engine/CompanionReverb.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -103,8 +104,8 @@ inline __m128 broadcast(__m128 v) noexcept
     but the samples past the run are not stepped, so they are written back as
     they were read (the buffers have room past their end for this), and their
     sums land in the padding of `sums`. The reads of a group come before its
-    writes, which is the same, as no run crosses the end of a buffer: no
-    sample in it reads a place another sample in it writes. */
+    writes, which is the same, as no run is longer than a buffer: no sample in
+    it reads a place another sample in it writes. */
 template <std::size_t lanes>
 void runCombs(float* const* runs, std::size_t count, float* last, const float* input, const float* damp,
               const float* feedback, float* const* sums) noexcept
@@ -139,7 +140,8 @@ void runCombs(float* const* runs, std::size_t count, float* last, const float* i
         const __m128 passed4 = _mm_sub_ps(_mm_set1_ps(1.0f), damp4);
         const __m128 feedback4 = _mm_loadu_ps(feedback + i);
         const __m128 input4 = _mm_loadu_ps(input + i);
-        const __m128 kept[4] = {broadcast<0>(damp4), broadcast<1>(damp4), broadcast<2>(damp4), broadcast<3>(damp4)};
+        const __m128 kept[4] = {broadcast<0>(damp4), broadcast<1>(damp4), broadcast<2>(damp4),
+                                broadcast<3>(damp4)};
         const __m128 passed[4] = {broadcast<0>(passed4), broadcast<1>(passed4), broadcast<2>(passed4),
                                   broadcast<3>(passed4)};
         const __m128 fed[4] = {broadcast<0>(feedback4), broadcast<1>(feedback4), broadcast<2>(feedback4),
@@ -336,24 +338,41 @@ TARNWHISTLE_AVX_FUNCTION void runWide(float* const* runs, float* const* passes, 
 }
 #endif
 
-/** The smoother's next values, as many calls of getNextValue would give them. */
-void fillSmoothed(juce::SmoothedValue<float>& value, float* at, std::size_t count) noexcept
+/** The smoother's next values, as many calls of getNextValue would give them.
+    `steady` counts the leading values that already hold its resting value, so
+    a smoother at rest costs nothing after its first run. */
+void fillSmoothed(juce::SmoothedValue<float>& value, float* at, std::size_t count, std::size_t& steady) noexcept
 {
-    if (!value.isSmoothing())
-        std::fill(at, at + count, value.getTargetValue());
-    else
+    if (value.isSmoothing())
+    {
         for (std::size_t i = 0; i < count; ++i)
             at[i] = value.getNextValue();
+        steady = 0;
+        return;
+    }
+    const float target = value.getTargetValue();
+    if (steady < count || std::memcmp(at, &target, sizeof(float)) != 0)
+    {
+        std::fill(at, at + count, target);
+        steady = count;
+    }
 }
 } // namespace
 
 CompanionReverb::CompanionReverb()
 {
-#if TARNWHISTLE_COMPANION_AVX
-    wide = __builtin_cpu_supports("avx");
-#endif
+    useWideVectors(true);
     setParameters(Parameters());
     setSampleRate(44100.0);
+}
+
+void CompanionReverb::useWideVectors(bool allowed) noexcept
+{
+#if TARNWHISTLE_COMPANION_AVX
+    wide = allowed && __builtin_cpu_supports("avx");
+#else
+    juce::ignoreUnused(allowed);
+#endif
 }
 
 void CompanionReverb::setSampleRate(double sampleRate)
@@ -459,12 +478,12 @@ void CompanionReverb::smoothGains(int count, bool stereo) noexcept
     // Each smoothed value is its own object, so taking one's values ahead of
     // the others gives each the same sequence as the framework's loop does.
     const auto n = static_cast<std::size_t>(count);
-    fillSmoothed(damping, dampAt.data(), n);
-    fillSmoothed(feedback, feedbackAt.data(), n);
-    fillSmoothed(dryGain, dryAt.data(), n);
-    fillSmoothed(wetGain1, wet1At.data(), n);
+    fillSmoothed(damping, dampAt.data(), n, steady[0]);
+    fillSmoothed(feedback, feedbackAt.data(), n, steady[1]);
+    fillSmoothed(dryGain, dryAt.data(), n, steady[2]);
+    fillSmoothed(wetGain1, wet1At.data(), n, steady[3]);
     if (stereo)
-        fillSmoothed(wetGain2, wet2At.data(), n);
+        fillSmoothed(wetGain2, wet2At.data(), n, steady[4]);
 }
 
 void CompanionReverb::processStereo(float* left, float* right, int numSamples) noexcept

@@ -9,16 +9,16 @@ namespace tarnwhistle
 {
 
 /** The framework's reverb (juce::Reverb) with the same arithmetic, sample for
-    sample and bit for bit, but without a remainder per filter and sample: the
-    block is cut into runs where some filter's buffer wraps, and in between
-    every filter walks its buffer with a plain pointer.
+    sample and bit for bit, done in vectors. The block is cut into runs of at
+    most a chunk; every delay line repeats its start past its end, so in a run
+    every filter walks one plain stretch of its buffer.
 
-    Within a run no filter reads a place it wrote in the same run, so each
-    filter's reads can all come before its writes. That lets the run be done
-    in vectors without changing an operation or its order: the combs' reads
-    are turned into one row per sample with a lane per comb (the combs are
-    independent; only each one's damping is a recursion), the comb outputs are
-    summed and the all-passes run across the samples of the run, and the
+    A run is never longer than any buffer, so no filter reads in a run a place
+    it wrote in that run: each filter's reads can all come before its writes.
+    That lets the run be done in vectors without changing an operation or its
+    order: the combs' values are turned into vectors with a lane per comb (the
+    combs are independent; only each one's damping is a recursion), the comb
+    outputs are summed and the all-passes run across the samples, and the
     combs' new values are turned back into their buffers. Sized in
     setSampleRate; processing never allocates. */
 class CompanionReverb
@@ -33,6 +33,11 @@ public:
     const Parameters& getParameters() const noexcept { return parameters; }
     /** Clears the filters' buffers (the smoothed gains keep their values). */
     void reset() noexcept;
+
+    /** Eight-lane vectors where the processor has them (the default), or the
+        four-lane ones every x86-64 processor has; both give the same output,
+        to the bit. */
+    void useWideVectors(bool allowed) noexcept;
 
     void processStereo(float* left, float* right, int numSamples) noexcept;
     void processMono(float* samples, int numSamples) noexcept;
@@ -73,7 +78,7 @@ private:
     void smoothGains(int count, bool stereo) noexcept;
 
     Parameters parameters;
-    /** Whether the processor has eight-lane vectors. */
+    /** Whether the eight-lane path is taken: the processor has it and it is allowed. */
     bool wide = false;
     float gain = 0.015f;
     std::array<std::array<Delay, numCombs>, numChannels> combs;
@@ -85,6 +90,9 @@ private:
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     std::array<float, paddedChunk> dampAt{}, feedbackAt{}, dryAt{}, wet1At{}, wet2At{};
+    /** How many leading values of each of those arrays hold its smoother's
+        resting value. */
+    std::array<std::size_t, 5> steady{};
 };
 
 } // namespace tarnwhistle
