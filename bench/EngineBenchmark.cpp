@@ -7,6 +7,7 @@
 
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/engine/CompanionReverb.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -209,6 +210,37 @@ void runJuceReverb(benchmark::State& state, const Case& c, const std::string& na
     reportRate(state, c.sampleRate, c.blockSize);
 }
 
+/** The engine's own copy of the framework's reverb alone, on the same noise. */
+void runCompanionReverb(benchmark::State& state, double sampleRate, int blockSize, bool stereo)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    tarnwhistle::CompanionReverb reverb;
+    reverb.setSampleRate(sampleRate);
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.8f;
+    reverb.setParameters(parameters);
+    const auto source = noiseSecond(sampleRate);
+    juce::AudioBuffer<float> block(2, blockSize);
+    int position = 0;
+    for (auto _ : state)
+    {
+        if (position + blockSize > source.getNumSamples())
+            position = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom(ch, 0, source, ch, position, blockSize);
+        if (stereo)
+            reverb.processStereo(block.getWritePointer(0), block.getWritePointer(1), blockSize);
+        else
+            reverb.processMono(block.getWritePointer(0), blockSize);
+        benchmark::DoNotOptimize(block.getReadPointer(0));
+        position += blockSize;
+    }
+    reportRate(state, sampleRate, blockSize);
+    state.counters["s/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSize,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                    benchmark::Counter::kIs1000);
+}
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all{
@@ -282,6 +314,12 @@ int main(int argc, char** argv)
                                      [&c, juceName](benchmark::State& state) { runJuceReverb(state, c, juceName); })
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("CompanionReverb/stereo_48k_512",
+                                 [](benchmark::State& state) { runCompanionReverb(state, 48000.0, 512, true); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("CompanionReverb/mono_48k_512",
+                                 [](benchmark::State& state) { runCompanionReverb(state, 48000.0, 512, false); })
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,6 +13,8 @@ struct Run
 {
     int channels;
     double rate;
+    /** Off: the four-lane path, which a processor with eight lanes never takes by itself. */
+    bool wideVectors = true;
 };
 } // namespace
 
@@ -22,9 +24,10 @@ class CompanionReverbMatchesTheFramework : public testing::TestWithParam<Run>
 
 TEST_P(CompanionReverbMatchesTheFramework, bitForBitThroughParameterChangesResetsAndOddBlocks)
 {
-    const auto [channels, rate] = GetParam();
+    const auto [channels, rate, wideVectors] = GetParam();
     juce::Reverb framework;
     CompanionReverb ours;
+    ours.useWideVectors(wideVectors);
     framework.setSampleRate(rate);
     ours.setSampleRate(rate);
 
@@ -85,9 +88,14 @@ TEST_P(CompanionReverbMatchesTheFramework, bitForBitThroughParameterChangesReset
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CompanionReverbMatchesTheFramework,
-                         testing::Values(Run{2, 48000.0}, Run{1, 48000.0}, Run{2, 44100.0}, Run{2, 96000.0}),
+                         // At 8 kHz the shortest all-pass is shorter than a run and than the
+                         // room its buffer keeps past its end.
+                         testing::Values(Run{2, 48000.0}, Run{1, 48000.0}, Run{2, 44100.0}, Run{2, 96000.0},
+                                         Run{2, 8000.0}, Run{2, 48000.0, false}, Run{1, 48000.0, false},
+                                         Run{1, 8000.0, false}),
                          [](const testing::TestParamInfo<Run>& param)
                          {
                              return std::string(param.param.channels == 2 ? "stereo" : "mono") +
-                                    std::to_string(static_cast<int>(param.param.rate));
+                                    std::to_string(static_cast<int>(param.param.rate)) +
+                                    (param.param.wideVectors ? "" : "FourLanes");
                          });
