@@ -181,9 +181,21 @@ inline void allPassRun(float* line, int length, int writeIndex, const SplitDelay
         // first, then the writes, each a loop the compiler can vectorise.
         float echo[modulationStep];
         const float* read = line + newer;
+        float* write = line + writeIndex;
+        if (count == modulationStep)
+        {
+            // A whole stretch: a fixed length the compiler lays out in full.
+            for (int k = 0; k < modulationStep; ++k)
+                echo[k] = read[k] + (read[k - 1] - read[k]) * delay.fraction - gain * x[k];
+            for (int k = 0; k < modulationStep; ++k)
+            {
+                write[k] = x[k] + gain * echo[k];
+                x[k] = echo[k];
+            }
+            return;
+        }
         for (int k = 0; k < count; ++k)
             echo[k] = read[k] + (read[k - 1] - read[k]) * delay.fraction - gain * x[k];
-        float* write = line + writeIndex;
         for (int k = 0; k < count; ++k)
         {
             write[k] = x[k] + gain * echo[k];
