@@ -1736,18 +1736,22 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             }
     }
 
-    // Output diffuser. Each stage's delay glides towards its modulated target
-    // by a one-pole. While that target, a straight line over the stretch, stays
-    // inside its bounds, the glide has a closed form (the line it tracks plus a
-    // gap that decays), so a stage's samples are computed side by side; a stage
-    // whose target meets a bound steps sample by sample instead.
-    alignas(64) int stageDelay[numDiffuserStages][modulationStep];
-    alignas(64) float stageFraction[numDiffuserStages][modulationStep];
+    // Output diffuser, stage after stage. Each stage's delay glides towards
+    // its modulated target by a one-pole. While that target, a straight line
+    // over the stretch, stays inside its bounds, the glide has a closed form
+    // (the line it tracks plus a gap that decays), so a stage's samples are
+    // computed side by side; a stage whose target meets a bound steps sample
+    // by sample instead.
     {
         const float longest = static_cast<float>(outputLength - 2);
         const float lastK = static_cast<float>(count - 1);
+        const int write = s.outputWrite;
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
         {
+            float* line = outputLine + j * static_cast<std::size_t>(outputLength);
+            const float gain = b.outputGain[j];
+            alignas(64) int stageDelay[modulationStep];
+            alignas(64) float stageFraction[modulationStep];
             const float first = outTargetStart[j], slope = outTargetSlope[j];
             const float low = split.outLow[j], high = split.outHigh[j];
             const float lastTarget = first + lastK * slope;
@@ -1758,6 +1762,41 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 // d_k = d_(k-1) + (F + S k - d_(k-1)) a is A + S k + C (1 - a)^(k+1).
                 const float offset = first - slope * outputGlideLag;
                 const float gap = s.outputDeviation[j] - offset + slope;
+                // Where the position (delay fraction plus deviation) stays within
+                // one whole sample over the stretch, the delay is one for all of
+                // it and only the fraction moves: the stage runs from here.
+                const float stagePosition = split.outFraction[j] + offset;
+                const float run = lastK * slope;
+                const float gapFirst = gap * outputGlideRemainder[0];
+                const float gapLast = gap * outputGlideRemainder[modulationStep - 1];
+                const float lower = stagePosition + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-3f;
+                const float upper = stagePosition + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-3f;
+                float whole = static_cast<float>(static_cast<int>(lower));
+                whole -= whole > lower ? 1.0f : 0.0f;
+                const float delayNow = std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
+                const int stageSteadyDelay = static_cast<int>(delayNow);
+                if (upper < whole + 1.0f && stageSteadyDelay >= modulationStep + 2 && write + modulationStep <= outputLength &&
+                    write - stageSteadyDelay - 2 >= 0)
+                {
+                    s.outputDeviation[j] = offset + run + gapLast;
+                    const float fractionBase = stagePosition - whole;
+                    float* at = line + write;
+                    const float* newer = at - stageSteadyDelay;
+                    const float* older = newer - 1;
+                    alignas(64) std::array<float, modulationStep> echo{};
+                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    {
+                        const float fraction = fractionBase + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
+                        echo[k] = newer[k] + (older[k] - newer[k]) * fraction;
+                    }
+                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    {
+                        const float v = echo[k] - gain * networkOutput[k];
+                        at[k] = networkOutput[k] + gain * v;
+                        networkOutput[k] = v;
+                    }
+                    continue;
+                }
                 for (std::size_t k = 0; k < modulationStep; ++k)
                     dev[k] = offset + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
             }
@@ -1775,8 +1814,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
             const float stageFractionBase = split.outFraction[j];
             const auto baseWholeStage = static_cast<float>(split.outWhole[j]);
-            float* fractions = stageFraction[j];
-            int* delays = stageDelay[j];
+            float* fractions = stageFraction;
+            int* delays = stageDelay;
             for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
             {
                 const float t = stageFractionBase + dev[k];
@@ -1789,84 +1828,79 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 delay = delay > longest ? longest : delay;
                 delays[k] = static_cast<int>(delay);
             }
-        }
-    }
-    for (std::size_t j = 0; j < numDiffuserStages; ++j)
-    {
-        float* line = outputLine + j * static_cast<std::size_t>(outputLength);
-        const float gain = b.outputGain[j];
-        const int* delays = stageDelay[j];
-        const float* fractions = stageFraction[j];
-        int write = s.outputWrite;
-        int longest = 0;
-        for (int k = 0; k < count; ++k)
-            longest = std::max(longest, delays[k]);
-        if (write + count <= outputLength && write - longest - 1 >= 0)
-        {
-            // Neither the writes nor the reads reach the line's end: plain offsets.
-            float* at = line + write;
-            int shortest = longest;
+
+            int longestDelay = 0;
             for (int k = 0; k < count; ++k)
-                shortest = std::min(shortest, delays[k]);
-            // The run two further back is loaded even when unused, so it must lie
-            // inside the line too.
-            if (shortest >= count && longest - shortest <= 1 && count == modulationStep && write - shortest - 2 >= 0)
+                longestDelay = std::max(longestDelay, delays[k]);
+            if (write + count <= outputLength && write - longestDelay - 1 >= 0)
             {
-                // Every read precedes the stretch's writes and the delay moves by
-                // at most a sample: the reads first, picked from two neighbouring
-                // runs, then the writes, each a loop the compiler can vectorise.
-                alignas(64) std::array<float, modulationStep> echo{};
-                const int* delayRun = delays;
-                const float* fractionRun = fractions;
-                // Three neighbouring runs: the newer sample at the shortest delay,
-                // one further back, and two further back.
-                const float* run0 = at - shortest;
-                const float* run1 = run0 - 1;
-                const float* run2 = run0 - 2;
-                if (longest == shortest)
+                // Neither the writes nor the reads reach the line's end: plain offsets.
+                float* at = line + write;
+                int shortest = longestDelay;
+                for (int k = 0; k < count; ++k)
+                    shortest = std::min(shortest, delays[k]);
+                // The run two further back is loaded even when unused, so it must lie
+                // inside the line too.
+                if (shortest >= count && longestDelay - shortest <= 1 && count == modulationStep &&
+                    write - shortest - 2 >= 0)
                 {
-                    // The delay stays within one sample: no choice to make.
-                    for (std::size_t k = 0; k < modulationStep; ++k)
-                        echo[k] = run0[k] + (run1[k] - run0[k]) * fractionRun[k];
-                }
-                else
-                {
+                    // Every read precedes the stretch's writes and the delay moves by
+                    // at most a sample: the reads first, picked from two neighbouring
+                    // runs, then the writes, each a loop the compiler can vectorise.
+                    alignas(64) std::array<float, modulationStep> echo{};
+                    const int* delayRun = delays;
+                    const float* fractionRun = fractions;
+                    // Three neighbouring runs: the newer sample at the shortest delay,
+                    // one further back, and two further back.
+                    const float* run0 = at - shortest;
+                    const float* run1 = run0 - 1;
+                    const float* run2 = run0 - 2;
+                    if (longestDelay == shortest)
+                    {
+                        // The delay stays within one sample: no choice to make.
+                        for (std::size_t k = 0; k < modulationStep; ++k)
+                            echo[k] = run0[k] + (run1[k] - run0[k]) * fractionRun[k];
+                    }
+                    else
+                    {
+                        for (std::size_t k = 0; k < modulationStep; ++k)
+                        {
+                            // All three loaded, so the choice needs no branch.
+                            const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
+                            const bool longer = delayRun[k] != shortest;
+                            const float newerSample = longer ? sample1 : sample0;
+                            const float olderSample = longer ? sample2 : sample1;
+                            echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                        }
+                    }
                     for (std::size_t k = 0; k < modulationStep; ++k)
                     {
-                        // All three loaded, so the choice needs no branch.
-                        const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
-                        const bool longer = delayRun[k] != shortest;
-                        const float newerSample = longer ? sample1 : sample0;
-                        const float olderSample = longer ? sample2 : sample1;
-                        echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                        const float v = echo[k] - gain * networkOutput[k];
+                        at[k] = networkOutput[k] + gain * v;
+                        networkOutput[k] = v;
                     }
+                    continue;
                 }
-                for (std::size_t k = 0; k < modulationStep; ++k)
+                for (int k = 0; k < count; ++k)
                 {
-                    const float v = echo[k] - gain * networkOutput[k];
-                    at[k] = networkOutput[k] + gain * v;
-                    networkOutput[k] = v;
+                    const int back = k - delays[k];
+                    const float a = at[back];
+                    const float echo = a + (at[back - 1] - a) * fractions[k];
+                    const auto i = static_cast<std::size_t>(k);
+                    const float v = echo - gain * networkOutput[i];
+                    at[k] = networkOutput[i] + gain * v;
+                    networkOutput[i] = v;
                 }
                 continue;
             }
+            int position = write;
             for (int k = 0; k < count; ++k)
             {
-                const int back = k - delays[k];
-                const float a = at[back];
-                const float echo = a + (at[back - 1] - a) * fractions[k];
-                const auto i = static_cast<std::size_t>(k);
-                const float v = echo - gain * networkOutput[i];
-                at[k] = networkOutput[i] + gain * v;
-                networkOutput[i] = v;
+                const SplitDelay delay{delays[k], fractions[k]};
+                const auto at = static_cast<std::size_t>(k);
+                networkOutput[at] = allPass(line, outputLength, position, delay, gain, networkOutput[at]);
+                position = wrapIncrement(position, outputLength);
             }
-            continue;
-        }
-        for (int k = 0; k < count; ++k)
-        {
-            const SplitDelay delay{delays[k], fractions[k]};
-            const auto at = static_cast<std::size_t>(k);
-            networkOutput[at] = allPass(line, outputLength, write, delay, gain, networkOutput[at]);
-            write = wrapIncrement(write, outputLength);
         }
     }
     s.outputWrite = (s.outputWrite + count) % outputLength;
