@@ -1186,8 +1186,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
             const float run = static_cast<float>(modulationStep - 1) * slope;
             const float gapFirst = gap * networkGlideRemainder[0];
             const float gapLast = gap * networkGlideRemainder[modulationStep - 1];
-            const float lower = positionBase[j] + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-3f;
-            const float upper = positionBase[j] + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-3f;
+            const float lower = positionBase[j] + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f;
+            const float upper = positionBase[j] + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f;
             lowWhole[j] = floorOf(lower);
             crossing |= floorOf(upper) - lowWhole[j];
             int delay = baseWhole[j] + lowWhole[j];
@@ -1423,6 +1423,13 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         std::memcpy(gainBase, feedbackTracked.data(), sizeof(gainBase));
         std::memcpy(gainStep, fbStep.data(), sizeof(gainStep));
         std::memcpy(gainGap, feedbackGap.data(), sizeof(gainGap));
+        // The transform's scale rides on the gains.
+        for (std::size_t h = 0; h < 2; ++h)
+        {
+            gainBase[h] *= hadamardScale;
+            gainStep[h] *= hadamardScale;
+            gainGap[h] *= hadamardScale;
+        }
 
         for (int k = 0; k < modulationStep; ++k)
         {
@@ -1474,8 +1481,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 lanes = __builtin_shuffle(lanes, swap4) + lanes * sign4;
                 lanes = __builtin_shuffle(lanes, swap8) + lanes * sign8;
             }
-            const Lanes16 mixed0 = (y[0] + y[1]) * hadamardScale;
-            const Lanes16 mixed1 = (y[0] - y[1]) * hadamardScale;
+            const Lanes16 mixed0 = y[0] + y[1];
+            const Lanes16 mixed1 = y[0] - y[1];
             const float feedbackLeft = feedbackRemainder[static_cast<std::size_t>(k)];
             const Lanes16 gain0 = gainBase[0] + kf * gainStep[0] + gainGap[0] * feedbackLeft;
             const Lanes16 gain1 = gainBase[1] + kf * gainStep[1] + gainGap[1] * feedbackLeft;
@@ -1769,8 +1776,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 const float run = lastK * slope;
                 const float gapFirst = gap * outputGlideRemainder[0];
                 const float gapLast = gap * outputGlideRemainder[modulationStep - 1];
-                const float lower = stagePosition + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-3f;
-                const float upper = stagePosition + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-3f;
+                const float lower = stagePosition + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f;
+                const float upper = stagePosition + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f;
                 float whole = static_cast<float>(static_cast<int>(lower));
                 whole -= whole > lower ? 1.0f : 0.0f;
                 const float delayNow = std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
