@@ -289,7 +289,17 @@ struct LateNetwork::BlockTerms
 //==============================================================================
 LateNetwork::LateNetwork()
 {
+    useSixteenLanes(true);
     reset();
+}
+
+void LateNetwork::useSixteenLanes(bool allowed) noexcept
+{
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS && defined(__x86_64__)
+    sixteenLanes = allowed && __builtin_cpu_supports("avx512f");
+#else
+    juce::ignoreUnused(allowed);
+#endif
 }
 
 void LateNetwork::prepare(double newSampleRate, int maximumBlockSize)
@@ -1353,7 +1363,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     }
 #endif
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
-    const bool wholeTileStretch = deferWrites && tileReads;
+    const bool wholeTileStretch = deferWrites && tileReads && sixteenLanes;
 #else
     constexpr bool wholeTileStretch = false;
 #endif

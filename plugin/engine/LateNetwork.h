@@ -47,6 +47,12 @@ public:
         interpolated across the band decay times. */
     static float bandDecaySeconds(const EngineTargets& targets, int line) noexcept;
 
+    /** Whether the usual stretch may keep its lines in sixteen-lane vectors;
+        it does only where the processor holds such vectors whole (elsewhere
+        the compiler splits their shuffles lane by lane). Switched off, every
+        stretch takes the eight-lane road. */
+    void useSixteenLanes(bool allowed) noexcept;
+
     int getNetworkLineLength() const noexcept { return networkLength; }
     int getPreparedBlockSize() const noexcept { return blockCapacity; }
     float getLineFeedback(int channel, int line) const noexcept;
@@ -147,6 +153,7 @@ private:
     std::array<float, numLines> modulationNext{};
     std::array<float, numDiffuserStages> outputModulationNext{};
 
+    bool sixteenLanes = false;
     TailRates tailRates;
     int tailCountdown = 0;
     float loopGainFactor = 1.0f;

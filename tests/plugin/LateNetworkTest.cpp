@@ -81,6 +81,7 @@ struct ReferenceCase
     EngineTargets (*targets)(double);
     int channels;
     double seconds;
+    bool sixteenLanes = true; // where the processor has them
 };
 
 class LateNetworkMatchesReference : public testing::TestWithParam<ReferenceCase>
@@ -96,6 +97,7 @@ TEST_P(LateNetworkMatchesReference, withinMinus80DecibelsOfTheReferenceRms)
     const auto feed = burst(rate, param.seconds, 2.0);
 
     LateNetwork fast;
+    fast.useSixteenLanes(param.sixteenLanes);
     fast.prepare(rate, blockSize);
     const auto fastOut = render(feed, param.channels, blockSize,
                                 [&](const float* const* in, float* const* out, int n, int channels)
@@ -124,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
     Corners, LateNetworkMatchesReference,
     testing::Values(ReferenceCase{"defaults", fixtures::defaultEngineTargets, 2, 10.0},
                     ReferenceCase{"worstCase", fixtures::worstCaseEngineTargets, 2, 10.0},
-                    ReferenceCase{"monoDefaults", fixtures::defaultEngineTargets, 1, 3.0}),
+                    ReferenceCase{"monoDefaults", fixtures::defaultEngineTargets, 1, 3.0},
+                    ReferenceCase{"defaultsEightLanes", fixtures::defaultEngineTargets, 2, 10.0, false},
+                    ReferenceCase{"worstCaseEightLanes", fixtures::worstCaseEngineTargets, 2, 10.0, false}),
     [](const testing::TestParamInfo<ReferenceCase>& param) { return std::string(param.param.name); });
 
 //==============================================================================
