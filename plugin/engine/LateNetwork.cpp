@@ -14,11 +14,12 @@
 #include <xmmintrin.h>
 #endif
 
-// The usual stretch of the network has a loop of its own for processors that
-// hold sixteen lanes whole; it is built for them alone and called only there.
-#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS && defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Processors that hold sixteen float lanes whole get a build of the network's
+// stretch with a loop of its own for them.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) &&                 \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__) &&                                       \
+    TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
 #define TARNWHISTLE_SIXTEEN_LANES 1
-#define TARNWHISTLE_SIXTEEN_LANE_FUNCTION __attribute__((target("arch=x86-64-v4")))
 #else
 #define TARNWHISTLE_SIXTEEN_LANES 0
 #endif
@@ -166,13 +167,51 @@ inline float allPass(float* line, int length, int writeIndex, const SplitDelay& 
 /** Asks for the cache line holding `line[index]` ahead of its use. */
 inline void prefetch(const float* line, int index) noexcept
 {
-#if defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+    // Written out: inside a function built for one processor level the
+    // compiler's own prefetch may be left out altogether.
+    __asm__ volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(line + index)));
+#elif defined(__SSE__) || defined(_M_X64) || defined(_M_IX86)
     _mm_prefetch(reinterpret_cast<const char*>(line + index), _MM_HINT_T0);
 #elif defined(__GNUC__)
     __builtin_prefetch(line + index);
 #else
     juce::ignoreUnused(line, index);
 #endif
+}
+
+/** The all-pass over a run whose reads all precede its writes: `read` is the
+    newer sample of the first read, `write` the first place written. */
+inline void allPassQuickRun(const float* __restrict read, float* __restrict write, float* __restrict x,
+                            float fraction, float gain, int count) noexcept
+{
+    float echo[modulationStep];
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+    if (count == modulationStep)
+    {
+        // A whole stretch, in vectors of eight written out: left to itself the
+        // compiler sometimes lays these loops out sample by sample.
+        for (int k = 0; k < modulationStep; k += 8)
+        {
+            HadamardLanes8 newer, older, in;
+            std::memcpy(&newer, read + k, sizeof(newer));
+            std::memcpy(&older, read + k - 1, sizeof(older));
+            std::memcpy(&in, x + k, sizeof(in));
+            const HadamardLanes8 v = newer + (older - newer) * fraction - gain * in;
+            const HadamardLanes8 written = in + gain * v;
+            std::memcpy(write + k, &written, sizeof(written));
+            std::memcpy(x + k, &v, sizeof(v));
+        }
+        return;
+    }
+#endif
+    for (int k = 0; k < count; ++k)
+        echo[k] = read[k] + (read[k - 1] - read[k]) * fraction - gain * x[k];
+    for (int k = 0; k < count; ++k)
+    {
+        write[k] = x[k] + gain * echo[k];
+        x[k] = echo[k];
+    }
 }
 
 /** One all-pass stage with a fixed delay over a run of samples, in place: the
@@ -188,28 +227,7 @@ inline void allPassRun(float* line, int length, int writeIndex, const SplitDelay
     {
         // Every read precedes the run's writes and nothing wraps: the reads
         // first, then the writes, each a loop the compiler can vectorise.
-        float echo[modulationStep];
-        const float* read = line + newer;
-        float* write = line + writeIndex;
-        if (count == modulationStep)
-        {
-            // A whole stretch: a fixed length the compiler lays out in full.
-            for (int k = 0; k < modulationStep; ++k)
-                echo[k] = read[k] + (read[k - 1] - read[k]) * delay.fraction - gain * x[k];
-            for (int k = 0; k < modulationStep; ++k)
-            {
-                write[k] = x[k] + gain * echo[k];
-                x[k] = echo[k];
-            }
-            return;
-        }
-        for (int k = 0; k < count; ++k)
-            echo[k] = read[k] + (read[k - 1] - read[k]) * delay.fraction - gain * x[k];
-        for (int k = 0; k < count; ++k)
-        {
-            write[k] = x[k] + gain * echo[k];
-            x[k] = echo[k];
-        }
+        allPassQuickRun(line + newer, line + writeIndex, x, delay.fraction, gain, count);
         return;
     }
 
@@ -1031,230 +1049,13 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
     }
 }
 
-#if TARNWHISTLE_SIXTEEN_LANES
-namespace
-{
-using LineArray = std::array<float, LateNetwork::numLines>;
-using LineInts = std::array<int, LateNetwork::numLines>;
-using StretchArray = std::array<float, modulationStep>;
-
-/** What the usual stretch reads and writes, for its sixteen-lane loop. */
-struct SixteenLaneStretch
-{
-    LineArray& damping;
-    LineArray& dcOut;
-    const float* dampingCoefficient;
-    const float* outputCoefficient;
-    const float* outputAbsCoefficient;
-    const float* inject;
-    const LineInts& shortestDelay;
-    const float (*window)[LateNetwork::numLines];
-    const float (*fractionAt)[LateNetwork::numLines];
-    const int (*delayAt)[LateNetwork::numLines];
-    bool steadyReads, knownSteady;
-    const LineArray& positionBase;
-    const LineInts& lowWhole;
-    const LineArray& targetSlope;
-    const LineArray& glideGap;
-    const LineArray& feedbackTracked;
-    const LineArray& fbStep;
-    const LineArray& feedbackGap;
-    const StretchArray& feedbackRemainder;
-    float gainF, dc;
-    const StretchArray& diffusedInput;
-    float* network;
-    int L, writeAhead;
-    float (*writes)[LateNetwork::numLines];
-    StretchArray& networkOutput;
-    LineArray& writeCheck;
-};
-
-/** The usual stretch: every read comes from the tile and every write waits
-    for the stretch's end. The 32 lines are two vectors of sixteen, held in
-    registers across the stretch; each sample's output sum is left as sixteen
-    lanes and all sixteen samples are summed together at the end. Built for
-    processors that hold sixteen lanes whole, and only called on them. */
-TARNWHISTLE_SIXTEEN_LANE_FUNCTION void runSixteenLaneStretch(const SixteenLaneStretch& a) noexcept
-{
-    constexpr std::size_t numLines = LateNetwork::numLines;
-    constexpr std::size_t prefetchesPerSample = (numLines + modulationStep - 1) / modulationStep;
-    auto& damping = a.damping;
-    auto& dcOut = a.dcOut;
-    const auto& shortestDelay = a.shortestDelay;
-    const auto* window = a.window;
-    const auto* fractionAt = a.fractionAt;
-    const auto* delayAt = a.delayAt;
-    const bool steadyReads = a.steadyReads, knownSteady = a.knownSteady;
-    const auto& positionBase = a.positionBase;
-    const auto& lowWhole = a.lowWhole;
-    const auto& targetSlope = a.targetSlope;
-    const auto& glideGap = a.glideGap;
-    const auto& feedbackTracked = a.feedbackTracked;
-    const auto& fbStep = a.fbStep;
-    const auto& feedbackGap = a.feedbackGap;
-    // Copies the compiler knows the stretch's writes cannot touch.
-    const StretchArray feedbackRemainder = a.feedbackRemainder;
-    const float gainF = a.gainF, dc = a.dc;
-    const StretchArray diffusedInput = a.diffusedInput;
-    const float* network = a.network;
-    const int L = a.L, writeAhead = a.writeAhead;
-    auto* writes = a.writes;
-    auto& networkOutput = a.networkOutput;
-    auto& writeCheck = a.writeCheck;
-
-    typedef float Lanes16 __attribute__((vector_size(64)));
-    typedef int Ints16 __attribute__((vector_size(64)));
-    Lanes16 dampingLanes[2], dcLanes[2], coefficientLanes[2], outputLanes[2], absLanes[2], injectLanes[2],
-        checkLanes[2] = {};
-    Ints16 shortestLanes[2];
-    std::memcpy(dampingLanes, damping.data(), sizeof(dampingLanes));
-    std::memcpy(dcLanes, dcOut.data(), sizeof(dcLanes));
-    std::memcpy(coefficientLanes, a.dampingCoefficient, sizeof(coefficientLanes));
-    std::memcpy(outputLanes, a.outputCoefficient, sizeof(outputLanes));
-    std::memcpy(absLanes, a.outputAbsCoefficient, sizeof(absLanes));
-    std::memcpy(injectLanes, a.inject, sizeof(injectLanes));
-    std::memcpy(shortestLanes, shortestDelay.data(), sizeof(shortestLanes));
-    const Ints16 magnitude = Ints16{} + 0x7fffffff;
-    const Lanes16 sign1{1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
-    const Lanes16 sign2{1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1};
-    const Lanes16 sign4{1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1};
-    const Lanes16 sign8{1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1};
-    const Ints16 swap1{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
-    const Ints16 swap2{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13};
-    const Ints16 swap4{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11};
-    const Ints16 swap8{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7};
-    constexpr float hadamardScale = 0.17677669529663688f;
-    alignas(64) Lanes16 sampleSums[modulationStep];
-    Lanes16 steadyBase[2], slopeLanes[2], glideGapLanes[2], gainBase[2], gainStep[2], gainGap[2];
-    {
-        alignas(64) std::array<float, numLines> fractionBase{};
-        for (std::size_t j = 0; j < numLines; ++j)
-            fractionBase[j] = positionBase[j] - static_cast<float>(lowWhole[j]);
-        std::memcpy(steadyBase, fractionBase.data(), sizeof(steadyBase));
-    }
-    std::memcpy(slopeLanes, targetSlope.data(), sizeof(slopeLanes));
-    std::memcpy(glideGapLanes, glideGap.data(), sizeof(glideGapLanes));
-    std::memcpy(gainBase, feedbackTracked.data(), sizeof(gainBase));
-    std::memcpy(gainStep, fbStep.data(), sizeof(gainStep));
-    std::memcpy(gainGap, feedbackGap.data(), sizeof(gainGap));
-    // The transform's scale rides on the gains.
-    for (std::size_t h = 0; h < 2; ++h)
-    {
-        gainBase[h] *= hadamardScale;
-        gainStep[h] *= hadamardScale;
-        gainGap[h] *= hadamardScale;
-    }
-
-    for (int k = 0; k < modulationStep; ++k)
-    {
-        const float kf = static_cast<float>(k);
-        const float diffused = diffusedInput[static_cast<std::size_t>(k)];
-        for (std::size_t p = 0; p < prefetchesPerSample; ++p)
-        {
-            const std::size_t line = static_cast<std::size_t>(k) * prefetchesPerSample + p;
-            if (line < numLines)
-                prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
-        }
-        Lanes16 y[2];
-        Lanes16 sum{};
-        for (std::size_t h = 0; h < 2; ++h)
-        {
-            Lanes16 fraction, newer, older;
-            if (knownSteady)
-                fraction = steadyBase[h] + kf * slopeLanes[h] + glideGapLanes[h] * networkGlideRemainder[static_cast<std::size_t>(k)];
-            else
-                std::memcpy(&fraction, fractionAt[k] + 16 * h, sizeof(fraction));
-            std::memcpy(&newer, window[k + 2] + 16 * h, sizeof(newer));
-            std::memcpy(&older, window[k + 1] + 16 * h, sizeof(older));
-            if (!steadyReads)
-            {
-                Lanes16 oldest;
-                Ints16 delay;
-                std::memcpy(&oldest, window[k] + 16 * h, sizeof(oldest));
-                std::memcpy(&delay, delayAt[k] + 16 * h, sizeof(delay));
-                const Ints16 longer = delay != shortestLanes[h];
-                newer = longer ? older : newer;
-                older = longer ? oldest : older;
-            }
-            const Lanes16 delayedLanes = newer + (older - newer) * fraction;
-            // The DC blocker's input is the damping state itself.
-            const Lanes16 previous = dampingLanes[h];
-            const Lanes16 state = previous + (delayedLanes * gainF - previous) * coefficientLanes[h];
-            const Lanes16 blocked = state - previous + dc * dcLanes[h];
-            dampingLanes[h] = state;
-            dcLanes[h] = blocked;
-            y[h] = blocked;
-            sum += outputLanes[h] * blocked + absLanes[h] * (Lanes16)((Ints16)blocked & magnitude);
-        }
-        sampleSums[k] = sum;
-
-        for (auto& lanes : y)
-        {
-            lanes = __builtin_shuffle(lanes, swap1) + lanes * sign1;
-            lanes = __builtin_shuffle(lanes, swap2) + lanes * sign2;
-            lanes = __builtin_shuffle(lanes, swap4) + lanes * sign4;
-            lanes = __builtin_shuffle(lanes, swap8) + lanes * sign8;
-        }
-        const Lanes16 mixed0 = y[0] + y[1];
-        const Lanes16 mixed1 = y[0] - y[1];
-        const float feedbackLeft = feedbackRemainder[static_cast<std::size_t>(k)];
-        const Lanes16 gain0 = gainBase[0] + kf * gainStep[0] + gainGap[0] * feedbackLeft;
-        const Lanes16 gain1 = gainBase[1] + kf * gainStep[1] + gainGap[1] * feedbackLeft;
-        const Lanes16 written0 = mixed0 * gain0 + diffused * injectLanes[0];
-        const Lanes16 written1 = mixed1 * gain1 + diffused * injectLanes[1];
-        std::memcpy(writes[k], &written0, sizeof(written0));
-        std::memcpy(writes[k] + 16, &written1, sizeof(written1));
-        checkLanes[0] += written0;
-        checkLanes[1] += written1;
-    }
-
-    // Each sample's sixteen lanes summed, all samples at once: halves,
-    // quarters, eighths and pairs fold two vectors into one at each level.
-    Lanes16 level[8];
-    for (std::size_t i = 0; i < 8; ++i)
-        level[i] = __builtin_shuffle(sampleSums[2 * i], sampleSums[2 * i + 1],
-                                     Ints16{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23}) +
-                   __builtin_shuffle(sampleSums[2 * i], sampleSums[2 * i + 1],
-                                     Ints16{8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31});
-    for (std::size_t i = 0; i < 4; ++i)
-        level[i] = __builtin_shuffle(level[2 * i], level[2 * i + 1],
-                                     Ints16{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27}) +
-                   __builtin_shuffle(level[2 * i], level[2 * i + 1],
-                                     Ints16{4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31});
-    for (std::size_t i = 0; i < 2; ++i)
-        level[i] = __builtin_shuffle(level[2 * i], level[2 * i + 1],
-                                     Ints16{0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29}) +
-                   __builtin_shuffle(level[2 * i], level[2 * i + 1],
-                                     Ints16{2, 3, 6, 7, 10, 11, 14, 15, 18, 19, 22, 23, 26, 27, 30, 31});
-    const Lanes16 sums =
-        __builtin_shuffle(level[0], level[1],
-                          Ints16{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30}) +
-        __builtin_shuffle(level[0], level[1],
-                          Ints16{1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31});
-    std::memcpy(networkOutput.data(), &sums, sizeof(sums));
-    std::memcpy(damping.data(), dampingLanes, sizeof(dampingLanes));
-    std::memcpy(dcOut.data(), dcLanes, sizeof(dcLanes));
-    std::memcpy(writeCheck.data(), checkLanes, sizeof(checkLanes));
-
-    // A line gone bad shows in the sums; only then is anything cleared:
-    // that stretch's output, and the states that carry it.
-    float badness = 0.0f;
-    for (const float value : networkOutput)
-        badness += value - value;
-    if (!(badness == 0.0f))
-    {
-        for (auto& value : networkOutput)
-            value = fastmath::isFinite(value) ? value : 0.0f;
-        for (std::size_t j = 0; j < numLines; ++j)
-            if (!fastmath::isFinite(damping[j]) || !fastmath::isFinite(dcOut[j]))
-                damping[j] = dcOut[j] = 0.0f;
-    }
-}
-} // namespace
-#endif
-
-TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel,
-                                                        int start, int count, float* out) noexcept
+// The channel's stretch is built twice: with the sixteen-lane loop, run on the
+// processors that hold such vectors whole, and without it, run on the rest, so
+// that their code is not shaped around a loop it never runs.
+template <bool sixteenLaneLoop>
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b, int channel,
+                                                            int otherChannel, int start, int count,
+                                                            float* out) noexcept
 {
     const auto ch = static_cast<std::size_t>(channel);
     auto& s = channelState[ch];
@@ -1593,11 +1394,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         }
     }
 #endif
-#if TARNWHISTLE_SIXTEEN_LANES
-    const bool wholeTileStretch = deferWrites && tileReads && sixteenLanes;
-#else
-    constexpr bool wholeTileStretch = false;
-#endif
+    const bool wholeTileStretch = sixteenLaneLoop && deferWrites && tileReads;
     // The usual stretch works out its fractions and gains as it goes; the
     // others take them from tables.
     if (!wholeTileStretch)
@@ -1606,8 +1403,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
         {
             const auto at = static_cast<std::size_t>(k);
             for (std::size_t j = 0; j < numLines; ++j)
-                feedbackAt[k][j] =
-                    feedbackTracked[j] + static_cast<float>(k) * fbStep[j] + feedbackGap[j] * feedbackRemainder[at];
+                feedbackAt[k][j] = feedbackTracked[j] + static_cast<float>(k) * fbStep[j] +
+                                   feedbackGap[j] * feedbackRemainder[at];
         }
         if (knownSteady)
             for (int k = 0; k < count; ++k)
@@ -1623,16 +1420,167 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
 
     alignas(64) std::array<float, numLines> delayed{};
 #if TARNWHISTLE_SIXTEEN_LANES
-    if (wholeTileStretch)
+    // The usual stretch: every read comes from the tile and every write waits
+    // for the stretch's end. The 32 lines are two vectors of sixteen, held in
+    // registers across the stretch; each sample's output sum is left as sixteen
+    // lanes and all sixteen samples are summed together at the end.
+    if constexpr (sixteenLaneLoop)
     {
-        const SixteenLaneStretch stretch{damping, dcOut, b.dampingCoefficient.data(), b.outputCoefficient.data(),
-                                         b.outputAbsCoefficient.data(), b.inject.data(), shortestDelay, window,
-                                         fractionAt, delayAt, steadyReads, knownSteady, positionBase, lowWhole,
-                                         targetSlope, glideGap, feedbackTracked, fbStep, feedbackGap,
-                                         feedbackRemainder, gainF, dc, diffusedInput, network, L, writeAhead,
-                                         writes, networkOutput, writeCheck};
-        runSixteenLaneStretch(stretch);
-        w = (w + modulationStep) % L;
+        if (wholeTileStretch)
+        {
+            typedef float Lanes16 __attribute__((vector_size(64)));
+            typedef int Ints16 __attribute__((vector_size(64)));
+            Lanes16 dampingLanes[2], dcLanes[2], coefficientLanes[2], outputLanes[2], absLanes[2],
+                injectLanes[2], checkLanes[2] = {};
+            Ints16 shortestLanes[2];
+            std::memcpy(dampingLanes, damping.data(), sizeof(dampingLanes));
+            std::memcpy(dcLanes, dcOut.data(), sizeof(dcLanes));
+            std::memcpy(coefficientLanes, b.dampingCoefficient.data(), sizeof(coefficientLanes));
+            std::memcpy(outputLanes, b.outputCoefficient.data(), sizeof(outputLanes));
+            std::memcpy(absLanes, b.outputAbsCoefficient.data(), sizeof(absLanes));
+            std::memcpy(injectLanes, b.inject.data(), sizeof(injectLanes));
+            std::memcpy(shortestLanes, shortestDelay.data(), sizeof(shortestLanes));
+            const Ints16 magnitude = Ints16{} + 0x7fffffff;
+            const Lanes16 sign1{1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
+            const Lanes16 sign2{1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1};
+            const Lanes16 sign4{1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, 1, -1, -1, -1, -1};
+            const Lanes16 sign8{1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1};
+            const Ints16 swap1{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14};
+            const Ints16 swap2{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13};
+            const Ints16 swap4{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11};
+            const Ints16 swap8{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7};
+            constexpr float hadamardScale = 0.17677669529663688f;
+            alignas(64) Lanes16 sampleSums[modulationStep];
+            Lanes16 steadyBase[2], slopeLanes[2], glideGapLanes[2], gainBase[2], gainStep[2], gainGap[2];
+            {
+                alignas(64) std::array<float, numLines> fractionBase{};
+                for (std::size_t j = 0; j < numLines; ++j)
+                    fractionBase[j] = positionBase[j] - static_cast<float>(lowWhole[j]);
+                std::memcpy(steadyBase, fractionBase.data(), sizeof(steadyBase));
+            }
+            std::memcpy(slopeLanes, targetSlope.data(), sizeof(slopeLanes));
+            std::memcpy(glideGapLanes, glideGap.data(), sizeof(glideGapLanes));
+            std::memcpy(gainBase, feedbackTracked.data(), sizeof(gainBase));
+            std::memcpy(gainStep, fbStep.data(), sizeof(gainStep));
+            std::memcpy(gainGap, feedbackGap.data(), sizeof(gainGap));
+            // The transform's scale rides on the gains.
+            for (std::size_t h = 0; h < 2; ++h)
+            {
+                gainBase[h] *= hadamardScale;
+                gainStep[h] *= hadamardScale;
+                gainGap[h] *= hadamardScale;
+            }
+
+            for (int k = 0; k < modulationStep; ++k)
+            {
+                const float kf = static_cast<float>(k);
+                const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+                for (std::size_t p = 0; p < prefetchesPerSample; ++p)
+                {
+                    const std::size_t line = static_cast<std::size_t>(k) * prefetchesPerSample + p;
+                    if (line < numLines)
+                        prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+                }
+                Lanes16 y[2];
+                Lanes16 sum{};
+                for (std::size_t h = 0; h < 2; ++h)
+                {
+                    Lanes16 fraction, newer, older;
+                    if (knownSteady)
+                        fraction = steadyBase[h] + kf * slopeLanes[h] +
+                                   glideGapLanes[h] * networkGlideRemainder[static_cast<std::size_t>(k)];
+                    else
+                        std::memcpy(&fraction, fractionAt[k] + 16 * h, sizeof(fraction));
+                    std::memcpy(&newer, window[k + 2] + 16 * h, sizeof(newer));
+                    std::memcpy(&older, window[k + 1] + 16 * h, sizeof(older));
+                    if (!steadyReads)
+                    {
+                        Lanes16 oldest;
+                        Ints16 delay;
+                        std::memcpy(&oldest, window[k] + 16 * h, sizeof(oldest));
+                        std::memcpy(&delay, delayAt[k] + 16 * h, sizeof(delay));
+                        const Ints16 longer = delay != shortestLanes[h];
+                        newer = longer ? older : newer;
+                        older = longer ? oldest : older;
+                    }
+                    const Lanes16 delayedLanes = newer + (older - newer) * fraction;
+                    // The DC blocker's input is the damping state itself.
+                    const Lanes16 previous = dampingLanes[h];
+                    const Lanes16 state = previous + (delayedLanes * gainF - previous) * coefficientLanes[h];
+                    const Lanes16 blocked = state - previous + dc * dcLanes[h];
+                    dampingLanes[h] = state;
+                    dcLanes[h] = blocked;
+                    y[h] = blocked;
+                    sum += outputLanes[h] * blocked + absLanes[h] * (Lanes16)((Ints16)blocked & magnitude);
+                }
+                sampleSums[k] = sum;
+
+                for (auto& lanes : y)
+                {
+                    lanes = __builtin_shuffle(lanes, swap1) + lanes * sign1;
+                    lanes = __builtin_shuffle(lanes, swap2) + lanes * sign2;
+                    lanes = __builtin_shuffle(lanes, swap4) + lanes * sign4;
+                    lanes = __builtin_shuffle(lanes, swap8) + lanes * sign8;
+                }
+                const Lanes16 mixed0 = y[0] + y[1];
+                const Lanes16 mixed1 = y[0] - y[1];
+                const float feedbackLeft = feedbackRemainder[static_cast<std::size_t>(k)];
+                const Lanes16 gain0 = gainBase[0] + kf * gainStep[0] + gainGap[0] * feedbackLeft;
+                const Lanes16 gain1 = gainBase[1] + kf * gainStep[1] + gainGap[1] * feedbackLeft;
+                const Lanes16 written0 = mixed0 * gain0 + diffused * injectLanes[0];
+                const Lanes16 written1 = mixed1 * gain1 + diffused * injectLanes[1];
+                std::memcpy(writes[k], &written0, sizeof(written0));
+                std::memcpy(writes[k] + 16, &written1, sizeof(written1));
+                checkLanes[0] += written0;
+                checkLanes[1] += written1;
+                w = wrapIncrement(w, L);
+            }
+
+            // Each sample's sixteen lanes summed, all samples at once: halves,
+            // quarters, eighths and pairs fold two vectors into one at each level.
+            Lanes16 level[8];
+            for (std::size_t i = 0; i < 8; ++i)
+                level[i] =
+                    __builtin_shuffle(sampleSums[2 * i], sampleSums[2 * i + 1],
+                                      Ints16{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23}) +
+                    __builtin_shuffle(sampleSums[2 * i], sampleSums[2 * i + 1],
+                                      Ints16{8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31});
+            for (std::size_t i = 0; i < 4; ++i)
+                level[i] =
+                    __builtin_shuffle(level[2 * i], level[2 * i + 1],
+                                      Ints16{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27}) +
+                    __builtin_shuffle(level[2 * i], level[2 * i + 1],
+                                      Ints16{4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31});
+            for (std::size_t i = 0; i < 2; ++i)
+                level[i] =
+                    __builtin_shuffle(level[2 * i], level[2 * i + 1],
+                                      Ints16{0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29}) +
+                    __builtin_shuffle(level[2 * i], level[2 * i + 1],
+                                      Ints16{2, 3, 6, 7, 10, 11, 14, 15, 18, 19, 22, 23, 26, 27, 30, 31});
+            const Lanes16 sums =
+                __builtin_shuffle(level[0], level[1],
+                                  Ints16{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30}) +
+                __builtin_shuffle(level[0], level[1],
+                                  Ints16{1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31});
+            std::memcpy(networkOutput.data(), &sums, sizeof(sums));
+            std::memcpy(damping.data(), dampingLanes, sizeof(dampingLanes));
+            std::memcpy(dcOut.data(), dcLanes, sizeof(dcLanes));
+            std::memcpy(writeCheck.data(), checkLanes, sizeof(checkLanes));
+
+            // A line gone bad shows in the sums; only then is anything cleared:
+            // that stretch's output, and the states that carry it.
+            float badness = 0.0f;
+            for (const float value : networkOutput)
+                badness += value - value;
+            if (!(badness == 0.0f))
+            {
+                for (auto& value : networkOutput)
+                    value = fastmath::isFinite(value) ? value : 0.0f;
+                for (std::size_t j = 0; j < numLines; ++j)
+                    if (!fastmath::isFinite(damping[j]) || !fastmath::isFinite(dcOut[j]))
+                        damping[j] = dcOut[j] = 0.0f;
+            }
+        }
     }
 #endif
     for (int k = 0; k < (wholeTileStretch ? 0 : count); ++k)
@@ -1871,14 +1819,17 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                 const float run = lastK * slope;
                 const float gapFirst = gap * outputGlideRemainder[0];
                 const float gapLast = gap * outputGlideRemainder[modulationStep - 1];
-                const float lower = stagePosition + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f;
-                const float upper = stagePosition + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f;
+                const float lower =
+                    stagePosition + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f;
+                const float upper =
+                    stagePosition + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f;
                 float whole = static_cast<float>(static_cast<int>(lower));
                 whole -= whole > lower ? 1.0f : 0.0f;
-                const float delayNow = std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
+                const float delayNow =
+                    std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
                 const int stageSteadyDelay = static_cast<int>(delayNow);
-                if (upper < whole + 1.0f && stageSteadyDelay >= modulationStep + 2 && write + modulationStep <= outputLength &&
-                    write - stageSteadyDelay - 2 >= 0)
+                if (upper < whole + 1.0f && stageSteadyDelay >= modulationStep + 2 &&
+                    write + modulationStep <= outputLength && write - stageSteadyDelay - 2 >= 0)
                 {
                     s.outputDeviation[j] = offset + run + gapLast;
                     const float fractionBase = stagePosition - whole;
@@ -1888,7 +1839,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
                     alignas(64) std::array<float, modulationStep> echo{};
                     for (std::size_t k = 0; k < modulationStep; ++k)
                     {
-                        const float fraction = fractionBase + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
+                        const float fraction =
+                            fractionBase + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
                         echo[k] = newer[k] + (older[k] - newer[k]) * fraction;
                     }
                     for (std::size_t k = 0; k < modulationStep; ++k)
@@ -2052,6 +2004,15 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannel(const BlockTerms& b, int
     s.dcOut = dcOut;
     s.feedback = feedback;
     s.networkWrite = w;
+}
+
+void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,
+                             float* out) noexcept
+{
+    if (sixteenLanes)
+        runChannelWith<true>(b, channel, otherChannel, start, count, out);
+    else
+        runChannelWith<false>(b, channel, otherChannel, start, count, out);
 }
 
 } // namespace tarnwhistle

@@ -124,6 +124,9 @@ private:
     void runCompanion(const BlockTerms& b, int n, int channels) noexcept;
     void runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,
                     float* out) noexcept;
+    template <bool sixteenLaneLoop>
+    void runChannelWith(const BlockTerms& b, int channel, int otherChannel, int start, int count,
+                        float* out) noexcept;
     void evaluateModulation(std::array<float, numLines>& network,
                             std::array<float, numDiffuserStages>& output) const noexcept;
     void advancePhases(int samples) noexcept;

@@ -554,7 +554,8 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             // Usually no tap's run meets the line's end: then all taps at once.
             std::array<TapRun, 2 * EngineTargets::maxTaps> runs{};
             bool inside = true;
-            const auto runOf = [&](const float* line, const TapRead& read, float earlyWeight, float lateWeight)
+            const auto runOf =
+                [&](const float* line, const TapRead& read, float earlyWeight, float lateWeight)
             {
                 int newer = w - read.whole;
                 newer += newer < 0 ? N : 0;
@@ -564,7 +565,8 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
             for (int k = 0; k < activeTaps[ch]; ++k)
             {
                 const auto& terms = taps[ch][static_cast<std::size_t>(k)];
-                runs[static_cast<std::size_t>(2 * k)] = runOf(lines[c], terms.own, terms.earlyOwn, terms.lateOwn);
+                runs[static_cast<std::size_t>(2 * k)] =
+                    runOf(lines[c], terms.own, terms.earlyOwn, terms.lateOwn);
                 runs[static_cast<std::size_t>(2 * k + 1)] =
                     runOf(lines[1 - c], terms.other, terms.earlyOther, terms.lateOther);
             }
