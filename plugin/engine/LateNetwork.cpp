@@ -323,7 +323,11 @@ LateNetwork::LateNetwork()
 void LateNetwork::useSixteenLanes(bool allowed) noexcept
 {
 #if TARNWHISTLE_SIXTEEN_LANES
-    sixteenLanes = allowed && __builtin_cpu_supports("avx512f");
+    // The same features that pick the widest build of the stretch, so the
+    // sixteen-lane loop only ever runs in that build.
+    sixteenLanes = allowed && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
+                   __builtin_cpu_supports("avx512vl");
 #else
     juce::ignoreUnused(allowed);
 #endif
