@@ -184,37 +184,14 @@ void runEngine(benchmark::State& state, const Case& c, const std::string& name)
     reportRate(state, c.sampleRate, c.blockSize);
 }
 
-void runJuceReverb(benchmark::State& state, const Case& c, const std::string& name)
+/** Times a reverb of the framework's kind (roomSize 0.8) on a second of
+    stereo noise, block by block; `process` runs one block in place. Returns
+    the thread's CPU seconds spent in the timed loop. */
+template <typename Reverb, typename Process>
+double timeReverbOnNoise(benchmark::State& state, double sampleRate, int blockSize, Process process)
 {
     const juce::ScopedNoDenormals noDenormals;
-    juce::Reverb reverb;
-    reverb.setSampleRate(c.sampleRate);
-    juce::Reverb::Parameters parameters;
-    parameters.roomSize = 0.8f;
-    reverb.setParameters(parameters);
-    const auto source = noiseSecond(c.sampleRate);
-    juce::AudioBuffer<float> block(2, c.blockSize);
-    int position = 0;
-    const double start = threadSeconds();
-    for (auto _ : state)
-    {
-        if (position + c.blockSize > source.getNumSamples())
-            position = 0;
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom(ch, 0, source, ch, position, c.blockSize);
-        reverb.processStereo(block.getWritePointer(0), block.getWritePointer(1), c.blockSize);
-        benchmark::DoNotOptimize(block.getReadPointer(0));
-        position += c.blockSize;
-    }
-    remember(name, static_cast<double>(state.iterations()) * c.blockSize / c.sampleRate, threadSeconds() - start);
-    reportRate(state, c.sampleRate, c.blockSize);
-}
-
-/** The engine's own copy of the framework's reverb alone, on the same noise. */
-void runCompanionReverb(benchmark::State& state, double sampleRate, int blockSize, bool stereo)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    tarnwhistle::CompanionReverb reverb;
+    Reverb reverb;
     reverb.setSampleRate(sampleRate);
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.8f;
@@ -222,20 +199,42 @@ void runCompanionReverb(benchmark::State& state, double sampleRate, int blockSiz
     const auto source = noiseSecond(sampleRate);
     juce::AudioBuffer<float> block(2, blockSize);
     int position = 0;
+    const double start = threadSeconds();
     for (auto _ : state)
     {
         if (position + blockSize > source.getNumSamples())
             position = 0;
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom(ch, 0, source, ch, position, blockSize);
-        if (stereo)
-            reverb.processStereo(block.getWritePointer(0), block.getWritePointer(1), blockSize);
-        else
-            reverb.processMono(block.getWritePointer(0), blockSize);
+        process(reverb, block);
         benchmark::DoNotOptimize(block.getReadPointer(0));
         position += blockSize;
     }
+    const double seconds = threadSeconds() - start;
     reportRate(state, sampleRate, blockSize);
+    return seconds;
+}
+
+void runJuceReverb(benchmark::State& state, const Case& c, const std::string& name)
+{
+    const double seconds = timeReverbOnNoise<juce::Reverb>(
+        state, c.sampleRate, c.blockSize, [](juce::Reverb& reverb, juce::AudioBuffer<float>& block)
+        { reverb.processStereo(block.getWritePointer(0), block.getWritePointer(1), block.getNumSamples()); });
+    remember(name, static_cast<double>(state.iterations()) * c.blockSize / c.sampleRate, seconds);
+}
+
+/** The engine's own copy of the framework's reverb alone, on the same noise. */
+void runCompanionReverb(benchmark::State& state, double sampleRate, int blockSize, bool stereo)
+{
+    timeReverbOnNoise<tarnwhistle::CompanionReverb>(
+        state, sampleRate, blockSize,
+        [stereo](tarnwhistle::CompanionReverb& reverb, juce::AudioBuffer<float>& block)
+        {
+            if (stereo)
+                reverb.processStereo(block.getWritePointer(0), block.getWritePointer(1), block.getNumSamples());
+            else
+                reverb.processMono(block.getWritePointer(0), block.getNumSamples());
+        });
     state.counters["s/sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSize,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                     benchmark::Counter::kIs1000);

@@ -473,6 +473,17 @@ void CompanionReverb::Delay::advance(int count) noexcept
     index = end >= size ? end - size : end;
 }
 
+void CompanionReverb::advance(int channels, int count) noexcept
+{
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c)
+    {
+        for (auto& comb : combs[c])
+            comb.advance(count);
+        for (auto& allPass : allPasses[c])
+            allPass.advance(count);
+    }
+}
+
 void CompanionReverb::smoothGains(int count, bool stereo) noexcept
 {
     // Each smoothed value is its own object, so taking one's values ahead of
@@ -530,13 +541,7 @@ void CompanionReverb::processStereo(float* left, float* right, int numSamples) n
             l[i] = outL[i] * wet1 + outR[i] * wet2 + inL * dry;
             r[i] = outR[i] * wet1 + outL[i] * wet2 + inR * dry;
         }
-        for (std::size_t c = 0; c < numChannels; ++c)
-        {
-            for (auto& comb : combs[c])
-                comb.advance(count);
-            for (auto& allPass : allPasses[c])
-                allPass.advance(count);
-        }
+        advance(numChannels, count);
         done += count;
     }
 }
@@ -575,10 +580,7 @@ void CompanionReverb::processMono(float* samples, int numSamples) noexcept
 
         for (std::size_t i = 0; i < n; ++i)
             x[i] = output[i] * wet1At[i] + x[i] * dryAt[i];
-        for (auto& comb : combs[0])
-            comb.advance(count);
-        for (auto& allPass : allPasses[0])
-            allPass.advance(count);
+        advance(1, count);
         done += count;
     }
 }

@@ -76,6 +76,8 @@ private:
 
     /** Fills this many samples' smoothed damping, feedback and output gains. */
     void smoothGains(int count, bool stereo) noexcept;
+    /** Moves every filter of these channels on by a run. */
+    void advance(int channels, int count) noexcept;
 
     Parameters parameters;
     /** Whether the eight-lane path is taken: the processor has it and it is allowed. */

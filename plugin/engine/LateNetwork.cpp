@@ -77,6 +77,41 @@ constexpr std::array<float, modulationStep> glideRemainder(float step) noexcept
     return remainder;
 }
 
+/** Truncation, stepped down where it rounded a negative value up: the floor,
+    written so that loops calling it vectorise. */
+inline int floorToInt(float t) noexcept
+{
+    const int whole = static_cast<int>(t);
+    return whole - (static_cast<float>(whole) > t ? 1 : 0);
+}
+
+/** A glide over a whole stretch in closed form: value k is
+    tracked + k slope + gap remainder[k], where `tracked` is the straight line
+    its target moves on, less the glide's lag, and `gap` what is left to close. */
+struct StretchGlide
+{
+    float tracked = 0.0f, gap = 0.0f;
+};
+
+inline StretchGlide stretchGlide(float from, float first, float slope, float lag) noexcept
+{
+    const float tracked = first - slope * lag;
+    return {tracked, from - tracked + slope};
+}
+
+/** The whole samples below the lowest and the highest of a stretch's
+    positions base + k slope + gap remainder[k], with a margin for rounding:
+    the same where no position crosses a whole sample. */
+inline void positionWholes(float base, float slope, float gap, const std::array<float, modulationStep>& remainder,
+                           int& lowest, int& highest) noexcept
+{
+    const float run = static_cast<float>(modulationStep - 1) * slope;
+    const float gapFirst = gap * remainder[0];
+    const float gapLast = gap * remainder[modulationStep - 1];
+    lowest = floorToInt(base + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f);
+    highest = floorToInt(base + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f);
+}
+
 constexpr float networkGlideLag = glideLag(networkGlideStep);
 constexpr std::array<float, modulationStep> networkGlideRemainder = glideRemainder(networkGlideStep);
 constexpr float outputGlideLag = glideLag(outputGlideStep);
@@ -1206,37 +1241,26 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                        ? 1
                        : 0;
     }
-    // Truncation, stepped down where it rounded a negative value up: the floor.
-    const auto floorOf = [](float t)
-    {
-        int whole = static_cast<int>(t);
-        return whole - (static_cast<float>(whole) > t ? 1 : 0);
-    };
     // Position k (delay's fraction plus deviation) is positionBase + k slope +
-    // gap remainder[k]; in a steady stretch the fraction is that less lowWhole.
-    alignas(64) std::array<float, numLines> positionBase{}, glideGap{};
-    alignas(64) std::array<int, numLines> lowWhole{};
+    // gap remainder[k]; in a steady stretch its fraction is steadyFraction +
+    // k slope + gap remainder[k].
+    alignas(64) std::array<float, numLines> positionBase{}, steadyFraction{}, glideGap{};
     if (outside == 0)
     {
         int crossing = 0;
         for (std::size_t j = 0; j < numLines; ++j)
         {
             const float slope = targetSlope[j];
-            const float tracked = targetStart[j] - slope * networkGlideLag;
-            const float gap = deviation[j] - tracked + slope;
-            positionBase[j] = baseFraction[j] + tracked;
-            glideGap[j] = gap;
-            deviation[j] = tracked + static_cast<float>(modulationStep - 1) * slope +
-                           gap * networkGlideRemainder[modulationStep - 1];
-            // Bounds of every position in the stretch, with a margin for rounding.
-            const float run = static_cast<float>(modulationStep - 1) * slope;
-            const float gapFirst = gap * networkGlideRemainder[0];
-            const float gapLast = gap * networkGlideRemainder[modulationStep - 1];
-            const float lower = positionBase[j] + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f;
-            const float upper = positionBase[j] + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f;
-            lowWhole[j] = floorOf(lower);
-            crossing |= floorOf(upper) - lowWhole[j];
-            int delay = baseWhole[j] + lowWhole[j];
+            const auto glide = stretchGlide(deviation[j], targetStart[j], slope, networkGlideLag);
+            positionBase[j] = baseFraction[j] + glide.tracked;
+            glideGap[j] = glide.gap;
+            deviation[j] = glide.tracked + static_cast<float>(modulationStep - 1) * slope +
+                           glide.gap * networkGlideRemainder[modulationStep - 1];
+            int lowest = 0, highest = 0;
+            positionWholes(positionBase[j], slope, glide.gap, networkGlideRemainder, lowest, highest);
+            crossing |= highest - lowest;
+            steadyFraction[j] = positionBase[j] - static_cast<float>(lowest);
+            int delay = baseWhole[j] + lowest;
             delay = delay < 0 ? 0 : delay;
             steadyDelay[j] = delay > L - 2 ? L - 2 : delay;
         }
@@ -1251,7 +1275,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 for (std::size_t j = 0; j < numLines; ++j)
                 {
                     const float t = positionBase[j] + kf * targetSlope[j] + glideGap[j] * remainder;
-                    const int whole = floorOf(t);
+                    const int whole = floorToInt(t);
                     fractionNow[j] = t - static_cast<float>(whole);
                     int delay = baseWhole[j] + whole;
                     delay = delay < 0 ? 0 : delay;
@@ -1275,8 +1299,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             deviation[j] = dev;
 
             const float t = baseFraction[j] + dev;
-            int whole = static_cast<int>(t);
-            whole -= static_cast<float>(whole) > t ? 1 : 0;
+            const int whole = floorToInt(t);
             fractionNow[j] = t - static_cast<float>(whole);
             int delay = baseWhole[j] + whole;
             delay = delay < 0 ? 0 : delay;
@@ -1318,8 +1341,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
         const auto last = static_cast<std::size_t>(count - 1);
         for (std::size_t j = 0; j < numLines; ++j)
         {
-            feedbackTracked[j] = fbFirst[j] - fbStep[j] * lag;
-            feedbackGap[j] = feedback[j] - feedbackTracked[j] + fbStep[j];
+            const auto glide = stretchGlide(feedback[j], fbFirst[j], fbStep[j], lag);
+            feedbackTracked[j] = glide.tracked;
+            feedbackGap[j] = glide.gap;
             feedback[j] = feedbackTracked[j] + static_cast<float>(last) * fbStep[j] +
                           feedbackGap[j] * feedbackRemainder[last];
         }
@@ -1415,8 +1439,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             {
                 const auto at = static_cast<std::size_t>(k);
                 for (std::size_t j = 0; j < numLines; ++j)
-                    fractionAt[k][j] = positionBase[j] - static_cast<float>(lowWhole[j]) +
-                                       static_cast<float>(k) * targetSlope[j] +
+                    fractionAt[k][j] = steadyFraction[j] + static_cast<float>(k) * targetSlope[j] +
                                        glideGap[j] * networkGlideRemainder[at];
                 std::copy_n(steadyDelay.begin(), numLines, delayAt[k]);
             }
@@ -1456,12 +1479,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             constexpr float hadamardScale = 0.17677669529663688f;
             alignas(64) Lanes16 sampleSums[modulationStep];
             Lanes16 steadyBase[2], slopeLanes[2], glideGapLanes[2], gainBase[2], gainStep[2], gainGap[2];
-            {
-                alignas(64) std::array<float, numLines> fractionBase{};
-                for (std::size_t j = 0; j < numLines; ++j)
-                    fractionBase[j] = positionBase[j] - static_cast<float>(lowWhole[j]);
-                std::memcpy(steadyBase, fractionBase.data(), sizeof(steadyBase));
-            }
+            std::memcpy(steadyBase, steadyFraction.data(), sizeof(steadyBase));
             std::memcpy(slopeLanes, targetSlope.data(), sizeof(slopeLanes));
             std::memcpy(glideGapLanes, glideGap.data(), sizeof(glideGapLanes));
             std::memcpy(gainBase, feedbackTracked.data(), sizeof(gainBase));
@@ -1804,8 +1822,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
         {
             float* line = outputLine + j * static_cast<std::size_t>(outputLength);
             const float gain = b.outputGain[j];
-            alignas(64) int stageDelay[modulationStep];
-            alignas(64) float stageFraction[modulationStep];
+            alignas(64) int delays[modulationStep];
+            alignas(64) float fractions[modulationStep];
             const float first = outTargetStart[j], slope = outTargetSlope[j];
             const float low = split.outLow[j], high = split.outHigh[j];
             const float lastTarget = first + lastK * slope;
@@ -1813,29 +1831,23 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             if (count == modulationStep && first >= low && first <= high && lastTarget >= low &&
                 lastTarget <= high)
             {
-                // d_k = d_(k-1) + (F + S k - d_(k-1)) a is A + S k + C (1 - a)^(k+1).
-                const float offset = first - slope * outputGlideLag;
-                const float gap = s.outputDeviation[j] - offset + slope;
+                const auto glide = stretchGlide(s.outputDeviation[j], first, slope, outputGlideLag);
+                const float offset = glide.tracked, gap = glide.gap;
                 // Where the position (delay fraction plus deviation) stays within
                 // one whole sample over the stretch, the delay is one for all of
                 // it and only the fraction moves: the stage runs from here.
                 const float stagePosition = split.outFraction[j] + offset;
-                const float run = lastK * slope;
-                const float gapFirst = gap * outputGlideRemainder[0];
-                const float gapLast = gap * outputGlideRemainder[modulationStep - 1];
-                const float lower =
-                    stagePosition + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f;
-                const float upper =
-                    stagePosition + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f;
-                float whole = static_cast<float>(static_cast<int>(lower));
-                whole -= whole > lower ? 1.0f : 0.0f;
+                int lowest = 0, highest = 0;
+                positionWholes(stagePosition, slope, gap, outputGlideRemainder, lowest, highest);
+                const auto whole = static_cast<float>(lowest);
                 const float delayNow =
                     std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
                 const int stageSteadyDelay = static_cast<int>(delayNow);
-                if (upper < whole + 1.0f && stageSteadyDelay >= modulationStep + 2 &&
+                if (highest == lowest && stageSteadyDelay >= modulationStep + 2 &&
                     write + modulationStep <= outputLength && write - stageSteadyDelay - 2 >= 0)
                 {
-                    s.outputDeviation[j] = offset + run + gapLast;
+                    s.outputDeviation[j] =
+                        offset + lastK * slope + gap * outputGlideRemainder[modulationStep - 1];
                     const float fractionBase = stagePosition - whole;
                     float* at = line + write;
                     const float* newer = at - stageSteadyDelay;
@@ -1872,14 +1884,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
 
             const float stageFractionBase = split.outFraction[j];
             const auto baseWholeStage = static_cast<float>(split.outWhole[j]);
-            float* fractions = stageFraction;
-            int* delays = stageDelay;
             for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
             {
                 const float t = stageFractionBase + dev[k];
-                // Truncation, stepped down where it rounded a negative value up: the floor.
-                float whole = static_cast<float>(static_cast<int>(t));
-                whole -= whole > t ? 1.0f : 0.0f;
+                const auto whole = static_cast<float>(floorToInt(t));
                 fractions[k] = t - whole;
                 float delay = baseWholeStage + whole;
                 delay = delay < 0.0f ? 0.0f : delay;
