@@ -292,6 +292,63 @@ inline double wrapPhase(double phase) noexcept
         phase = std::fmod(phase, fastmath::twoPi);
     return phase;
 }
+
+/** A one-pole y += (x - y) a run over a whole stretch at once. With p = 1 - a,
+    y[k] = p y[k - 1] + a x[k]: the sums over one, two, four and eight samples
+    back are folded in by doubling steps, and the state carried in from the
+    stretch before weighs p^(k + 1) on sample k. */
+struct OnePoleStretch
+{
+    float a = 0;
+    std::array<float, 4> pole{}; // p, p^2, p^4, p^8
+    alignas(64) std::array<float, modulationStep> carry{};
+
+    static OnePoleStretch of(float a) noexcept
+    {
+        OnePoleStretch f;
+        f.a = a;
+        float power = 1.0f - a;
+        for (auto& value : f.pole)
+        {
+            value = power;
+            power *= power;
+        }
+        float left = 1.0f;
+        for (auto& value : f.carry)
+        {
+            left *= 1.0f - a;
+            value = left;
+        }
+        return f;
+    }
+};
+
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+typedef float StretchLanes __attribute__((vector_size(4 * modulationStep)));
+typedef int StretchInts __attribute__((vector_size(4 * modulationStep)));
+static_assert(modulationStep == 16, "the doubling steps below are written for stretches of sixteen");
+
+/** `y` holds the stretch's input on the way in and the filter's output on the way out. */
+__attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretch& f, StretchLanes& y,
+                                                             float& state) noexcept
+{
+    const StretchLanes zero{};
+    y *= f.a;
+    // Lane k takes lane k - span of y, or zero where there is none.
+    const StretchInts back1{0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+    const StretchInts back2{0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    const StretchInts back4{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+    const StretchInts back8{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
+    y += f.pole[0] * __builtin_shuffle(zero, y, back1);
+    y += f.pole[1] * __builtin_shuffle(zero, y, back2);
+    y += f.pole[2] * __builtin_shuffle(zero, y, back4);
+    y += f.pole[3] * __builtin_shuffle(zero, y, back8);
+    StretchLanes carry;
+    std::memcpy(&carry, f.carry.data(), sizeof(carry));
+    y += carry * state;
+    state = y[modulationStep - 1];
+}
+#endif
 } // namespace
 
 //==============================================================================
@@ -343,6 +400,7 @@ struct LateNetwork::BlockTerms
     std::array<bool, maxChannels> deferWrites{};
     std::array<float, numDiffuserStages> outputGain{};
     float aT = 0, aHi = 0, aLo = 0, bA = 0, bD = 0;
+    OnePoleStretch toneStretch{}, bloomHighStretch{}, bloomLowStretch{};
     std::array<std::array<SplitDelay, numBloomStages>, maxChannels> bloomDelay{};
     std::array<float, numBloomStages> bloomGain{};
     float drive = 1, saturationNorm = 1, saturationMix = 0;
@@ -683,6 +741,9 @@ void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& 
     b.aHi = onePole(clampTo(
         130.0f * t.bloomBody + 360.0f + 110.0f * cN - 60.0f * cP + 40.0f * (1.0f - density), 220.0f, 720.0f));
     b.aLo = onePole(clampTo(28.0f * t.bloomDrive + 64.0f + 18.0f * cN - 8.0f * cP, 42.0f, 120.0f));
+    b.toneStretch = OnePoleStretch::of(b.aT);
+    b.bloomHighStretch = OnePoleStretch::of(b.aHi);
+    b.bloomLowStretch = OnePoleStretch::of(b.aLo);
     b.bA =
         clampTo(0.22f * t.bloomBody + 0.1f + 0.18f * t.bloomDrive + 0.14f * t.bloomSpread + 0.06f * spaceSize,
                 0.1f, 0.56f);
@@ -1245,9 +1306,33 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     // gap remainder[k]; in a steady stretch its fraction is steadyFraction +
     // k slope + gap remainder[k].
     alignas(64) std::array<float, numLines> positionBase{}, steadyFraction{}, glideGap{};
+    // Where besides no line crosses more than one whole sample and no delay
+    // meets a bound, the sixteen-lane loop tells the crossing samples apart
+    // itself and no tables are needed.
+    bool knownGlide = false;
+    alignas(64) std::array<int, numLines> crossingLine{};
+    const auto buildTables = [&]()
+    {
+        for (std::size_t k = 0; k < modulationStep; ++k)
+        {
+            const float kf = static_cast<float>(k);
+            const float remainder = networkGlideRemainder[k];
+            float* fractionNow = fractionAt[k];
+            int* delayNow = delayAt[k];
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                const float t = positionBase[j] + kf * targetSlope[j] + glideGap[j] * remainder;
+                const int whole = floorToInt(t);
+                fractionNow[j] = t - static_cast<float>(whole);
+                int delay = baseWhole[j] + whole;
+                delay = delay < 0 ? 0 : delay;
+                delayNow[j] = delay > L - 2 ? L - 2 : delay;
+            }
+        }
+    };
     if (outside == 0)
     {
-        int crossing = 0;
+        int crossing = 0, unknown = 0;
         for (std::size_t j = 0; j < numLines; ++j)
         {
             const float slope = targetSlope[j];
@@ -1259,29 +1344,18 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             int lowest = 0, highest = 0;
             positionWholes(positionBase[j], slope, glide.gap, networkGlideRemainder, lowest, highest);
             crossing |= highest - lowest;
+            crossingLine[j] = highest - lowest;
             steadyFraction[j] = positionBase[j] - static_cast<float>(lowest);
             int delay = baseWhole[j] + lowest;
+            unknown |= (highest - lowest > 1 ? 1 : 0) | (delay < 0 ? 1 : 0) |
+                       (baseWhole[j] + highest > L - 2 ? 1 : 0);
             delay = delay < 0 ? 0 : delay;
             steadyDelay[j] = delay > L - 2 ? L - 2 : delay;
         }
         knownSteady = crossing == 0;
-        if (!knownSteady)
-            for (std::size_t k = 0; k < modulationStep; ++k)
-            {
-                const float kf = static_cast<float>(k);
-                const float remainder = networkGlideRemainder[k];
-                float* fractionNow = fractionAt[k];
-                int* delayNow = delayAt[k];
-                for (std::size_t j = 0; j < numLines; ++j)
-                {
-                    const float t = positionBase[j] + kf * targetSlope[j] + glideGap[j] * remainder;
-                    const int whole = floorToInt(t);
-                    fractionNow[j] = t - static_cast<float>(whole);
-                    int delay = baseWhole[j] + whole;
-                    delay = delay < 0 ? 0 : delay;
-                    delayNow[j] = delay > L - 2 ? L - 2 : delay;
-                }
-            }
+        knownGlide = sixteenLaneLoop && !knownSteady && unknown == 0;
+        if (!knownSteady && !knownGlide)
+            buildTables();
     }
     for (int k = 0; k < (outside == 0 ? 0 : count); ++k)
     {
@@ -1368,7 +1442,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     {
         alignas(64) std::array<int, numLines> longestDelay{};
         shortestDelay = longestDelay = steadyDelay;
-        if (!knownSteady)
+        if (knownGlide)
+            for (std::size_t j = 0; j < numLines; ++j)
+                longestDelay[j] += crossingLine[j];
+        else if (!knownSteady)
         {
             std::copy_n(delayAt[0], numLines, shortestDelay.begin());
             std::copy_n(delayAt[0], numLines, longestDelay.begin());
@@ -1423,6 +1500,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     }
 #endif
     const bool wholeTileStretch = sixteenLaneLoop && deferWrites && tileReads;
+    if (knownGlide && !wholeTileStretch)
+        buildTables();
     // The usual stretch works out its fractions and gains as it goes; the
     // others take them from tables.
     if (!wholeTileStretch)
@@ -1508,14 +1587,24 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 for (std::size_t h = 0; h < 2; ++h)
                 {
                     Lanes16 fraction, newer, older;
-                    if (knownSteady)
+                    if (knownSteady || knownGlide)
                         fraction = steadyBase[h] + kf * slopeLanes[h] +
                                    glideGapLanes[h] * networkGlideRemainder[static_cast<std::size_t>(k)];
                     else
                         std::memcpy(&fraction, fractionAt[k] + 16 * h, sizeof(fraction));
                     std::memcpy(&newer, window[k + 2] + 16 * h, sizeof(newer));
                     std::memcpy(&older, window[k + 1] + 16 * h, sizeof(older));
-                    if (!steadyReads)
+                    if (knownGlide)
+                    {
+                        // A position past the next whole sample reads one row further back.
+                        Lanes16 oldest;
+                        std::memcpy(&oldest, window[k] + 16 * h, sizeof(oldest));
+                        const Ints16 longer = fraction >= 1.0f;
+                        fraction = longer ? fraction - 1.0f : fraction;
+                        newer = longer ? older : newer;
+                        older = longer ? oldest : older;
+                    }
+                    else if (!steadyReads)
                     {
                         Lanes16 oldest;
                         Ints16 delay;
@@ -1843,14 +1932,17 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 const float delayNow =
                     std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
                 const int stageSteadyDelay = static_cast<int>(delayNow);
+                // A read from the line's previous lap lies one length further on.
+                int newerAt = write - stageSteadyDelay;
+                newerAt += newerAt < 1 ? outputLength : 0;
                 if (highest == lowest && stageSteadyDelay >= modulationStep + 2 &&
-                    write + modulationStep <= outputLength && write - stageSteadyDelay - 2 >= 0)
+                    write + modulationStep <= outputLength && newerAt + modulationStep <= outputLength)
                 {
                     s.outputDeviation[j] =
                         offset + lastK * slope + gap * outputGlideRemainder[modulationStep - 1];
                     const float fractionBase = stagePosition - whole;
                     float* at = line + write;
-                    const float* newer = at - stageSteadyDelay;
+                    const float* newer = line + newerAt;
                     const float* older = newer - 1;
                     alignas(64) std::array<float, modulationStep> echo{};
                     for (std::size_t k = 0; k < modulationStep; ++k)
@@ -1895,58 +1987,62 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 delays[k] = static_cast<int>(delay);
             }
 
-            int longestDelay = 0;
+            int longestDelay = 0, shortest = delays[0];
             for (int k = 0; k < count; ++k)
+            {
                 longestDelay = std::max(longestDelay, delays[k]);
+                shortest = std::min(shortest, delays[k]);
+            }
+            // The run two further back is loaded even when unused, so it must
+            // lie inside the line too; a run from the line's previous lap lies
+            // one length further on.
+            int newestAt = write - shortest;
+            newestAt += newestAt < 2 ? outputLength : 0;
+            if (write + count <= outputLength && shortest >= count && longestDelay - shortest <= 1 &&
+                count == modulationStep && newestAt + modulationStep <= outputLength)
+            {
+                float* at = line + write;
+                // Every read precedes the stretch's writes and the delay moves by
+                // at most a sample: the reads first, picked from two neighbouring
+                // runs, then the writes, each a loop the compiler can vectorise.
+                alignas(64) std::array<float, modulationStep> echo{};
+                const int* delayRun = delays;
+                const float* fractionRun = fractions;
+                // Three neighbouring runs: the newer sample at the shortest delay,
+                // one further back, and two further back.
+                const float* run0 = line + newestAt;
+                const float* run1 = run0 - 1;
+                const float* run2 = run0 - 2;
+                if (longestDelay == shortest)
+                {
+                    // The delay stays within one sample: no choice to make.
+                    for (std::size_t k = 0; k < modulationStep; ++k)
+                        echo[k] = run0[k] + (run1[k] - run0[k]) * fractionRun[k];
+                }
+                else
+                {
+                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    {
+                        // All three loaded, so the choice needs no branch.
+                        const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
+                        const bool longer = delayRun[k] != shortest;
+                        const float newerSample = longer ? sample1 : sample0;
+                        const float olderSample = longer ? sample2 : sample1;
+                        echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                    }
+                }
+                for (std::size_t k = 0; k < modulationStep; ++k)
+                {
+                    const float v = echo[k] - gain * networkOutput[k];
+                    at[k] = networkOutput[k] + gain * v;
+                    networkOutput[k] = v;
+                }
+                continue;
+            }
             if (write + count <= outputLength && write - longestDelay - 1 >= 0)
             {
                 // Neither the writes nor the reads reach the line's end: plain offsets.
                 float* at = line + write;
-                int shortest = longestDelay;
-                for (int k = 0; k < count; ++k)
-                    shortest = std::min(shortest, delays[k]);
-                // The run two further back is loaded even when unused, so it must lie
-                // inside the line too.
-                if (shortest >= count && longestDelay - shortest <= 1 && count == modulationStep &&
-                    write - shortest - 2 >= 0)
-                {
-                    // Every read precedes the stretch's writes and the delay moves by
-                    // at most a sample: the reads first, picked from two neighbouring
-                    // runs, then the writes, each a loop the compiler can vectorise.
-                    alignas(64) std::array<float, modulationStep> echo{};
-                    const int* delayRun = delays;
-                    const float* fractionRun = fractions;
-                    // Three neighbouring runs: the newer sample at the shortest delay,
-                    // one further back, and two further back.
-                    const float* run0 = at - shortest;
-                    const float* run1 = run0 - 1;
-                    const float* run2 = run0 - 2;
-                    if (longestDelay == shortest)
-                    {
-                        // The delay stays within one sample: no choice to make.
-                        for (std::size_t k = 0; k < modulationStep; ++k)
-                            echo[k] = run0[k] + (run1[k] - run0[k]) * fractionRun[k];
-                    }
-                    else
-                    {
-                        for (std::size_t k = 0; k < modulationStep; ++k)
-                        {
-                            // All three loaded, so the choice needs no branch.
-                            const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
-                            const bool longer = delayRun[k] != shortest;
-                            const float newerSample = longer ? sample1 : sample0;
-                            const float olderSample = longer ? sample2 : sample1;
-                            echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
-                        }
-                    }
-                    for (std::size_t k = 0; k < modulationStep; ++k)
-                    {
-                        const float v = echo[k] - gain * networkOutput[k];
-                        at[k] = networkOutput[k] + gain * v;
-                        networkOutput[k] = v;
-                    }
-                    continue;
-                }
                 for (int k = 0; k < count; ++k)
                 {
                     const int back = k - delays[k];
@@ -1975,11 +2071,34 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     alignas(64) std::array<float, modulationStep> blended{};
     alignas(64) std::array<float, modulationStep> band{};
     alignas(64) std::array<float, modulationStep> v{};
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    const float networkShare = 1.0f - 0.4f * b.cm;
+    bool scanned = false;
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+    // Three one-poles in a chain, each a chain from sample to sample: over a
+    // whole stretch they run in doubling steps instead.
+    if (count == modulationStep)
+    {
+        StretchLanes x, companionLanes;
+        std::memcpy(&x, networkOutput.data(), sizeof(x));
+        std::memcpy(&companionLanes, companionOut, sizeof(companionLanes));
+        StretchLanes tone = x;
+        runOnePoleStretch(b.toneStretch, tone, s.tone);
+        const StretchLanes z = (0.22f * tone + 0.78f * x) * networkShare + b.cm * companionLanes;
+        StretchLanes high = z, low = z;
+        runOnePoleStretch(b.bloomHighStretch, high, s.bloomLowA);
+        runOnePoleStretch(b.bloomLowStretch, low, s.bloomLowB);
+        const StretchLanes bandLanes = high - low;
+        std::memcpy(blended.data(), &z, sizeof(z));
+        std::memcpy(band.data(), &bandLanes, sizeof(bandLanes));
+        std::memcpy(v.data(), &bandLanes, sizeof(bandLanes));
+        scanned = true;
+    }
+#endif
+    for (std::size_t k = 0; k < (scanned ? 0 : static_cast<std::size_t>(count)); ++k)
     {
         const float x = networkOutput[k];
         s.tone += (x - s.tone) * b.aT;
-        const float z = (0.22f * s.tone + 0.78f * x) * (1.0f - 0.4f * b.cm) + b.cm * companionOut[k];
+        const float z = (0.22f * s.tone + 0.78f * x) * networkShare + b.cm * companionOut[k];
         s.bloomLowA += (z - s.bloomLowA) * b.aHi;
         s.bloomLowB += (z - s.bloomLowB) * b.aLo;
         blended[k] = z;
