@@ -348,6 +348,45 @@ __attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretc
     y += carry * state;
     state = y[modulationStep - 1];
 }
+
+/** The envelope follower over a stretch: it jumps up to a higher level e and
+    falls towards a lower one as a one-pole, which (the pole p lying between 0
+    and 1) is env[k] = max(e[k], p env[k - 1] + (1 - p) e[k]). Each step is a
+    function max(A, P v + B) of the level before, and two such in a row are
+    one again: max(A2, P2 A1 + B2, P2 P1 v + P2 B1 + B2). `e` holds the levels
+    on the way in and the envelope on the way out. */
+__attribute__((always_inline)) inline void runEnvelopeStretch(const OnePoleStretch& f, StretchLanes& e,
+                                                              float& state) noexcept
+{
+    const StretchLanes zero{};
+    const StretchInts back1{0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+    const StretchInts back2{0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    const StretchInts back4{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+    const StretchInts back8{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
+    StretchLanes floor = e;
+    StretchLanes offset = e * f.a;
+    // A lane with no step that far back takes in zero: its offset never
+    // exceeds its floor, so nothing changes there. Written out step by step:
+    // a helper lambda would be built for the narrowest processor level
+    // whatever its caller was built for.
+    StretchLanes raised = f.pole[0] * __builtin_shuffle(zero, floor, back1) + offset;
+    floor = raised > floor ? raised : floor;
+    offset += f.pole[0] * __builtin_shuffle(zero, offset, back1);
+    raised = f.pole[1] * __builtin_shuffle(zero, floor, back2) + offset;
+    floor = raised > floor ? raised : floor;
+    offset += f.pole[1] * __builtin_shuffle(zero, offset, back2);
+    raised = f.pole[2] * __builtin_shuffle(zero, floor, back4) + offset;
+    floor = raised > floor ? raised : floor;
+    offset += f.pole[2] * __builtin_shuffle(zero, offset, back4);
+    raised = f.pole[3] * __builtin_shuffle(zero, floor, back8) + offset;
+    floor = raised > floor ? raised : floor;
+    offset += f.pole[3] * __builtin_shuffle(zero, offset, back8);
+    StretchLanes carry;
+    std::memcpy(&carry, f.carry.data(), sizeof(carry));
+    const StretchLanes carried = carry * state + offset;
+    e = carried > floor ? carried : floor;
+    state = e[modulationStep - 1];
+}
 #endif
 } // namespace
 
@@ -401,6 +440,7 @@ struct LateNetwork::BlockTerms
     std::array<float, numDiffuserStages> outputGain{};
     float aT = 0, aHi = 0, aLo = 0, bA = 0, bD = 0;
     OnePoleStretch toneStretch{}, bloomHighStretch{}, bloomLowStretch{};
+    OnePoleStretch lowStretch1{}, lowStretch2{}, lowStretch4{}, envelopeStretch{};
     std::array<std::array<SplitDelay, numBloomStages>, maxChannels> bloomDelay{};
     std::array<float, numBloomStages> bloomGain{};
     float drive = 1, saturationNorm = 1, saturationMix = 0;
@@ -742,6 +782,10 @@ void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& 
         130.0f * t.bloomBody + 360.0f + 110.0f * cN - 60.0f * cP + 40.0f * (1.0f - density), 220.0f, 720.0f));
     b.aLo = onePole(clampTo(28.0f * t.bloomDrive + 64.0f + 18.0f * cN - 8.0f * cP, 42.0f, 120.0f));
     b.toneStretch = OnePoleStretch::of(b.aT);
+    b.lowStretch1 = OnePoleStretch::of(b.a1);
+    b.lowStretch2 = OnePoleStretch::of(b.a2);
+    b.lowStretch4 = OnePoleStretch::of(b.a4);
+    b.envelopeStretch = OnePoleStretch::of(1.0f - b.release);
     b.bloomHighStretch = OnePoleStretch::of(b.aHi);
     b.bloomLowStretch = OnePoleStretch::of(b.aLo);
     b.bA =
@@ -1033,6 +1077,49 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
         filters[c] = {s.lp1, s.lp2, s.lp4, s.envelope};
     }
 
+    int done = 0;
+#if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
+    // Whole stretches of sixteen: every filter, a chain from sample to sample,
+    // runs over the stretch in doubling steps instead.
+    for (; done + modulationStep <= n; done += modulationStep)
+    {
+        StretchLanes x[maxChannels];
+        for (int c = 0; c < channels; ++c)
+        {
+            std::memcpy(&x[c], feed[c] + done, sizeof(x[c]));
+            const StretchLanes zero{};
+            x[c] = x[c] - x[c] == zero ? x[c] : zero;
+        }
+        if (channels == 2)
+        {
+            const StretchLanes l = x[0], r = x[1];
+            x[0] = (l + r) * 0.5f * b.xm + (1.0f - b.xm) * l;
+            x[1] = (r + l) * 0.5f * b.xm + (1.0f - b.xm) * r;
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& f = filters[static_cast<std::size_t>(c)];
+            StretchLanes lp1 = x[c], lp2 = x[c];
+            runOnePoleStretch(b.lowStretch1, lp1, f.lp1);
+            runOnePoleStretch(b.lowStretch2, lp2, f.lp2);
+            const StretchLanes y = b.gLo * lp1 + b.gMid * (lp2 - lp1) + b.gHi * (x[c] - lp2);
+            StretchLanes lp4 = y;
+            runOnePoleStretch(b.lowStretch4, lp4, f.lp4);
+            StretchLanes e = x[c] * b.envelopeSensitivity;
+            typedef int StretchBits __attribute__((vector_size(4 * modulationStep)));
+            e = (StretchLanes)((StretchBits)e & 0x7fffffff);
+            e = e < 1.0f ? e : StretchLanes{} + 1.0f;
+            const StretchLanes level = e;
+            runEnvelopeStretch(b.envelopeStretch, e, f.env);
+            StretchLanes gain = 0.24f * level + 0.62f + b.envelopeGain * e;
+            gain = gain > 0.42f ? gain : StretchLanes{} + 0.42f;
+            gain = gain < 1.36f ? gain : StretchLanes{} + 1.36f;
+            const StretchLanes result =
+                gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x[c] * b.wB);
+            std::memcpy(conditioned[static_cast<std::size_t>(c)].data() + done, &result, sizeof(result));
+        }
+    }
+#endif
     if (channels == 2)
     {
         // Both channels side by side: each filter is a chain from sample to
@@ -1041,7 +1128,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
         const float* right = feed[1];
         float* outLeft = conditioned[0].data();
         float* outRight = conditioned[1].data();
-        for (int i = 0; i < n; ++i)
+        for (int i = done; i < n; ++i)
         {
             const float l = finiteOrZero(left[i]), r = finiteOrZero(right[i]);
             const float xl = (l + r) * 0.5f * b.xm + (1.0f - b.xm) * l;
@@ -1054,7 +1141,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
     {
         const float* self = feed[0];
         float* result = conditioned[0].data();
-        for (int i = 0; i < n; ++i)
+        for (int i = done; i < n; ++i)
             result[i] = step(filters[0], finiteOrZero(self[i]));
     }
 
