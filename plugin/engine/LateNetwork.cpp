@@ -249,6 +249,19 @@ inline void allPassQuickRun(const float* __restrict read, float* __restrict writ
     }
 }
 
+/** The all-pass over a whole stretch whose echoes are read: the line receives
+    x + g v at `write`, and x becomes v. */
+inline void allPassFromEchoes(const std::array<float, modulationStep>& echo, float gain,
+                              std::array<float, modulationStep>& x, float* __restrict write) noexcept
+{
+    for (std::size_t k = 0; k < modulationStep; ++k)
+    {
+        const float v = echo[k] - gain * x[k];
+        write[k] = x[k] + gain * v;
+        x[k] = v;
+    }
+}
+
 /** One all-pass stage with a fixed delay over a run of samples, in place: the
     read positions advance with the write position instead of being recomputed. */
 inline void allPassRun(float* line, int length, int writeIndex, const SplitDelay& delay, float gain, float* x,
@@ -300,19 +313,15 @@ inline double wrapPhase(double phase) noexcept
 struct OnePoleStretch
 {
     float a = 0;
-    std::array<float, 4> pole{}; // p, p^2, p^4, p^8
-    alignas(64) std::array<float, modulationStep> carry{};
+    alignas(64) std::array<float, modulationStep> carry{}; // p^(k + 1)
+
+    /** p^span, for the doubling step of that span. */
+    float pole(int span) const noexcept { return carry[static_cast<std::size_t>(span - 1)]; }
 
     static OnePoleStretch of(float a) noexcept
     {
         OnePoleStretch f;
         f.a = a;
-        float power = 1.0f - a;
-        for (auto& value : f.pole)
-        {
-            value = power;
-            power *= power;
-        }
         float left = 1.0f;
         for (auto& value : f.carry)
         {
@@ -328,21 +337,23 @@ typedef float StretchLanes __attribute__((vector_size(4 * modulationStep)));
 typedef int StretchInts __attribute__((vector_size(4 * modulationStep)));
 static_assert(modulationStep == 16, "the doubling steps below are written for stretches of sixteen");
 
+// Lane k takes lane k - span of the second operand, or zero (from the first)
+// where there is none.
+const StretchInts stretchBack1{0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+const StretchInts stretchBack2{0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+const StretchInts stretchBack4{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+const StretchInts stretchBack8{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
+
 /** `y` holds the stretch's input on the way in and the filter's output on the way out. */
 __attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretch& f, StretchLanes& y,
                                                              float& state) noexcept
 {
     const StretchLanes zero{};
     y *= f.a;
-    // Lane k takes lane k - span of y, or zero where there is none.
-    const StretchInts back1{0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
-    const StretchInts back2{0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-    const StretchInts back4{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
-    const StretchInts back8{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
-    y += f.pole[0] * __builtin_shuffle(zero, y, back1);
-    y += f.pole[1] * __builtin_shuffle(zero, y, back2);
-    y += f.pole[2] * __builtin_shuffle(zero, y, back4);
-    y += f.pole[3] * __builtin_shuffle(zero, y, back8);
+    y += f.pole(1) * __builtin_shuffle(zero, y, stretchBack1);
+    y += f.pole(2) * __builtin_shuffle(zero, y, stretchBack2);
+    y += f.pole(4) * __builtin_shuffle(zero, y, stretchBack4);
+    y += f.pole(8) * __builtin_shuffle(zero, y, stretchBack8);
     StretchLanes carry;
     std::memcpy(&carry, f.carry.data(), sizeof(carry));
     y += carry * state;
@@ -359,28 +370,24 @@ __attribute__((always_inline)) inline void runEnvelopeStretch(const OnePoleStret
                                                               float& state) noexcept
 {
     const StretchLanes zero{};
-    const StretchInts back1{0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
-    const StretchInts back2{0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-    const StretchInts back4{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
-    const StretchInts back8{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
     StretchLanes floor = e;
     StretchLanes offset = e * f.a;
     // A lane with no step that far back takes in zero: its offset never
     // exceeds its floor, so nothing changes there. Written out step by step:
     // a helper lambda would be built for the narrowest processor level
     // whatever its caller was built for.
-    StretchLanes raised = f.pole[0] * __builtin_shuffle(zero, floor, back1) + offset;
+    StretchLanes raised = f.pole(1) * __builtin_shuffle(zero, floor, stretchBack1) + offset;
     floor = raised > floor ? raised : floor;
-    offset += f.pole[0] * __builtin_shuffle(zero, offset, back1);
-    raised = f.pole[1] * __builtin_shuffle(zero, floor, back2) + offset;
+    offset += f.pole(1) * __builtin_shuffle(zero, offset, stretchBack1);
+    raised = f.pole(2) * __builtin_shuffle(zero, floor, stretchBack2) + offset;
     floor = raised > floor ? raised : floor;
-    offset += f.pole[1] * __builtin_shuffle(zero, offset, back2);
-    raised = f.pole[2] * __builtin_shuffle(zero, floor, back4) + offset;
+    offset += f.pole(2) * __builtin_shuffle(zero, offset, stretchBack2);
+    raised = f.pole(4) * __builtin_shuffle(zero, floor, stretchBack4) + offset;
     floor = raised > floor ? raised : floor;
-    offset += f.pole[2] * __builtin_shuffle(zero, offset, back4);
-    raised = f.pole[3] * __builtin_shuffle(zero, floor, back8) + offset;
+    offset += f.pole(4) * __builtin_shuffle(zero, offset, stretchBack4);
+    raised = f.pole(8) * __builtin_shuffle(zero, floor, stretchBack8) + offset;
     floor = raised > floor ? raised : floor;
-    offset += f.pole[3] * __builtin_shuffle(zero, offset, back8);
+    offset += f.pole(8) * __builtin_shuffle(zero, offset, stretchBack8);
     StretchLanes carry;
     std::memcpy(&carry, f.carry.data(), sizeof(carry));
     const StretchLanes carried = carry * state + offset;
@@ -1106,8 +1113,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
             StretchLanes lp4 = y;
             runOnePoleStretch(b.lowStretch4, lp4, f.lp4);
             StretchLanes e = x[c] * b.envelopeSensitivity;
-            typedef int StretchBits __attribute__((vector_size(4 * modulationStep)));
-            e = (StretchLanes)((StretchBits)e & 0x7fffffff);
+            e = (StretchLanes)((StretchInts)e & 0x7fffffff);
             e = e < 1.0f ? e : StretchLanes{} + 1.0f;
             const StretchLanes level = e;
             runEnvelopeStretch(b.envelopeStretch, e, f.env);
@@ -2038,12 +2044,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                             fractionBase + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
                         echo[k] = newer[k] + (older[k] - newer[k]) * fraction;
                     }
-                    for (std::size_t k = 0; k < modulationStep; ++k)
-                    {
-                        const float v = echo[k] - gain * networkOutput[k];
-                        at[k] = networkOutput[k] + gain * v;
-                        networkOutput[k] = v;
-                    }
+                    allPassFromEchoes(echo, gain, networkOutput, at);
                     continue;
                 }
                 for (std::size_t k = 0; k < modulationStep; ++k)
@@ -2118,12 +2119,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                         echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
                     }
                 }
-                for (std::size_t k = 0; k < modulationStep; ++k)
-                {
-                    const float v = echo[k] - gain * networkOutput[k];
-                    at[k] = networkOutput[k] + gain * v;
-                    networkOutput[k] = v;
-                }
+                allPassFromEchoes(echo, gain, networkOutput, at);
                 continue;
             }
             if (write + count <= outputLength && write - longestDelay - 1 >= 0)
