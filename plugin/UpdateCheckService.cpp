@@ -1,5 +1,7 @@
 #include "plugin/UpdateCheckService.h"
 
+#include "plugin/WebTransfer.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -21,55 +23,18 @@ struct UpdateCheckService::Request
         that merely ran out of time still reports that it found nothing. */
     std::atomic<bool> givenUp{false};
 
-    // Guarded by the service's mutex.
+    // Guarded by the service's mutex. The transfer keeps its own time limit;
+    // the deadline is the guard's, in case the transfer overruns it.
     Clock::time_point deadline;
     bool cancelSent = false;
     bool finished = false;
 
+    /** Set by the guard when the request is given up or its time is up; the
+        transfer, which belongs to the request's own thread, looks at it and
+        ends. Nothing else of the transfer is ever touched from another thread. */
+    std::atomic<bool> stopTransfer{false};
+
     std::thread thread;
-
-    /** Stops the transfer from another thread; the request's own thread then
-        finds its stream failed and ends. */
-    void cancel()
-    {
-        const std::lock_guard<std::mutex> lock(streamLock);
-        cancelled = true;
-        if (stream != nullptr)
-            stream->cancel();
-    }
-
-    bool isCancelled()
-    {
-        const std::lock_guard<std::mutex> lock(streamLock);
-        return cancelled;
-    }
-
-    /** The stream is made and dropped under the lock, so that cancel() never
-        reaches one that is gone; it is used without the lock. */
-    juce::WebInputStream* openStream()
-    {
-        const std::lock_guard<std::mutex> lock(streamLock);
-        if (cancelled)
-            return nullptr;
-        stream = std::make_unique<juce::WebInputStream>(settings.productsListUrl(), false);
-        stream->withConnectionTimeout(settings.connectTimeoutMs)
-            .withNumRedirectsToFollow(settings.maxRedirects);
-        return stream.get();
-    }
-
-    void closeStream()
-    {
-        std::unique_ptr<juce::WebInputStream> closing;
-        {
-            const std::lock_guard<std::mutex> lock(streamLock);
-            closing = std::move(stream);
-        }
-    }
-
-private:
-    std::mutex streamLock;
-    std::unique_ptr<juce::WebInputStream> stream;
-    bool cancelled = false;
 };
 
 UpdateCheckService::UpdateCheckService() = default;
@@ -171,44 +136,20 @@ void UpdateCheckService::updateCheckWorker(Request& request)
 
 UpdateCheckOutcome UpdateCheckService::fetchProductsList(Request& request)
 {
-    auto* stream = request.openStream();
-    if (stream == nullptr)
+    WebTransferLimits limits;
+    limits.connectTimeoutMs = request.settings.connectTimeoutMs;
+    limits.totalTimeoutMs = request.settings.totalTimeoutMs;
+    limits.maxBodyBytes = request.settings.maxBodyBytes;
+    limits.maxRedirects = request.settings.maxRedirects;
+
+    // A transfer cut short (time up, connection lost, too many redirects, a
+    // body over the cap, given up) leaves a body that proves nothing.
+    const auto reply = fetchWithGet(request.settings.productsListUrl(), limits, request.stopTransfer);
+    if (!reply.complete || !(reply.status == 0 || (reply.status >= 200 && reply.status <= 399)))
         return {};
 
-    const auto closeAndReturn = [&request](UpdateCheckOutcome outcome)
-    {
-        request.closeStream();
-        return outcome;
-    };
-
-    if (!stream->connect(nullptr) || stream->isError())
-        return closeAndReturn({});
-
-    const auto status = stream->getStatusCode();
-    if (!(status == 0 || (status >= 200 && status <= 399)))
-        return closeAndReturn({});
-
-    const auto cap = static_cast<size_t>(juce::jmax(0, request.settings.maxBodyBytes));
-    juce::MemoryBlock body;
-    char buffer[8192];
-    while (!stream->isExhausted())
-    {
-        const auto bytesRead = stream->read(buffer, static_cast<int>(sizeof(buffer)));
-        if (bytesRead <= 0)
-            break;
-        if (body.getSize() + static_cast<size_t>(bytesRead) > cap)
-            return closeAndReturn({});
-        body.append(buffer, static_cast<size_t>(bytesRead));
-    }
-
-    // A transfer cut short (time up, connection lost, too many redirects)
-    // leaves a body that proves nothing.
-    if (stream->isError() || request.isCancelled())
-        return closeAndReturn({});
-    request.closeStream();
-
-    const auto* data = static_cast<const char*>(body.getData());
-    const auto size = static_cast<int>(body.getSize());
+    const auto* data = static_cast<const char*>(reply.body.getData());
+    const auto size = static_cast<int>(reply.body.getSize());
     if (size > 0 && !juce::CharPointer_UTF8::isValidString(data, size))
         return {};
     return evaluateProductsList(juce::String::fromUTF8(data, size), request.currentVersion);
@@ -220,7 +161,6 @@ void UpdateCheckService::guardLoop()
     for (;;)
     {
         std::vector<std::unique_ptr<Request>> done;
-        std::vector<Request*> due;
         const auto now = Clock::now();
         for (auto it = requests.begin(); it != requests.end();)
         {
@@ -231,21 +171,20 @@ void UpdateCheckService::guardLoop()
                 it = requests.erase(it);
                 continue;
             }
+            // A flag only: the transfer is the request thread's alone.
             if (!request.cancelSent && (stopping || request.deadline <= now))
             {
                 request.cancelSent = true;
-                due.push_back(&request);
+                request.stopTransfer = true;
             }
             ++it;
         }
 
-        if (!done.empty() || !due.empty())
+        if (!done.empty())
         {
-            // Only this thread removes requests, so the ones due stay valid
-            // while the lock is open.
+            // A finished request's thread is at its very end; the lock is open
+            // so that the others can still report while it is joined.
             lock.unlock();
-            for (auto* request : due)
-                request->cancel();
             for (auto& request : done)
                 request->thread.join();
             done.clear();

@@ -22,9 +22,12 @@ namespace tarnwhistle
     up every request still running and joins every thread, so no request thread
     outlives the plug-in's code.
 
-    A guard thread cancels each request when its time is up or when it is given
-    up, so neither the message thread nor the destructor waits for the network
-    beyond the moment a cancelled transfer takes to stop. */
+    A guard thread tells each request's transfer to stop when its time is up or
+    when it is given up (a flag the transfer looks at every few milliseconds;
+    the transfer itself is touched by the request's thread alone), and joins
+    the threads of finished requests, so neither the message thread nor the
+    destructor waits for the network beyond the moment a transfer takes to
+    notice. */
 class UpdateCheckService
 {
 public:

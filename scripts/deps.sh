@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
-    libasound2-dev libcurl4-gnutls-dev
+    libasound2-dev libcurl4-gnutls-dev ca-certificates
     libgtest-dev libbenchmark-dev
     xvfb xauth openbox fonts-dejavu-core
 )

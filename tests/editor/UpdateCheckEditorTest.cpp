@@ -106,7 +106,7 @@ TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
         }
 
         ASSERT_TRUE(runMessageLoopUntil(noRequestRunning));
-        pumpMessages(50);
+        ASSERT_TRUE(deliverPostedMessages()) << "the answer, posted before the request ended";
 
         EXPECT_EQ(supportLinkText(editor),
                   c.badge ? "Open support page (update 1.0.2 available)" : "Open support page");
@@ -150,12 +150,12 @@ TEST(EditorUpdateCheck, anAnswerArrivingAfterTheEditorClosedDoesNothing)
     ASSERT_TRUE(noRequestRunning());
     editor.reset();
 
-    pumpMessages(100);
+    ASSERT_TRUE(deliverPostedMessages()) << "the answer reaches no editor";
 
     // The next editor asks again and shows what it hears.
     SkelvaneAudioProcessorEditor reopened(processor);
     ASSERT_TRUE(runMessageLoopUntil(noRequestRunning));
-    pumpMessages(50);
+    ASSERT_TRUE(deliverPostedMessages());
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_EQ(supportLinkText(reopened), "Open support page (update 1.0.2 available)");
 }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarnwhistle::test
@@ -150,21 +151,34 @@ TEST(UpdateCheckService, nothingListeningGivesNoUpdate)
 
 TEST(UpdateCheckService, givingARequestUpStopsItWithoutAnAnswer)
 {
-    LoopbackHttpServer server([](const juce::String&)
-                              { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); });
-    ASSERT_TRUE(server.isListening());
-    // A time cap far beyond the test, so that only giving up can end the request.
-    const ScopedUpdateCheckSite site(server.siteAddress(), 600000);
+    // Given up while waiting for the reply, and while inside the body's read
+    // (the server has sent half of it and holds the rest): both times the
+    // transfer must notice by itself and hang up.
+    const std::pair<const char*, Behaviour> stalls[] = {
+        {"before the reply", Behaviour::stallBeforeReply},
+        {"mid-body", Behaviour::stallMidBody},
+    };
 
-    Answers answers;
-    UpdateCheckService service;
-    const auto ticket = service.startCheck("1.0.1", answers.completion());
-    ASSERT_TRUE(waitUntil([&] { return server.isHolding(); }));
+    for (const auto& [what, behaviour] : stalls)
+    {
+        SCOPED_TRACE(what);
+        LoopbackHttpServer server([behaviour = behaviour](const juce::String&)
+                                  { return Reply::withStatus(200, newerList, behaviour); });
+        ASSERT_TRUE(server.isListening());
+        // A time cap far beyond the test, so that only giving up can end the request.
+        const ScopedUpdateCheckSite site(server.siteAddress(), 600000);
 
-    service.cancelCheck(ticket);
-    EXPECT_TRUE(waitUntil([&] { return server.hangUpCount() == 1; })) << "the client hung up";
-    EXPECT_TRUE(waitUntil([] { return UpdateCheckService::getRunningRequestCount() == 0; }));
-    EXPECT_EQ(answers.count(), 0u);
+        Answers answers;
+        UpdateCheckService service;
+        const auto ticket = service.startCheck("1.0.1", answers.completion());
+        ASSERT_NE(ticket, 0);
+        ASSERT_TRUE(waitUntil([&] { return server.isHolding(); }));
+
+        service.cancelCheck(ticket);
+        EXPECT_TRUE(waitUntil([&] { return server.hangUpCount() == 1; })) << "the client hung up";
+        EXPECT_TRUE(waitUntil([] { return UpdateCheckService::getRunningRequestCount() == 0; }));
+        EXPECT_EQ(answers.count(), 0u);
+    }
 }
 
 TEST(UpdateCheckService, theLastProcessorsEndStopsAndJoinsItsRequests)

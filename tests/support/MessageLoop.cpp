@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 namespace tarnwhistle::test
 {
 
@@ -15,6 +18,15 @@ bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     }
     return true;
+}
+
+bool deliverPostedMessages(int timeoutMs)
+{
+    // Shared, so a marker delivered after a timed-out wait still has its flag.
+    const auto delivered = std::make_shared<std::atomic<bool>>(false);
+    if (!juce::MessageManager::callAsync([delivered] { *delivered = true; }))
+        return false;
+    return runMessageLoopUntil([delivered] { return delivered->load(); }, timeoutMs);
 }
 
 } // namespace tarnwhistle::test

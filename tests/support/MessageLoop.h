@@ -10,4 +10,10 @@ namespace tarnwhistle::test
     asynchronous update. */
 bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
+/** Runs the message loop until every message posted before the call has been
+    delivered (the queue is first in, first out, so a marker posted now arrives
+    after them); true when it did within the bound. For waiting on a message a
+    worker has already posted, whose effect may be no visible change. */
+bool deliverPostedMessages(int timeoutMs = 20000);
+
 } // namespace tarnwhistle::test
