@@ -170,7 +170,8 @@ bool copyFileWhole(const juce::File& source, const juce::File& target)
 
 bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes)
 {
-    OpenFile out(::open(pathOf(file), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
+    OpenFile out(
+        ::open(pathOf(file), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
     struct stat info
     {
     };

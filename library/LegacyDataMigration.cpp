@@ -141,9 +141,8 @@ void placeCompleteCopy(const juce::File& complete, const juce::File& root)
 void removeAbandonedStagingFolders(const juce::File& root)
 {
     const auto pattern = root.getFileName() + ".migrating*";
-    for (const auto& staging :
-         root.getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false, pattern,
-                                                  juce::File::FollowSymlinks::no))
+    for (const auto& staging : root.getParentDirectory().findChildFiles(
+             juce::File::findFilesAndDirectories, false, pattern, juce::File::FollowSymlinks::no))
         staging.deleteRecursively(false);
 }
 } // namespace
@@ -184,8 +183,8 @@ void migrateLegacyDataDirectory(const juce::File& root)
     if (!copyIsDue())
         return;
 
-    const auto staging =
-        siblingOf(root, ".migrating-" + juce::String(::getpid()) + "-" + juce::Uuid().toString().substring(0, 8));
+    const auto staging = siblingOf(root, ".migrating-" + juce::String(::getpid()) + "-" +
+                                             juce::Uuid().toString().substring(0, 8));
     if (!copyRegularTree(legacy, staging) || !staging.moveFileTo(complete))
     {
         staging.deleteRecursively(false);

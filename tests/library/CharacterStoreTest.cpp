@@ -1,5 +1,5 @@
-#include "library/CharacterJson.h"
 #include "library/CharacterStore.h"
+#include "library/CharacterJson.h"
 #include "library/JsonFile.h"
 #include "library/RecordIds.h"
 #include "tests/library/LibraryFixture.h"
@@ -158,8 +158,8 @@ TEST_F(CharacterStoreTest, aCharacterWhoseFileWouldOutgrowTheStoreCapIsNotSaved)
     // escaped; measured on the text written, it would no longer read back.
     const auto source = home.folder().getChildFile("big.tarnchar");
     const auto text = juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa9"), 1 << 20);
-    ASSERT_TRUE(source.replaceWithText(R"({"kind": "tarnchar", "character_id": "x", "history_nodes": [")" + text +
-                                       R"("]})"));
+    ASSERT_TRUE(source.replaceWithText(R"({"kind": "tarnchar", "character_id": "x", "history_nodes": [")" +
+                                       text + R"("]})"));
     auto row = readCharacterFile(source);
     ASSERT_TRUE(row.has_value());
     row->characterId = createRecordId();

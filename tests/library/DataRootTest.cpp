@@ -171,9 +171,9 @@ TEST_F(OlderDataFolder, isCopiedWithoutFollowingLinks)
 
     const auto entry = juce::String("Library/Entries/") + legacyEntryId;
     const std::pair<juce::String, juce::File> links[] = {
-        {entry + "/up", legacy},                            // two links to ancestors:
-        {"Scenes/back", legacy.getChildFile("Library")},   // a copy that follows them never ends
-        {"elsewhere", outside},                             // a folder outside
+        {entry + "/up", legacy},                                   // two links to ancestors:
+        {"Scenes/back", legacy.getChildFile("Library")},           // a copy that follows them never ends
+        {"elsewhere", outside},                                    // a folder outside
         {"Scenes/secret.txt", outside.getChildFile("secret.txt")}, // a file outside
     };
     for (const auto& [name, target] : links)

@@ -4,6 +4,7 @@
 
 #include "library/CharacterStore.h"
 #include "library/ExportFiles.h"
+#include "library/RecordIds.h"
 #include "library/SceneStore.h"
 #include "tests/library/ChildProcesses.h"
 #include "tests/library/LibraryFixture.h"
@@ -56,7 +57,8 @@ TEST_F(FullDisk, aWriteCutShortFailsAndLeavesTheOldFileWhole)
     row.name = "Warm Hall";
     row.family = "Hall";
     row.characterId = createRecordId();
-    row.historyNodes = juce::var(juce::Array<juce::var>{juce::var(juce::String::repeatedString("node ", 300))});
+    row.historyNodes =
+        juce::var(juce::Array<juce::var>{juce::var(juce::String::repeatedString("node ", 300))});
     ASSERT_TRUE(characters.saveCharacter(row).wasOk());
     ASSERT_TRUE(writeDnaExport(entry, exportFile).wasOk());
 
@@ -71,10 +73,9 @@ TEST_F(FullDisk, aWriteCutShortFailsAndLeavesTheOldFileWhole)
         {"entry rename", entriesFolder().getChildFile(entry.dnaId).getChildFile("dna.json"),
          [&] { return store.renameEntry(entry.dnaId, "A much longer name than the hall had"); },
          "Could not write Library entry manifest"},
-        {"scene rename", juce::File(savedScene.file), [&] { return scenes.renameScene(savedScene.sceneId, "Chorus"); },
-         "Could not write Scene file"},
-        {"scene save",
-         juce::File(savedScene.file),
+        {"scene rename", juce::File(savedScene.file),
+         [&] { return scenes.renameScene(savedScene.sceneId, "Chorus"); }, "Could not write Scene file"},
+        {"scene save", juce::File(savedScene.file),
          [&]
          {
              auto again = *scenes.loadScene(savedScene.sceneId);
@@ -85,7 +86,8 @@ TEST_F(FullDisk, aWriteCutShortFailsAndLeavesTheOldFileWhole)
         {"Character rename", root.getChildFile("Characters").getChildFile(row.characterId + ".tarnchar"),
          [&] { return characters.renameCharacter(row.characterId, "Warmer Hall"); },
          "Could not write Character file"},
-        {"DNA export", exportFile, [&] { return writeDnaExport(entry, exportFile); }, "Could not write DNA export"},
+        {"DNA export", exportFile, [&] { return writeDnaExport(entry, exportFile); },
+         "Could not write DNA export"},
     };
 
     for (const auto& c : cases)
@@ -96,8 +98,8 @@ TEST_F(FullDisk, aWriteCutShortFailsAndLeavesTheOldFileWhole)
         const auto namesBefore = namesBeside(c.file);
 
         const auto limit = static_cast<rlim_t>(before.getSize() / 2);
-        EXPECT_EQ(ChildProcesses::runWithFileSizeLimit(limit, [&] { return failsWith(c.write(), c.failure); }),
-                  0);
+        EXPECT_EQ(
+            ChildProcesses::runWithFileSizeLimit(limit, [&] { return failsWith(c.write(), c.failure); }), 0);
 
         juce::MemoryBlock after;
         ASSERT_TRUE(c.file.loadFileAsData(after));
@@ -121,7 +123,8 @@ TEST_F(FullDisk, aHistoryAppendCutShortFailsAndCostsNoOtherLine)
     LibraryHistoryEvent event{createRecordId(), entry.dnaId, "log", 1741940813589, "Cut short", {}};
     const auto limit = static_cast<rlim_t>(logBytes + 20);
     EXPECT_EQ(ChildProcesses::runWithFileSizeLimit(
-                  limit, [&] { return failsWith(store.appendHistoryEvent(event), "Could not append Library history"); }),
+                  limit, [&]
+                  { return failsWith(store.appendHistoryEvent(event), "Could not append Library history"); }),
               0);
     EXPECT_EQ(log.getSize(), logBytes + 20) << "the cut-off tail stays; reading skips it";
 

@@ -155,8 +155,8 @@ TEST_F(SceneStoreTest, aRenameThatWouldOutgrowTheStoreCapFailsAndKeepsTheScene)
     const auto name = juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa9"), 1 << 20);
     const auto file = scenesFolder().getChildFile(id + ".tarnscene");
     ASSERT_TRUE(scenesFolder().createDirectory().wasOk());
-    ASSERT_TRUE(file.replaceWithText(R"({"scene_id": ")" + id + R"(", "name": "Old", "linked_dna_name": ")" + name +
-                                     R"(", "state_blob_base64": "3.gI1X"})"));
+    ASSERT_TRUE(file.replaceWithText(R"({"scene_id": ")" + id + R"(", "name": "Old", "linked_dna_name": ")" +
+                                     name + R"(", "state_blob_base64": "3.gI1X"})"));
     ASSERT_TRUE(scenes.loadScene(id).has_value());
     const auto before = file.loadFileAsString();
 

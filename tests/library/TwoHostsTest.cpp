@@ -28,9 +28,12 @@ TEST_F(TwoHosts, appendingToOneHistoryAtOnceKeepsEveryLine)
             {
                 for (int i = 0; i < eventsPerHost; ++i)
                 {
-                    const LibraryHistoryEvent event{
-                        createRecordId(), entry.dnaId, "log", 1741940813589, juce::String(host) + " " + juce::String(i),
-                        {}};
+                    const LibraryHistoryEvent event{createRecordId(),
+                                                    entry.dnaId,
+                                                    "log",
+                                                    1741940813589,
+                                                    juce::String(host) + " " + juce::String(i),
+                                                    {}};
                     if (store.appendHistoryEvent(event).failed())
                         return 1;
                 }
@@ -48,7 +51,8 @@ TEST_F(TwoHosts, appendingToOneHistoryAtOnceKeepsEveryLine)
         ids.insert(event.eventId);
     }
     EXPECT_EQ(ids.size(), history.size());
-    EXPECT_TRUE(summaries.count("first 0") == 1 && summaries.count("second " + juce::String(eventsPerHost - 1)) == 1);
+    EXPECT_TRUE(summaries.count("first 0") == 1 &&
+                summaries.count("second " + juce::String(eventsPerHost - 1)) == 1);
 }
 
 TEST_F(TwoHosts, startingOnOneOlderFolderCopiesEveryEntryOnce)
@@ -61,7 +65,8 @@ TEST_F(TwoHosts, startingOnOneOlderFolderCopiesEveryEntryOnce)
         const auto folder = legacy.getChildFile("Library/Entries").getChildFile(ids[i]);
         ASSERT_TRUE(folder.createDirectory().wasOk());
         ASSERT_TRUE(folder.getChildFile("dna.json")
-                        .replaceWithText("{\"dna_id\": \"" + ids[i] + "\", \"name\": \"Old " + juce::String(i) + "\"}"));
+                        .replaceWithText("{\"dna_id\": \"" + ids[i] + "\", \"name\": \"Old " +
+                                         juce::String(i) + "\"}"));
     }
 
     // A race shows in some starts and not in others.
@@ -72,16 +77,18 @@ TEST_F(TwoHosts, startingOnOneOlderFolderCopiesEveryEntryOnce)
 
         ChildProcesses hosts;
         for (int host = 0; host < 2; ++host)
-            hosts.start([this] { return LibraryStore(root).listEntries(true).size() == olderEntries ? 0 : 1; });
+            hosts.start([this]
+                        { return LibraryStore(root).listEntries(true).size() == olderEntries ? 0 : 1; });
         hosts.go();
         EXPECT_EQ(hosts.wait(), std::vector<int>({0, 0})) << "each host sees the whole library";
 
         EXPECT_EQ(entryFolders().size(), olderEntries);
         for (const auto& id : ids)
             EXPECT_TRUE(entriesFolder().getChildFile(id).getChildFile("dna.json").existsAsFile()) << id;
-        EXPECT_TRUE(root.getParentDirectory()
-                        .findChildFiles(juce::File::findFilesAndDirectories, false, root.getFileName() + ".migrat*")
-                        .isEmpty())
+        EXPECT_TRUE(
+            root.getParentDirectory()
+                .findChildFiles(juce::File::findFilesAndDirectories, false, root.getFileName() + ".migrat*")
+                .isEmpty())
             << "no staging folder is left";
     }
 }
