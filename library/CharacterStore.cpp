@@ -31,13 +31,15 @@ std::optional<CharacterRow> readStoredCharacter(const juce::File& file)
     return row;
 }
 
+/** True only once the stored copy reads back: a Character that is written but
+    never listed would be lost without a word. */
 bool writeCharacterFile(const juce::File& root, CharacterRow row)
 {
     const auto file = characterFileFor(root, row.characterId);
     if (file == juce::File())
         return false;
     row.file = file.getFullPathName();
-    return writeJsonFile(file, characterRowToJson(row));
+    return writeReadableJsonFile(file, characterRowToJson(row)) && readStoredCharacter(file).has_value();
 }
 } // namespace
 

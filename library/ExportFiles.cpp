@@ -38,7 +38,7 @@ juce::Result writeCharacterExport(const CharacterRow& row, const juce::File& tar
     if (copy.characterId.isEmpty())
         copy.characterId = createRecordId();
 
-    return writeJsonFile(target, characterRowToJson(copy))
+    return writeReadableJsonFile(target, characterRowToJson(copy))
                ? juce::Result::ok()
                : juce::Result::fail("Could not write Character export");
 }

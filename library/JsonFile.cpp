@@ -1,5 +1,6 @@
 #include "library/JsonFile.h"
 
+#include "library/CheckedFileWrites.h"
 #include "records/OutsideText.h"
 #include "records/RegularFile.h"
 
@@ -7,7 +8,6 @@
 
 namespace tarnwhistle
 {
-
 
 juce::String toOneLineJson(const juce::var& value)
 {
@@ -45,28 +45,23 @@ juce::var readJsonFile(const juce::File& file)
 
 bool replaceFileWithText(const juce::File& target, const juce::String& text)
 {
-    const juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-
-        const auto utf8 = text.toUTF8();
-        if (!out.write(utf8.getAddress(), utf8.sizeInBytes() - 1))
-            return false;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    const auto* utf8 = text.toRawUTF8();
+    return replaceFileWithBytes(target, utf8, std::strlen(utf8));
 }
 
 bool writeJsonFile(const juce::File& target, const juce::var& value)
 {
     return replaceFileWithText(target, toOneLineJson(value));
+}
+
+bool writeReadableJsonFile(const juce::File& target, const juce::var& value)
+{
+    // Measured on the text itself: escaping can make it several times longer
+    // than the values it holds.
+    const auto text = toOneLineJson(value);
+    if (checkOutsideText(text, OutsideTextKind::json, maxStoreTextBytes).failed())
+        return false;
+    return replaceFileWithText(target, text);
 }
 
 } // namespace tarnwhistle

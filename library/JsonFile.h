@@ -23,12 +23,17 @@ juce::var readJsonFile(const juce::File& file);
     byte-order mark is dropped); nothing otherwise. */
 std::optional<juce::String> readStoreText(const juce::File& file, juce::int64 maxBytes);
 
-/** Writes text as UTF-8 without a byte-order mark into a temporary file beside
-    the target and moves it over the target only when every byte was written, so
-    a failed write leaves the old file as it was. */
+/** Writes text as UTF-8 without a byte-order mark through replaceFileWithBytes:
+    the target changes only when every byte is on disk, so a failed write leaves
+    the old file as it was. */
 bool replaceFileWithText(const juce::File& target, const juce::String& text);
 
 /** replaceFileWithText of the value's one-line JSON. */
 bool writeJsonFile(const juce::File& target, const juce::var& value);
+
+/** writeJsonFile for a file that is read back with readJsonFile: the one-line
+    text, as it will be on disk, must pass the same gate (size cap, nesting) that
+    reading it will, or nothing is written and the result is false. */
+bool writeReadableJsonFile(const juce::File& target, const juce::var& value);
 
 } // namespace tarnwhistle

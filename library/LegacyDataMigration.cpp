@@ -1,6 +1,14 @@
 #include "library/LegacyDataMigration.h"
 
-#include "records/RegularFile.h"
+#include "library/CheckedFileWrites.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwhistle
 {
@@ -18,13 +26,66 @@ bool rootIsInUse(const juce::File& root)
     return false;
 }
 
-juce::File siblingOf(const juce::File& root, const char* suffix)
+juce::File siblingOf(const juce::File& root, const juce::String& suffix)
 {
     return root.getSiblingFile(root.getFileName() + suffix);
 }
 
+enum class EntryKind
+{
+    missing,
+    folder,
+    regularFile,
+    other // a symbolic link, pipe, device or socket
+};
+
+// What the name itself is, never what a link there points to.
+EntryKind kindOf(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return EntryKind::missing;
+    if (S_ISDIR(info.st_mode))
+        return EntryKind::folder;
+    if (S_ISREG(info.st_mode))
+        return EntryKind::regularFile;
+    return EntryKind::other;
+}
+
+/** An exclusive lock on a file beside the root, held for its lifetime. Every
+    process, and every instance in this one (each opens its own descriptor),
+    waits here for the holder; the system drops the lock when a holder dies. */
+class CopyLock
+{
+public:
+    explicit CopyLock(const juce::File& file)
+        : fd(::open(file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
+    {
+        while (fd >= 0 && ::flock(fd, LOCK_EX) != 0)
+            if (errno != EINTR)
+                ::close(std::exchange(fd, -1));
+    }
+
+    ~CopyLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    CopyLock(const CopyLock&) = delete;
+    CopyLock& operator=(const CopyLock&) = delete;
+
+    bool isHeld() const noexcept { return fd >= 0; }
+
+private:
+    int fd;
+};
+
 // Moves everything in source into target: files replace files of the same name,
-// folders merge into folders of the same name, as a copy over target would.
+// folders merge into real folders of the same name, as a copy over target would.
+// A link in target is never followed out of it.
 void moveContentsInto(const juce::File& source, const juce::File& target)
 {
     if (target.createDirectory().failed())
@@ -36,15 +97,18 @@ void moveContentsInto(const juce::File& source, const juce::File& target)
     for (const auto& folder : source.findChildFiles(juce::File::findDirectories, false))
     {
         const auto destination = target.getChildFile(folder.getFileName());
-        if (!destination.exists())
+        const auto kind = kindOf(destination);
+        if (kind == EntryKind::missing)
             folder.moveFileTo(destination);
-        else if (destination.isDirectory())
+        else if (kind == EntryKind::folder)
             moveContentsInto(folder, destination);
     }
 }
 
-// Copies the folders and regular files below source. Anything else (a pipe, a
-// device, a socket) is left behind: opening one to copy it would block.
+// Copies the real folders and regular files below source, each file checked
+// whole. Anything else is left behind: a link could lead back up the tree (and
+// copy for ever) or out of the older folder, and opening a pipe, device or
+// socket to copy it would block.
 bool copyRegularTree(const juce::File& source, const juce::File& target)
 {
     if (target.createDirectory().failed())
@@ -54,15 +118,11 @@ bool copyRegularTree(const juce::File& source, const juce::File& target)
                                                    juce::File::FollowSymlinks::no))
     {
         const auto destination = target.getChildFile(child.getFileName());
-        if (child.isDirectory())
-        {
-            if (!copyRegularTree(child, destination))
-                return false;
-        }
-        else if (isRegularFile(child) && !child.copyFileTo(destination))
-        {
+        const auto kind = kindOf(child);
+        if (kind == EntryKind::folder && !copyRegularTree(child, destination))
             return false;
-        }
+        if (kind == EntryKind::regularFile && !copyFileWhole(child, destination))
+            return false;
     }
     return true;
 }
@@ -75,6 +135,16 @@ void placeCompleteCopy(const juce::File& complete, const juce::File& root)
     moveContentsInto(complete, root);
     complete.deleteRecursively();
 }
+
+// Only the holder of the lock stages a copy, so a staging folder found by the
+// holder was left by a run that stopped part-way.
+void removeAbandonedStagingFolders(const juce::File& root)
+{
+    const auto pattern = root.getFileName() + ".migrating*";
+    for (const auto& staging : root.getParentDirectory().findChildFiles(
+             juce::File::findFilesAndDirectories, false, pattern, juce::File::FollowSymlinks::no))
+        staging.deleteRecursively(false);
+}
 } // namespace
 
 juce::File legacyDataDirectoryFor(const juce::File& root)
@@ -84,8 +154,24 @@ juce::File legacyDataDirectoryFor(const juce::File& root)
 
 void migrateLegacyDataDirectory(const juce::File& root)
 {
-    const auto copying = siblingOf(root, ".migrating");
     const auto complete = siblingOf(root, ".migrated");
+    const auto legacy = legacyDataDirectoryFor(root);
+    const auto copyIsDue = [&] { return root != legacy && legacy.isDirectory() && !rootIsInUse(root); };
+
+    // Every store operation passes here: the usual answer costs no lock.
+    if (!copyIsDue() && !complete.isDirectory())
+        return;
+
+    const auto parent = root.getParentDirectory();
+    if (parent != root && !parent.exists())
+        parent.createDirectory();
+
+    // Held for the copy only. Whoever comes second finds the root in use.
+    const CopyLock lock(root.getSiblingFile("." + root.getFileName() + ".lock"));
+    if (!lock.isHeld())
+        return;
+
+    removeAbandonedStagingFolders(root);
 
     // A complete copy left behind means the last run stopped while moving it in.
     if (complete.isDirectory())
@@ -94,18 +180,14 @@ void migrateLegacyDataDirectory(const juce::File& root)
         return;
     }
 
-    const auto legacy = legacyDataDirectoryFor(root);
-    if (root == legacy || !legacy.isDirectory() || rootIsInUse(root))
+    if (!copyIsDue())
         return;
 
-    const auto parent = root.getParentDirectory();
-    if (parent != root && !parent.exists())
-        parent.createDirectory();
-
-    copying.deleteRecursively();
-    if (!copyRegularTree(legacy, copying) || !copying.moveFileTo(complete))
+    const auto staging = siblingOf(root, ".migrating-" + juce::String(::getpid()) + "-" +
+                                             juce::Uuid().toString().substring(0, 8));
+    if (!copyRegularTree(legacy, staging) || !staging.moveFileTo(complete))
     {
-        copying.deleteRecursively();
+        staging.deleteRecursively(false);
         return;
     }
 

@@ -10,10 +10,13 @@ namespace tarnwhistle
 juce::File legacyDataDirectoryFor(const juce::File& root);
 
 /** Copies the older data folder into a root that is not in use yet (missing, or
-    holding none of Library, Scenes, Characters, Presets). The copy is built in a
-    sibling folder and moved into place only once complete, so an interrupted copy
-    is redone at the next store operation instead of leaving a partial library.
-    Reports nothing; the older folder is never changed. */
+    holding none of Library, Scenes, Characters, Presets). Only real folders and
+    regular files are copied; no link is followed. The copy runs under a lock on
+    a file beside the root that every process shares, is built in a staging
+    folder of its own and moved into place only once complete, so an interrupted
+    copy is redone at the next store operation instead of leaving a partial
+    library, and a second process starting at the same time finds the root in
+    use and copies nothing. Reports nothing; the older folder is never changed. */
 void migrateLegacyDataDirectory(const juce::File& root);
 
 } // namespace tarnwhistle

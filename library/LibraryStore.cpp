@@ -66,7 +66,7 @@ juce::Result LibraryStore::writeEntryManifest(const LibraryEntry& entry) const
         return juce::Result::fail("Could not create Library entry directory");
     stored.entryDirectory = folder->getFullPathName();
 
-    if (!writeJsonFile(folder->getChildFile("dna.json"), libraryEntryToJson(stored)))
+    if (!writeReadableJsonFile(folder->getChildFile("dna.json"), libraryEntryToJson(stored)))
         return juce::Result::fail("Could not write Library entry manifest");
     return juce::Result::ok();
 }

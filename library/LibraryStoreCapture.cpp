@@ -3,6 +3,7 @@
 
 #include "library/LibraryStore.h"
 
+#include "library/CheckedFileWrites.h"
 #include "library/FeatureFingerprint.h"
 #include "library/RecordIds.h"
 #include "library/StorePaths.h"
@@ -116,9 +117,8 @@ juce::Result LibraryStore::captureEntry(const LibraryEntry& entry, const juce::F
     if (hasSourceFile)
         if (const auto folder = entryDirectoryFor(root, capture.dnaId))
         {
-            const auto copy = folder->getChildFile("source" + sourceFile.getFileExtension());
-            copy.deleteFile();
-            sourceFile.copyFileTo(copy);
+            // Whole or not at all: a cut-off copy would pass for the user's IR.
+            copyFileWhole(sourceFile, folder->getChildFile("source" + sourceFile.getFileExtension()));
         }
 
     appendHistoryEvent(storeEvent(capture.dnaId, "captured", "Captured from " + capture.sourceName, now));

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "records/SceneRecord.h"
+#include "records/StateChunkLimit.h"
 
 #include <optional>
 
 namespace tarnwhistle
 {
 
-/** Largest saved state a scene or legacy preset may hold; far above any real
-    state chunk, far below what a crafted count could make us allocate. */
-constexpr size_t maximumSceneStateBytes = 16 * 1024 * 1024;
+/** Largest saved state a scene or legacy preset may hold: the most the processor
+    takes back, so that save, list, load and rename agree on what a scene is. Its
+    base-64 form stays well inside the store's file cap. */
+constexpr size_t maximumSceneStateBytes = static_cast<size_t>(maxStateChunkBytes);
 
 /** The framework's base-64 form of the state bytes: the byte count, a full stop,
     then the encoded bytes. */

@@ -59,7 +59,7 @@ void rememberConvertedPreset(const juce::File& root, const juce::String& sceneId
     auto* object = new juce::DynamicObject();
     object->setProperty("format_version", 1);
     object->setProperty("converted", list);
-    writeJsonFile(convertedPresetsFile(root), juce::var(object));
+    writeReadableJsonFile(convertedPresetsFile(root), juce::var(object));
 }
 
 bool isSceneFileName(const juce::File& file)
@@ -112,7 +112,7 @@ juce::Result SceneStore::saveScene(const SceneRecord& scene)
     copy.updatedAt = now;
     copy.file = file.getFullPathName();
 
-    return writeJsonFile(file, sceneToJson(copy)) ? juce::Result::ok() : writeFailed;
+    return writeReadableJsonFile(file, sceneToJson(copy)) ? juce::Result::ok() : writeFailed;
 }
 
 std::optional<SceneRecord> SceneStore::loadScene(const juce::String& sceneId)

@@ -17,7 +17,9 @@ public:
 
     /** Writes the scene under its id (a new id when it has none), keeping its
         creation time and stamping its update time. The caller's record is not
-        changed. */
+        changed. A scene that could not be read back (no state, state over
+        maximumSceneStateBytes, a file over the store cap) is refused with the
+        failure of a write, and the file of that id stays as it was. */
     juce::Result saveScene(const SceneRecord& scene);
 
     /** The scene of that id; nothing for an unknown or damaged scene. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/OutsideText.h"
+
 #include <juce_core/juce_core.h>
 
 namespace tarnwhistle
@@ -10,7 +12,8 @@ namespace tarnwhistle
     would block, and a huge file must never be read into memory. */
 bool isReadableStoreFile(const juce::File& file, juce::int64 maximumBytes);
 
-/** The cap for the JSON files of scenes and Characters. */
-constexpr juce::int64 maximumStoreFileBytes = 32 * 1024 * 1024;
+/** The cap for the JSON files of scenes and Characters: the one their reader
+    applies to every store file. */
+constexpr juce::int64 maximumStoreFileBytes = static_cast<juce::int64>(maxStoreTextBytes);
 
 } // namespace tarnwhistle

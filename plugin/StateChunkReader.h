@@ -1,14 +1,13 @@
 #pragma once
 
+#include "records/StateChunkLimit.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
 
 namespace tarnwhistle
 {
-
-/** A real state chunk is a few kilobytes; anything over this is not ours. */
-inline constexpr int maxStateChunkBytes = 1 << 20;
 
 /** Checks a host state chunk (the framework's binary XML form: a magic number, a
     length, then UTF-8 text) before any parser sees it: its size, its header and

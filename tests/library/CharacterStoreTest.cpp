@@ -1,4 +1,5 @@
 #include "library/CharacterStore.h"
+#include "library/CharacterJson.h"
 #include "library/JsonFile.h"
 #include "library/RecordIds.h"
 #include "tests/library/LibraryFixture.h"
@@ -149,6 +150,23 @@ TEST_F(CharacterStoreTest, writesTheCharacterFileAsOneLineWithItsKeysInOrder)
         R"(", "parent_character_id": "", "source_dna_id": "", "last_ir_name": "", )"
         R"("blend_percent": "", "merge_count": 0, "parameter_state": null, "history_nodes": []})"))
         << text;
+}
+
+TEST_F(CharacterStoreTest, aCharacterWhoseFileWouldOutgrowTheStoreCapIsNotSaved)
+{
+    // An import file read with raw UTF-8 grows threefold when its é are written
+    // escaped; measured on the text written, it would no longer read back.
+    const auto source = home.folder().getChildFile("big.tarnchar");
+    const auto text = juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa9"), 1 << 20);
+    ASSERT_TRUE(source.replaceWithText(R"({"kind": "tarnchar", "character_id": "x", "history_nodes": [")" +
+                                       text + R"("]})"));
+    auto row = readCharacterFile(source);
+    ASSERT_TRUE(row.has_value());
+    row->characterId = createRecordId();
+
+    EXPECT_EQ(characters.saveCharacter(*row).getErrorMessage(), "Could not write Character file");
+    EXPECT_TRUE(characters.listCharacters().isEmpty());
+    EXPECT_EQ(folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F(CharacterStoreTest, aCopiedFileDoesNotListTwiceUnderOneId)

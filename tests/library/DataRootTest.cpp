@@ -116,8 +116,9 @@ protected:
         EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
         EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
         EXPECT_TRUE(legacy.getChildFile("settings.txt").existsAsFile()) << "the older folder stays";
-        EXPECT_FALSE(root.getSiblingFile("Tarnwhistle.migrating").exists());
-        EXPECT_FALSE(root.getSiblingFile("Tarnwhistle.migrated").exists());
+        EXPECT_TRUE(root.getParentDirectory()
+                        .findChildFiles(juce::File::findFilesAndDirectories, false, "Tarnwhistle.migrat*")
+                        .isEmpty());
     }
 };
 
@@ -160,6 +161,34 @@ TEST_F(OlderDataFolder, isCopiedWithoutItsPipes)
     expectMigrated();
     EXPECT_FALSE(root.getChildFile("stray.wav").exists());
     EXPECT_FALSE(root.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("history.jsonl").exists());
+}
+
+TEST_F(OlderDataFolder, isCopiedWithoutFollowingLinks)
+{
+    const auto outside = home.folder().getChildFile("elsewhere");
+    ASSERT_TRUE(outside.getChildFile("Library").createDirectory().wasOk());
+    ASSERT_TRUE(outside.getChildFile("secret.txt").replaceWithText("not the plug-in's"));
+
+    const auto entry = juce::String("Library/Entries/") + legacyEntryId;
+    const std::pair<juce::String, juce::File> links[] = {
+        {entry + "/up", legacy},                                   // two links to ancestors:
+        {"Scenes/back", legacy.getChildFile("Library")},           // a copy that follows them never ends
+        {"elsewhere", outside},                                    // a folder outside
+        {"Scenes/secret.txt", outside.getChildFile("secret.txt")}, // a file outside
+    };
+    for (const auto& [name, target] : links)
+        ASSERT_TRUE(target.createSymbolicLink(legacy.getChildFile(name), false)) << name;
+
+    store.listEntries(false);
+
+    expectMigrated();
+    for (const auto& [name, target] : links)
+    {
+        const auto copied = root.getChildFile(name);
+        EXPECT_FALSE(copied.exists() || copied.isSymbolicLink()) << name;
+    }
+    EXPECT_TRUE(root.findChildFiles(juce::File::findFiles, true, "secret.txt").isEmpty());
+    EXPECT_EQ(store.listEntries(false).size(), 1);
 }
 
 TEST_F(OlderDataFolder, isCopiedIntoARootHoldingOnlyAnUnrelatedFile)

@@ -71,6 +71,23 @@ TEST_F(LibraryHistory, aTornLastLineDoesNotSwallowTheNextEvent)
     EXPECT_EQ(history[1].summary, "after the crash");
 }
 
+TEST_F(LibraryHistory, aLineCutInsideACharacterCostsOnlyThatLine)
+{
+    ASSERT_TRUE(store.appendHistoryEvent(event("captured", "before the crash")).wasOk());
+    // A crash while "Café" was appended: the line stops between the two bytes of é.
+    const char torn[] = "{\"event_id\": \"x\", \"type\": \"renamed\", \"summary\": \"Renamed to Caf\xc3";
+    ASSERT_TRUE(log().appendData(torn, sizeof(torn) - 1));
+    ASSERT_TRUE(store.appendHistoryEvent(event("renamed", "after the crash")).wasOk());
+    const char whole[] = "{\"type\": \"renamed\", \"summary\": \"Renamed to Caf\xc3\xa9\"}\r\n";
+    ASSERT_TRUE(log().appendData(whole, sizeof(whole) - 1));
+
+    const auto history = store.readHistory(dnaId);
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(history[0].summary, "before the crash");
+    EXPECT_EQ(history[1].summary, "after the crash");
+    EXPECT_EQ(history[2].summary, juce::String(juce::CharPointer_UTF8("Renamed to Caf\xc3\xa9")));
+}
+
 TEST_F(LibraryHistory, payloadObjectsRoundTrip)
 {
     auto* payload = new juce::DynamicObject();

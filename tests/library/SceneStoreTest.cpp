@@ -131,10 +131,39 @@ TEST_F(SceneStoreTest, namesAreCleanedAndABlankNameIsUntitled)
 
 TEST_F(SceneStoreTest, stateThatCouldNotBeReadBackIsNotSaved)
 {
-    auto scene = sceneNamed("Empty");
-    scene.stateBlob.reset();
-    EXPECT_EQ(scenes.saveScene(scene).getErrorMessage(), "Could not write Scene file");
+    // The store's limit is the processor's: a larger state would be saved and
+    // then refused when loaded.
+    for (const auto size : {size_t(0), maximumSceneStateBytes + 1})
+    {
+        auto scene = sceneNamed("Too much");
+        scene.stateBlob.setSize(size, true);
+        EXPECT_EQ(scenes.saveScene(scene).getErrorMessage(), "Could not write Scene file") << size;
+    }
     EXPECT_TRUE(sceneFiles().isEmpty());
+
+    auto largest = sceneNamed("Largest");
+    largest.stateBlob.setSize(maximumSceneStateBytes, true);
+    const auto saved = save(largest);
+    EXPECT_EQ(scenes.loadScene(saved.sceneId)->stateBlob.getSize(), maximumSceneStateBytes);
+}
+
+TEST_F(SceneStoreTest, aRenameThatWouldOutgrowTheStoreCapFailsAndKeepsTheScene)
+{
+    // Written by hand with raw UTF-8, which a rewrite escapes to three times
+    // the bytes: the file reads, its rewrite would not.
+    const auto id = createRecordId();
+    const auto name = juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa9"), 1 << 20);
+    const auto file = scenesFolder().getChildFile(id + ".tarnscene");
+    ASSERT_TRUE(scenesFolder().createDirectory().wasOk());
+    ASSERT_TRUE(file.replaceWithText(R"({"scene_id": ")" + id + R"(", "name": "Old", "linked_dna_name": ")" +
+                                     name + R"(", "state_blob_base64": "3.gI1X"})"));
+    ASSERT_TRUE(scenes.loadScene(id).has_value());
+    const auto before = file.loadFileAsString();
+
+    EXPECT_EQ(scenes.renameScene(id, "New").getErrorMessage(), "Could not write Scene file");
+
+    EXPECT_EQ(file.loadFileAsString(), before);
+    EXPECT_EQ(names(scenes.listScenes()), juce::StringArray("Old"));
 }
 
 TEST_F(SceneStoreTest, renameKeepsIdAndCreationTimeAndMovesTheSceneToTheTop)

@@ -359,6 +359,25 @@ TEST_F(CharacterActions, aFileThatIsNotACharacterIsRefused)
     EXPECT_TRUE(processor.getCharacters().isEmpty());
 }
 
+TEST_F(CharacterActions, anImportWhoseStoredCopyWouldNotReadBackFails)
+{
+    // Readable as it comes, but three times as long once its é are written
+    // escaped: past the cap every store file is read with.
+    const auto file = home.folder().getChildFile("big.tarnchar");
+    const auto text = juce::String::repeatedString(juce::CharPointer_UTF8("\xc3\xa9"), 1 << 20);
+    ASSERT_TRUE(file.replaceWithText(R"({"kind": "tarnchar", "character_id": "x", "history_nodes": [")" +
+                                     text + R"("]})"));
+
+    const Counters counters = Counters::of(processor);
+    CharacterRow imported;
+    imported.name = "untouched";
+    EXPECT_EQ(processor.importCharacterFile(file, &imported).getErrorMessage(),
+              "Could not write Character file");
+    EXPECT_EQ(imported.name, "untouched");
+    EXPECT_EQ(counters.movedIn(processor), "0 0 0 0");
+    EXPECT_TRUE(processor.getCharacters().isEmpty());
+}
+
 TEST_F(CharacterActions, ConcurrencyAnImportDuringAFolderCaptureLeavesTheCaptureWhole)
 {
     const auto irs = home.folder().getChildFile("irs");

@@ -1,0 +1,191 @@
+#include "library/CheckedFileWrites.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwhistle
+{
+
+namespace
+{
+/** Closes its descriptor when it goes, unless close was called (and checked). */
+class OpenFile
+{
+public:
+    explicit OpenFile(int descriptor) noexcept : fd(descriptor) {}
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool isOpen() const noexcept { return fd >= 0; }
+    int get() const noexcept { return fd; }
+
+    // A failed close can be the first report of a write the disk refused.
+    bool close() noexcept
+    {
+        const auto result = ::close(std::exchange(fd, -1));
+        return result == 0;
+    }
+
+private:
+    int fd;
+};
+
+const char* pathOf(const juce::File& file)
+{
+    return file.getFullPathName().toRawUTF8();
+}
+
+// Linux may write fewer bytes than asked without any error: the rest is
+// offered again, and the call after a real shortfall reports it.
+bool writeAll(int fd, const char* data, std::size_t numBytes)
+{
+    while (numBytes > 0)
+    {
+        const auto written = ::write(fd, data, std::min<std::size_t>(numBytes, std::size_t(1) << 30));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        numBytes -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool syncAndCheckSize(int fd, std::uint64_t bytesMeant)
+{
+    if (::fsync(fd) != 0)
+        return false;
+
+    struct stat info
+    {
+    };
+    return ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == bytesMeant;
+}
+
+/** A new hidden file beside target; its name is not taken by anyone else. */
+int createHiddenSibling(const juce::File& target, juce::File& created)
+{
+    // Kept short: the target's own name may already be near the name limit.
+    const auto stem = "." + target.getFileName().substring(0, 40) + ".";
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        created = target.getSiblingFile(stem + juce::Uuid().toString().substring(0, 12) + ".tmp");
+        const auto fd = ::open(pathOf(created), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+void syncFolderOf(const juce::File& file)
+{
+    // The rename itself lives in the folder; without this a power cut can undo it.
+    OpenFile folder(::open(pathOf(file.getParentDirectory()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen())
+        ::fsync(folder.get());
+}
+
+/** fill writes into the descriptor and says how many bytes it meant to write. */
+bool replaceFileWith(const juce::File& target, const std::function<bool(int, std::uint64_t&)>& fill)
+{
+    if (target == juce::File())
+        return false;
+
+    juce::File temporary;
+    OpenFile out(createHiddenSibling(target, temporary));
+    if (!out.isOpen())
+        return false;
+
+    std::uint64_t bytesMeant = 0;
+    const bool whole = fill(out.get(), bytesMeant) && syncAndCheckSize(out.get(), bytesMeant);
+    if (!out.close() || !whole || ::rename(pathOf(temporary), pathOf(target)) != 0)
+    {
+        ::unlink(pathOf(temporary));
+        return false;
+    }
+
+    syncFolderOf(target);
+    return true;
+}
+} // namespace
+
+bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_t numBytes)
+{
+    return replaceFileWith(target,
+                           [data, numBytes](int fd, std::uint64_t& bytesMeant)
+                           {
+                               bytesMeant = numBytes;
+                               return writeAll(fd, static_cast<const char*>(data), numBytes);
+                           });
+}
+
+bool copyFileWhole(const juce::File& source, const juce::File& target)
+{
+    // Not blocking: a pipe put in the file's place must not hold the thread.
+    OpenFile in(::open(pathOf(source), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info
+    {
+    };
+    if (!in.isOpen() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+
+    const auto sourceBytes = static_cast<std::uint64_t>(info.st_size);
+    return replaceFileWith(target,
+                           [&in, sourceBytes](int fd, std::uint64_t& bytesMeant)
+                           {
+                               bytesMeant = sourceBytes;
+                               std::uint64_t copied = 0;
+                               std::vector<char> buffer(std::size_t(1) << 16);
+                               for (;;)
+                               {
+                                   const auto got = ::read(in.get(), buffer.data(), buffer.size());
+                                   if (got < 0 && errno == EINTR)
+                                       continue;
+                                   if (got < 0)
+                                       return false;
+                                   if (got == 0)
+                                       break;
+                                   if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(got)))
+                                       return false;
+                                   copied += static_cast<std::uint64_t>(got);
+                               }
+                               // A file that changed size while it was read is not a copy of it.
+                               return copied == sourceBytes;
+                           });
+}
+
+bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes)
+{
+    OpenFile out(
+        ::open(pathOf(file), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
+    struct stat info
+    {
+    };
+    if (!out.isOpen() || ::fstat(out.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+
+    // One call: with O_APPEND the kernel places the whole of it at the end, so
+    // another process's line can come before or after it but never inside it.
+    auto written = ::write(out.get(), data, numBytes);
+    while (written < 0 && errno == EINTR)
+        written = ::write(out.get(), data, numBytes);
+
+    const bool whole = written >= 0 && static_cast<std::size_t>(written) == numBytes;
+    return whole && ::fsync(out.get()) == 0 && out.close();
+}
+
+} // namespace tarnwhistle

@@ -1,0 +1,142 @@
+// What a user's machine does when the disk fills part-way through a write:
+// each store write runs in a child process under a file-size limit, and must
+// report the failure and leave the file it would have replaced whole.
+
+#include "library/CharacterStore.h"
+#include "library/ExportFiles.h"
+#include "library/RecordIds.h"
+#include "library/SceneStore.h"
+#include "tests/library/ChildProcesses.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <functional>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+
+class FullDisk : public LibraryFixture
+{
+protected:
+    SceneStore scenes{root};
+    CharacterStore characters{root};
+
+    /** Every name in the file's folder, hidden ones included. */
+    static juce::StringArray namesBeside(const juce::File& file)
+    {
+        juce::StringArray names;
+        for (const auto& child :
+             file.getParentDirectory().findChildFiles(juce::File::findFilesAndDirectories, false))
+            names.add(child.getFileName());
+        names.sort(false);
+        return names;
+    }
+
+    /** 0 when the result is the failure expected, 1 for a success, 2 for another text. */
+    static int failsWith(const juce::Result& result, const juce::String& failure)
+    {
+        if (result.wasOk())
+            return 1;
+        return result.getErrorMessage() == failure ? 0 : 2;
+    }
+};
+
+TEST_F(FullDisk, aWriteCutShortFailsAndLeavesTheOldFileWhole)
+{
+    const auto entry = capture(hallEntry());
+    const auto exportFile = home.folder().getChildFile("Desktop/hall.tarndna");
+
+    SceneRecord scene;
+    scene.name = "Verse";
+    scene.stateBlob.setSize(3000, true);
+    ASSERT_TRUE(scenes.saveScene(scene).wasOk());
+    const auto savedScene = *scenes.findSceneByName("Verse");
+
+    CharacterRow row;
+    row.name = "Warm Hall";
+    row.family = "Hall";
+    row.characterId = createRecordId();
+    row.historyNodes =
+        juce::var(juce::Array<juce::var>{juce::var(juce::String::repeatedString("node ", 300))});
+    ASSERT_TRUE(characters.saveCharacter(row).wasOk());
+    ASSERT_TRUE(writeDnaExport(entry, exportFile).wasOk());
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        std::function<juce::Result()> write;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"entry rename", entriesFolder().getChildFile(entry.dnaId).getChildFile("dna.json"),
+         [&] { return store.renameEntry(entry.dnaId, "A much longer name than the hall had"); },
+         "Could not write Library entry manifest"},
+        {"scene rename", juce::File(savedScene.file),
+         [&] { return scenes.renameScene(savedScene.sceneId, "Chorus"); }, "Could not write Scene file"},
+        {"scene save", juce::File(savedScene.file),
+         [&]
+         {
+             auto again = *scenes.loadScene(savedScene.sceneId);
+             again.stateBlob.setSize(6000, true);
+             return scenes.saveScene(again);
+         },
+         "Could not write Scene file"},
+        {"Character rename", root.getChildFile("Characters").getChildFile(row.characterId + ".tarnchar"),
+         [&] { return characters.renameCharacter(row.characterId, "Warmer Hall"); },
+         "Could not write Character file"},
+        {"DNA export", exportFile, [&] { return writeDnaExport(entry, exportFile); },
+         "Could not write DNA export"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::MemoryBlock before;
+        ASSERT_TRUE(c.file.loadFileAsData(before));
+        const auto namesBefore = namesBeside(c.file);
+
+        const auto limit = static_cast<rlim_t>(before.getSize() / 2);
+        EXPECT_EQ(
+            ChildProcesses::runWithFileSizeLimit(limit, [&] { return failsWith(c.write(), c.failure); }), 0);
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE(c.file.loadFileAsData(after));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(namesBeside(c.file), namesBefore) << "no temporary file is left behind";
+    }
+
+    EXPECT_EQ(store.loadEntry(entry.dnaId)->name, entry.name);
+    EXPECT_EQ(store.listEntries(true).size(), 1);
+    EXPECT_EQ(scenes.listScenes().size(), 1);
+    EXPECT_EQ(scenes.loadScene(savedScene.sceneId)->stateBlob.getSize(), 3000u);
+    EXPECT_EQ(characters.loadCharacter(row.characterId)->name, "Warm Hall");
+}
+
+TEST_F(FullDisk, aHistoryAppendCutShortFailsAndCostsNoOtherLine)
+{
+    const auto entry = capture(hallEntry());
+    const auto log = entriesFolder().getChildFile(entry.dnaId).getChildFile("history.jsonl");
+    const auto logBytes = log.getSize();
+
+    LibraryHistoryEvent event{createRecordId(), entry.dnaId, "log", 1741940813589, "Cut short", {}};
+    const auto limit = static_cast<rlim_t>(logBytes + 20);
+    EXPECT_EQ(ChildProcesses::runWithFileSizeLimit(
+                  limit, [&]
+                  { return failsWith(store.appendHistoryEvent(event), "Could not append Library history"); }),
+              0);
+    EXPECT_EQ(log.getSize(), logBytes + 20) << "the cut-off tail stays; reading skips it";
+
+    event.eventId = createRecordId();
+    event.summary = "Written whole";
+    ASSERT_TRUE(store.appendHistoryEvent(event).wasOk());
+
+    const auto history = store.readHistory(entry.dnaId);
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].type, "captured");
+    EXPECT_EQ(history[1].summary, "Written whole");
+}
+
+} // namespace
+} // namespace tarnwhistle::test

@@ -1,0 +1,97 @@
+// Two hosts on one machine share one data folder: each child process here
+// plays one of them, and both start at the same moment.
+
+#include "library/RecordIds.h"
+#include "tests/library/ChildProcesses.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <set>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+
+class TwoHosts : public LibraryFixture
+{
+};
+
+TEST_F(TwoHosts, appendingToOneHistoryAtOnceKeepsEveryLine)
+{
+    const auto entry = capture(hallEntry());
+    constexpr int eventsPerHost = 200;
+
+    ChildProcesses hosts;
+    for (const auto* host : {"first", "second"})
+        hosts.start(
+            [&, host]
+            {
+                for (int i = 0; i < eventsPerHost; ++i)
+                {
+                    const LibraryHistoryEvent event{createRecordId(),
+                                                    entry.dnaId,
+                                                    "log",
+                                                    1741940813589,
+                                                    juce::String(host) + " " + juce::String(i),
+                                                    {}};
+                    if (store.appendHistoryEvent(event).failed())
+                        return 1;
+                }
+                return 0;
+            });
+    hosts.go();
+    EXPECT_EQ(hosts.wait(), std::vector<int>({0, 0}));
+
+    const auto history = store.readHistory(entry.dnaId);
+    ASSERT_EQ(history.size(), 1 + 2 * eventsPerHost);
+    std::set<juce::String> summaries, ids;
+    for (const auto& event : history)
+    {
+        summaries.insert(event.summary);
+        ids.insert(event.eventId);
+    }
+    EXPECT_EQ(ids.size(), history.size());
+    EXPECT_TRUE(summaries.count("first 0") == 1 &&
+                summaries.count("second " + juce::String(eventsPerHost - 1)) == 1);
+}
+
+TEST_F(TwoHosts, startingOnOneOlderFolderCopiesEveryEntryOnce)
+{
+    constexpr int olderEntries = 300;
+    juce::StringArray ids;
+    for (int i = 0; i < olderEntries; ++i)
+    {
+        ids.add(createRecordId());
+        const auto folder = legacy.getChildFile("Library/Entries").getChildFile(ids[i]);
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+        ASSERT_TRUE(folder.getChildFile("dna.json")
+                        .replaceWithText("{\"dna_id\": \"" + ids[i] + "\", \"name\": \"Old " +
+                                         juce::String(i) + "\"}"));
+    }
+
+    // A race shows in some starts and not in others.
+    for (int trial = 0; trial < 3; ++trial)
+    {
+        SCOPED_TRACE(trial);
+        root.deleteRecursively();
+
+        ChildProcesses hosts;
+        for (int host = 0; host < 2; ++host)
+            hosts.start([this]
+                        { return LibraryStore(root).listEntries(true).size() == olderEntries ? 0 : 1; });
+        hosts.go();
+        EXPECT_EQ(hosts.wait(), std::vector<int>({0, 0})) << "each host sees the whole library";
+
+        EXPECT_EQ(entryFolders().size(), olderEntries);
+        for (const auto& id : ids)
+            EXPECT_TRUE(entriesFolder().getChildFile(id).getChildFile("dna.json").existsAsFile()) << id;
+        EXPECT_TRUE(
+            root.getParentDirectory()
+                .findChildFiles(juce::File::findFilesAndDirectories, false, root.getFileName() + ".migrat*")
+                .isEmpty())
+            << "no staging folder is left";
+    }
+}
+
+} // namespace
+} // namespace tarnwhistle::test
