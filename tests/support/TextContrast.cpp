@@ -92,23 +92,41 @@ private:
     std::vector<MeasuredGlyph>& measured;
 };
 
-// WCAG leaves out inactive controls; an empty field's placeholder is a hint
-// of the same kind, gone as soon as anything is typed.
-bool isExempt(const juce::Component* component)
+/** Every shown component below root that holds the point, front-most first,
+    the deepest before its parents (root itself need not be on screen). */
+void componentsAt(juce::Component& parent, juce::Point<int> at, juce::Array<juce::Component*>& found)
 {
-    if (component == nullptr)
-        return false;
-    if (!component->isEnabled())
-        return true;
-    const auto* field = dynamic_cast<const juce::TextEditor*>(component);
-    return field != nullptr && field->isEmpty();
+    const auto& children = parent.getChildren();
+    for (int i = children.size(); --i >= 0;)
+    {
+        auto* child = children[i];
+        if (!child->isVisible() || !child->getBounds().contains(at))
+            continue;
+        componentsAt(*child, at - child->getPosition(), found);
+        found.add(child);
+    }
 }
 
-juce::String describe(juce::Component& root, juce::Point<int> at)
+// WCAG leaves out inactive controls; an empty field's placeholder is a hint
+// of the same kind, gone as soon as anything is typed.
+bool isExempt(const juce::Array<juce::Component*>& holders)
+{
+    for (const auto* component : holders)
+    {
+        if (!component->isEnabled())
+            return true;
+        const auto* field = dynamic_cast<const juce::TextEditor*>(component);
+        if (field != nullptr && field->isEmpty())
+            return true;
+    }
+    return false;
+}
+
+juce::String describe(juce::Component& root, const juce::Array<juce::Component*>& holders)
 {
     juce::String path;
-    for (auto* component = root.getComponentAt(at); component != nullptr && component != &root;
-         component = component->getParentComponent())
+    for (auto* component = holders.isEmpty() ? nullptr : holders.getFirst();
+         component != nullptr && component != &root; component = component->getParentComponent())
     {
         auto name = component->getComponentID();
         if (name.isEmpty())
@@ -147,9 +165,13 @@ juce::StringArray textsBelowContrast(juce::Component& component, double minimumR
     for (const auto& glyph : glyphs)
     {
         const auto ratio = contrastRatio(glyph.text, glyph.behind);
-        if (ratio >= minimumRatio || isExempt(component.getComponentAt(glyph.centre)))
+        if (ratio >= minimumRatio)
             continue;
-        const auto where = describe(component, glyph.centre);
+        juce::Array<juce::Component*> holders;
+        componentsAt(component, glyph.centre, holders);
+        if (isExempt(holders))
+            continue;
+        const auto where = describe(component, holders);
         const auto key = where + glyph.text.toDisplayString(false) + glyph.behind.toDisplayString(false);
         if (seen[key]++ > 0)
             continue;
