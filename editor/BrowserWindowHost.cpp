@@ -356,8 +356,10 @@ void BrowserWindowHost::promptExportLibraryEntry(const juce::String& dnaId, cons
         "Export DNA",
         juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile(fileName + ".tarndna"),
         "*.tarndna", true);
-    exportChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                   juce::FileBrowserComponent::warnAboutOverwriting,
+    // Asks before replacing a file, as the Character export does.
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                       juce::FileBrowserComponent::warnAboutOverwriting;
+    exportChooser->launchAsync(flags,
                                [weak = Weak(this), dnaId](const juce::FileChooser& chooser)
                                {
                                    auto* host = weak.get();

@@ -19,8 +19,8 @@ bool labelShowsWholeText(const juce::Label& label)
     // The same layout the look-and-feel's label drawing makes.
     auto& look = label.getLookAndFeel();
     const auto font = look.getLabelFont(const_cast<juce::Label&>(label));
-    const auto area = look.getLabelBorderSize(const_cast<juce::Label&>(label))
-                          .subtractedFrom(label.getLocalBounds());
+    const auto area =
+        look.getLabelBorderSize(const_cast<juce::Label&>(label)).subtractedFrom(label.getLocalBounds());
     if (area.isEmpty())
         return false;
     const auto maxLines =

@@ -302,7 +302,8 @@ void expectEveryPartShowsWhole(juce::AlertWindow& prompt, const juce::String& wh
             << which << ": " << text << " at " << part->getBounds().toString() << " in "
             << prompt.getLocalBounds().toString();
         for (auto* other : parts)
-            EXPECT_TRUE(other == part || !other->getBounds().intersects(part->getBounds())) << which << ": " << text;
+            EXPECT_TRUE(other == part || !other->getBounds().intersects(part->getBounds()))
+                << which << ": " << text;
     }
 }
 
@@ -360,7 +361,8 @@ TEST_F(BrowserWindows, theDnaExportAsksBeforeReplacingAFile)
     {
         for (auto* child : parent.getChildren())
         {
-            if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getButtonText() == "Save")
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == "Save")
                 saveButton = button;
             find(*child);
         }
@@ -378,7 +380,8 @@ TEST_F(BrowserWindows, theDnaExportAsksBeforeReplacingAFile)
     question->exitModalState(0);
     pump();
     EXPECT_EQ(existing.loadFileAsString(), "kept") << "Cancel replaces nothing";
-    if (auto* stillOpen = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent()))
+    auto* stillOpen = juce::Component::getCurrentlyModalComponent();
+    if (dynamic_cast<juce::FileChooserDialogBox*>(stillOpen) != nullptr)
         stillOpen->exitModalState(0);
     pump();
 }

@@ -200,8 +200,8 @@ TEST_F(CharacterPanel, aCutTextShowsWholeAsTheTooltipWhereItLies)
 
     const juce::StringArray cutHere{"loadedIrDescriptionLabel", "characterHintLabel"};
     int cut = 0;
-    for (const auto* id : {"characterNameLabel", "characterHintLabel", "librarySummaryLabel", "libraryHintLabel",
-                           "loadedIrNameLabel", "loadedIrDescriptionLabel"})
+    for (const auto* id : {"characterNameLabel", "characterHintLabel", "librarySummaryLabel",
+                           "libraryHintLabel", "loadedIrNameLabel", "loadedIrDescriptionLabel"})
     {
         auto& label = child<juce::Label>(id);
         if (label.getBounds().isEmpty())

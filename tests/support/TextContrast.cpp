@@ -30,7 +30,8 @@ struct MeasuredGlyph
 class MeasuringRenderer final : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
-    MeasuringRenderer(const juce::Image& image, juce::Colour underneathColour, std::vector<MeasuredGlyph>& out)
+    MeasuringRenderer(const juce::Image& image, juce::Colour underneathColour,
+                      std::vector<MeasuredGlyph>& out)
         : juce::LowLevelGraphicsSoftwareRenderer(image), target(image), underneath(underneathColour),
           measured(out)
     {
