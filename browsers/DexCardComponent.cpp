@@ -356,7 +356,7 @@ void DexCardComponent::paint(juce::Graphics& g)
 
     drawLine(g, takeLine(content, compact ? 15 : 18),
              (entry.family.isNotEmpty() ? entry.family : juce::String("unknown family")).toUpperCase(),
-             accent.withAlpha(0.94f), compact ? 11.5f : 12.5f, true);
+             readableTextColourOn(accent, panelColour).withAlpha(0.94f), compact ? 11.5f : 12.5f, true);
 
     takeLine(content, compact ? 3 : 6);
     drawLine(g, takeLine(content, compact ? 16 : 18),

@@ -125,7 +125,7 @@ void HistoryTimelineComponent::paint(juce::Graphics& g)
                          juce::Justification::centredLeft, 1);
 
         const auto second = column.removeFromTop(juce::jmin(18, column.getHeight()));
-        g.setColour(colour.withAlpha(0.9f));
+        g.setColour(readableTextColourOn(colour, panelColour).withAlpha(0.9f));
         g.setFont(juce::Font(11.5f, juce::Font::bold));
         g.drawFittedText(tag + "  |  " + formatHistoryTimestamp(event.timestamp), second,
                          juce::Justification::centredLeft, 1);

@@ -319,8 +319,8 @@ void BrowserWindowHost::promptRenameLibraryEntry(const juce::String& dnaId, cons
     renamePrompt->addTextEditor("dnaName", name, "Name", false);
     renamePrompt->addButton("Rename", 1, juce::KeyPress(juce::KeyPress::returnKey));
     renamePrompt->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    renamePrompt->setSize(420, 180);
-    renamePrompt->centreAroundComponent(&editor, 420, 180);
+    // The framework has sized the prompt to what it holds as each part went in.
+    renamePrompt->centreAroundComponent(&editor, renamePrompt->getWidth(), renamePrompt->getHeight());
 
     auto* prompt = renamePrompt.get();
     renamePrompt->enterModalState(
@@ -356,7 +356,10 @@ void BrowserWindowHost::promptExportLibraryEntry(const juce::String& dnaId, cons
         "Export DNA",
         juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile(fileName + ".tarndna"),
         "*.tarndna", true);
-    exportChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+    // Asks before replacing a file, as the Character export does.
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                       juce::FileBrowserComponent::warnAboutOverwriting;
+    exportChooser->launchAsync(flags,
                                [weak = Weak(this), dnaId](const juce::FileChooser& chooser)
                                {
                                    auto* host = weak.get();

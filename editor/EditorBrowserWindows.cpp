@@ -48,7 +48,12 @@ void SkelvaneAudioProcessorEditor::setUpBrowserWindows()
     browserWindows = std::make_unique<BrowserWindowHost>(*this, audioProcessor, std::move(refresh));
 
     captureLabButton.onClick = [this] { browserWindows->openCaptureBrowser(); };
-    libraryButton.onClick = [this] { browserWindows->openDexBrowser(); };
+    libraryButton.onClick = [this]
+    {
+        // LIBRARY always opens on every entry, whatever filter a review left behind.
+        browserWindows->libraryFilter = 0;
+        browserWindows->openDexBrowser();
+    };
     irLibraryOverlay.onClick = [this] { browserWindows->openCharacterLibraryBrowser(); };
     characterManagerOverlay.onClick = [this] { browserWindows->openCharacterHistoryBrowser(); };
 }

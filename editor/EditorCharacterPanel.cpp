@@ -72,6 +72,10 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
 {
     const auto statusVersion = audioProcessor.getStatusVersion();
     const auto analysisRunning = audioProcessor.isAnalysisRunning();
+    // Set on every pass, before the change keys are looked at: whatever else
+    // touched these controls' look since, the next pass puts it right.
+    applyLoadedIrControlState(audioProcessor.hasImportedIrProfile() && !analysisRunning, analysisRunning);
+
     const auto libraryVersion = audioProcessor.getLibraryVersion();
     const auto progressVersion = audioProcessor.getCaptureProgressVersion();
     const auto characterVersion = audioProcessor.getCharacterVersion();
@@ -165,8 +169,11 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
     setLabelText(loadedIrNameLabel, title);
     loadedIrNameLabel.setColour(juce::Label::textColourId, titleColour);
     setLabelText(loadedIrDescriptionLabel, description);
+    updateCutTextTooltips();
+}
 
-    const auto loaded = profile.valid && !analysisRunning;
+void SkelvaneAudioProcessorEditor::applyLoadedIrControlState(bool loaded, bool analysisRunning)
+{
     auto& blendAmount = shapeSlider(blendAmountSlot);
     blendAmount.setEnabled(loaded);
     blendAmount.setAlpha(loaded ? 1.0f : 0.35f);
@@ -258,6 +265,7 @@ void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
         libraryHint << separator << "Capture your first IR";
     libraryHint << separator << "Click to open IR Library";
     setLabelText(libraryHintLabel, libraryHint);
+    updateCutTextTooltips();
 }
 
 void SkelvaneAudioProcessorEditor::refreshCharacterLineage()

@@ -21,7 +21,8 @@ void NativeEditorDialogs::promptForText(juce::Component& owner, const TextPrompt
     window->addTextEditor("presetName", prompt.fieldText, "Name", false);
     window->addButton(prompt.confirmText, 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    window->centreAroundComponent(&owner, 420, 180);
+    // At the size the framework worked out from what the prompt holds.
+    window->centreAroundComponent(&owner, window->getWidth(), window->getHeight());
     // The window deletes itself once its answer has been handed on, whether or
     // not the editor is still there.
     window->enterModalState(true,

@@ -8,6 +8,7 @@
 #include "editor/SupportPage.h"
 #include "editor/UpdateCheckResult.h"
 #include "editor/ShapeSlotIndices.h"
+#include "look/LabelFit.h"
 #include "look/Palette.h"
 #include "look/PanelDrawing.h"
 #include "look/ValueText.h"
@@ -188,6 +189,14 @@ SkelvaneAudioProcessorEditor::SkelvaneAudioProcessorEditor(SkelvaneAudioProcesso
     shapeCaption(earlyPopSlot).setTooltip("Click to toggle Early Pop on or off.");
     shapeCaption(tailGlowSlot).setTooltip("Click to toggle Tail Glow on or off.");
     shapeCaption(mixSlot).setTooltip("Click to jump to 100% blend and 0% dry.");
+    // A text cut short shows whole as a tooltip: the loaded IR's own texts take
+    // the pointer for that, the overlaid panels' texts show through their overlay.
+    for (auto* label : {&loadedIrNameLabel, &loadedIrDescriptionLabel})
+        label->setInterceptsMouseClicks(true, false);
+    for (auto* label : {&characterNameLabel, &characterHintLabel})
+        characterManagerOverlay.revealTooltipOf(*label);
+    for (auto* label : {&librarySummaryLabel, &libraryHintLabel})
+        irLibraryOverlay.revealTooltipOf(*label);
 
     for (auto& slider : shapeSliders)
         slider->setColour(juce::Slider::trackColourId, trackColour);
@@ -422,6 +431,15 @@ void SkelvaneAudioProcessorEditor::resized()
     earlyPopOverlay.setBounds(shapeCaption(earlyPopSlot).getBounds());
     tailGlowOverlay.setBounds(shapeCaption(tailGlowSlot).getBounds());
     wetOnlyOverlay.setBounds(shapeCaption(mixSlot).getBounds());
+
+    updateCutTextTooltips();
+}
+
+void SkelvaneAudioProcessorEditor::updateCutTextTooltips()
+{
+    for (auto* label : {&characterNameLabel, &characterHintLabel, &librarySummaryLabel, &libraryHintLabel,
+                        &loadedIrNameLabel, &loadedIrDescriptionLabel})
+        updateCutTextTooltip(*label);
 }
 
 void SkelvaneAudioProcessorEditor::layoutControlColumns(
@@ -631,8 +649,11 @@ void SkelvaneAudioProcessorEditor::makeShapeControlsVisible()
     for (int slot = 1; slot < shapeSlotCount; ++slot)
     {
         shapeSlider(slot).setVisible(true);
-        shapeSlider(slot).setAlpha(1.0f);
         shapeCaption(slot).setVisible(true);
+        // These slots' look follows the processor's state; their refreshes set it.
+        if (slot == earlyPopSlot || slot == tailGlowSlot || slot == mixSlot || slot == blendAmountSlot)
+            continue;
+        shapeSlider(slot).setAlpha(1.0f);
         shapeCaption(slot).setAlpha(1.0f);
     }
     for (juce::Component* component : std::initializer_list<juce::Component*>{

@@ -2,6 +2,7 @@
 
 #include "editor/EditorDialogs.h"
 #include "editor/EditorLayout.h"
+#include "editor/PanelOverlayButton.h"
 #include "look/TarnwhistleLookAndFeel.h"
 #include "records/SceneRecord.h"
 
@@ -79,6 +80,8 @@ private:
 
     // Character and IR panel.
     void refreshLoadedIrPanel();
+    void applyLoadedIrControlState(bool loaded, bool analysisRunning);
+    void updateCutTextTooltips();
     void refreshLibrarySummary();
     void refreshCharacterLineage();
     void refreshCharacterSelector();
@@ -153,8 +156,8 @@ private:
     juce::TextButton earlyToggle, lateToggle;
     juce::TextButton captureLabButton, libraryButton, importButton, exportButton, removeIrButton,
         loadIrButton, mergeButton;
-    juce::TextButton characterManagerOverlay, irLibraryOverlay, earlyPopOverlay, tailGlowOverlay,
-        wetOnlyOverlay;
+    PanelOverlayButton characterManagerOverlay, irLibraryOverlay;
+    juce::TextButton earlyPopOverlay, tailGlowOverlay, wetOnlyOverlay;
 
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, shapeSlotCount>
         sliderAttachments;

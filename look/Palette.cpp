@@ -1,5 +1,7 @@
 #include "look/Palette.h"
 
+#include <cmath>
+
 namespace tarnwhistle
 {
 
@@ -25,5 +27,28 @@ const juce::Colour trackColour{paletteGold};
 const juce::Colour titleColour{paletteNavy};
 const juce::Colour chamberColour{paletteWhite};
 const juce::Colour plateColour{paletteWhite};
+
+namespace
+{
+double relativeLuminance(juce::Colour colour)
+{
+    const auto linear = [](juce::uint8 value)
+    {
+        const auto c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.getRed()) + 0.7152 * linear(colour.getGreen()) +
+           0.0722 * linear(colour.getBlue());
+}
+} // namespace
+
+juce::Colour readableTextColourOn(juce::Colour text, juce::Colour panel)
+{
+    const auto opaquePanel = paletteBlack.overlaidWith(panel);
+    const auto a = relativeLuminance(opaquePanel.overlaidWith(text.withAlpha(1.0f)));
+    const auto b = relativeLuminance(opaquePanel);
+    const auto ratio = (juce::jmax(a, b) + 0.05) / (juce::jmin(a, b) + 0.05);
+    return ratio >= 3.0 ? text : textColour;
+}
 
 } // namespace tarnwhistle

@@ -27,4 +27,10 @@ extern const juce::Colour titleColour;
 extern const juce::Colour chamberColour;
 extern const juce::Colour plateColour;
 
+/** The colour to draw a text of the given colour in on the given panel: that
+    colour when it stands out from the panel (WCAG's 3:1 for large text), else
+    the readable textColour. Roles that share the panel's hue and brightness
+    (titleColour on a navy panel) would otherwise all but vanish. */
+juce::Colour readableTextColourOn(juce::Colour text, juce::Colour panel);
+
 } // namespace tarnwhistle

@@ -8,7 +8,9 @@
 #include "browsers/HistoryDialogComponent.h"
 #include "editor/BrowserWindowHost.h"
 #include "editor/SkelvaneAudioProcessorEditor.h"
+#include "look/Palette.h"
 #include "tests/browsers/SeededLibraryFixture.h"
+#include "tests/support/TextContrast.h"
 
 namespace tarnwhistle::test
 {
@@ -261,6 +263,148 @@ TEST_F(BrowserWindows, nothingOutlivesTheEditorAndProcessor)
         EXPECT_EQ(window.getComponent(), nullptr) << "deleted with the editor";
         processor.reset();
         pump(300);
+    }
+}
+
+TEST_F(BrowserWindows, theLibraryButtonShowsEveryEntryAfterAReview)
+{
+    host().openCaptureBrowser();
+    auto& review = findChild<juce::Button>(*content<CaptureBrowserComponent>(), "openReviewButton");
+    review.setEnabled(true); // as after a capture with a needs-review file
+    click(review);
+    pump();
+    ASSERT_NE(content<DexBrowserComponent>(), nullptr);
+    ASSERT_EQ(findChild<juce::ComboBox>(*content<DexBrowserComponent>(), "filterBox").getSelectedId(), 2);
+
+    press("libraryButton");
+    auto* library = content<DexBrowserComponent>();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(findChild<juce::ComboBox>(*library, "filterBox").getSelectedId(), 1) << "all entries";
+    EXPECT_EQ(library->getGrid()->getNumCards(), 3);
+}
+
+namespace
+{
+/** Every part of a prompt lies whole inside it, and no two of them overlap. */
+void expectEveryPartShowsWhole(juce::AlertWindow& prompt, const juce::String& which)
+{
+    juce::Array<juce::Component*> parts;
+    for (auto* part : prompt.getChildren())
+        if (part->isVisible() && !part->getBounds().isEmpty() && dynamic_cast<juce::Label*>(part) == nullptr)
+            parts.add(part);
+    ASSERT_EQ(parts.size(), 3) << which << ": the field and two buttons";
+    for (auto* part : parts)
+    {
+        const auto text = dynamic_cast<juce::Button*>(part) != nullptr
+                              ? static_cast<juce::Button*>(part)->getButtonText()
+                              : juce::String("the field");
+        EXPECT_TRUE(prompt.getLocalBounds().contains(part->getBounds()))
+            << which << ": " << text << " at " << part->getBounds().toString() << " in "
+            << prompt.getLocalBounds().toString();
+        for (auto* other : parts)
+            EXPECT_TRUE(other == part || !other->getBounds().intersects(part->getBounds()))
+                << which << ": " << text;
+    }
+}
+
+void savePrompt(juce::AlertWindow& prompt, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable("TARNWHISTLE_SNAPSHOT_DIR", {});
+    if (folder.isEmpty() || !juce::File::isAbsolutePath(folder))
+        return;
+    // As it shows, in the look it has on the desktop.
+    const auto image = prompt.createComponentSnapshot(prompt.getLocalBounds(), true, 1.0f);
+    const auto file = juce::File(folder).getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(stream.openedOk() && juce::PNGImageFormat().writeImageToStream(image, stream));
+}
+} // namespace
+
+TEST_F(BrowserWindows, bothNamePromptsShowTheirFieldAndButtonsWhole)
+{
+    host().promptRenameLibraryEntry(ready.dnaId, ready.name);
+    auto* rename = host().getRenamePrompt();
+    ASSERT_NE(rename, nullptr);
+    expectEveryPartShowsWhole(*rename, "Rename DNA");
+    savePrompt(*rename, "prompt-rename-dna");
+    rename->exitModalState(0);
+    pump();
+
+    auto& deck = findChild<juce::ComboBox>(*editor, "sceneDeckBox");
+    deck.setSelectedId(SkelvaneAudioProcessorEditor::saveSceneItemId, juce::sendNotificationSync);
+    auto* save = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->getName(), "Save Current Scene");
+    expectEveryPartShowsWhole(*save, "Save Current Scene");
+    savePrompt(*save, "prompt-save-scene");
+    save->exitModalState(0);
+    pump();
+}
+
+// The DNA export asks before it replaces a file, as the Character export does.
+TEST_F(BrowserWindows, theDnaExportAsksBeforeReplacingAFile)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own chooser cannot be driven from here";
+
+    const auto existing = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                              .getChildFile("Cathedral Stone.tarndna");
+    ASSERT_TRUE(existing.getParentDirectory().createDirectory());
+    ASSERT_TRUE(existing.replaceWithText("kept"));
+
+    host().promptExportLibraryEntry(ready.dnaId, ready.name);
+    auto* chooser = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(chooser, nullptr);
+    juce::TextButton* saveButton = nullptr;
+    std::function<void(juce::Component&)> find = [&](juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == "Save")
+                saveButton = button;
+            find(*child);
+        }
+    };
+    find(*chooser);
+    ASSERT_NE(saveButton, nullptr);
+    saveButton->triggerClick();
+    pump();
+
+    auto* question = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(question, nullptr) << "saved over the file without asking";
+    EXPECT_EQ(question->getName(), "File already exists");
+    EXPECT_EQ(existing.loadFileAsString(), "kept") << "nothing replaced before the answer";
+
+    question->exitModalState(0);
+    pump();
+    EXPECT_EQ(existing.loadFileAsString(), "kept") << "Cancel replaces nothing";
+    auto* stillOpen = juce::Component::getCurrentlyModalComponent();
+    if (dynamic_cast<juce::FileChooserDialogBox*>(stillOpen) != nullptr)
+        stillOpen->exitModalState(0);
+    pump();
+}
+
+// Every text each window draws stands out from what lies behind it, at WCAG's
+// 3:1 for large text.
+TEST_F(BrowserWindows, everyTextOfEachWindowReadsAgainstItsPanel)
+{
+    const std::pair<const char*, std::function<void()>> windows[] = {
+        {"window-capture-lab", [this] { host().openCaptureBrowser(); }},
+        {"window-ir-library", [this] { host().openCharacterLibraryBrowser(); }},
+        {"window-library", [this] { host().openDexBrowser(); }},
+        {"window-dna-history", [this] { host().showLibraryHistoryDialog(ready.dnaId, ready.name); }},
+        {"window-character-manager", [this] { host().openCharacterHistoryBrowser(); }},
+    };
+    for (const auto& [name, open] : windows)
+    {
+        open();
+        auto* window = host().getActiveBrowserDialog();
+        ASSERT_NE(window, nullptr) << name;
+        auto& windowContent = *window->getContentComponent();
+        EXPECT_EQ(textsBelowContrast(windowContent, 3.0, backgroundColour), juce::StringArray()) << name;
+        saveSnapshot(windowContent, name);
     }
 }
 

@@ -3,6 +3,8 @@
 // LOAD IR / REMOVE IR, driven through the components.
 
 #include "editor/EditorLayout.h"
+#include "editor/PanelOverlayButton.h"
+#include "look/LabelFit.h"
 #include "look/Palette.h"
 #include "plugin/ParameterIds.h"
 #include "tests/editor/SeededEditorFixture.h"
@@ -178,5 +180,56 @@ TEST_F(CharacterPanel, theEditorShowsTooltips)
     EXPECT_EQ(child<juce::TextButton>("mergeButton").getTooltip(),
               "Commit the loaded IR into the current Character recipe and clear the loaded state.");
 }
+/** The tooltip a pointer resting at the point (in the editor) would show. */
+juce::String tooltipUnderPointer(juce::Component& editor, juce::Point<int> point)
+{
+    auto* under = editor.getComponentAt(point);
+    if (auto* overlay = dynamic_cast<PanelOverlayButton*>(under))
+        return overlay->tooltipAt(overlay->getLocalPoint(&editor, point));
+    if (auto* client = dynamic_cast<juce::TooltipClient*>(under))
+        return client->getTooltip();
+    return {};
+}
+
+// A panel text the layout cuts can be read whole as the tooltip at that text,
+// wherever it lies (under a panel's overlay or not); one shown whole adds none.
+TEST_F(CharacterPanel, aCutTextShowsWholeAsTheTooltipWhereItLies)
+{
+    openEditor();
+    editor->setVisible(true); // only a shown component is found under a point
+
+    const juce::StringArray cutHere{"loadedIrDescriptionLabel", "characterHintLabel"};
+    int cut = 0;
+    for (const auto* id : {"characterNameLabel", "characterHintLabel", "librarySummaryLabel",
+                           "libraryHintLabel", "loadedIrNameLabel", "loadedIrDescriptionLabel"})
+    {
+        auto& label = child<juce::Label>(id);
+        if (label.getBounds().isEmpty())
+            continue; // the layout has no room for it here: nothing to point at
+        const auto centre = label.getBounds().getCentre();
+        if (labelShowsWholeText(label))
+        {
+            EXPECT_FALSE(cutHere.contains(id)) << id << " should be cut: " << label.getText();
+            EXPECT_EQ(label.getTooltip(), "") << id;
+            EXPECT_NE(tooltipUnderPointer(*editor, centre), label.getText()) << id;
+            continue;
+        }
+        ++cut;
+        EXPECT_EQ(tooltipUnderPointer(*editor, centre), label.getText()) << id;
+    }
+    EXPECT_GE(cut, cutHere.size());
+
+    // Beside the texts, the overlay keeps its own.
+    auto& overlay = child<PanelOverlayButton>("characterManagerOverlay");
+    EXPECT_EQ(overlay.tooltipAt({overlay.getWidth() - 2, overlay.getHeight() - 2}),
+              "Open Character Manager for the six stock families and your imported Characters.");
+
+    // A text that comes to fit gives its tooltip up.
+    click("removeIrButton");
+    auto& name = child<juce::Label>("loadedIrNameLabel");
+    EXPECT_TRUE(labelShowsWholeText(name));
+    EXPECT_EQ(name.getTooltip(), "");
+}
+
 } // namespace
 } // namespace tarnwhistle::test

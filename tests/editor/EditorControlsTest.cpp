@@ -223,5 +223,21 @@ TEST(EditorOpening, alignsTheMorphTargetWithTheBaseFamilyOnce)
     }
 }
 
+// With no IR loaded, IR BLEND AMOUNT is drawn disabled from the first paint
+// and stays so through the window's refreshes, where nothing else changes.
+TEST_F(EditorControls, blendAmountLooksDisabledFromTheFirstPaintWithoutAnIr)
+{
+    ASSERT_FALSE(processor.hasImportedIrProfile());
+    const auto& amount = child(Id::morph);
+    const auto& caption = child(juce::String("caption.") + Id::morph);
+    for (const auto* moment : {"at first open", "after a refresh"})
+    {
+        EXPECT_FALSE(amount.isEnabled()) << moment;
+        EXPECT_NEAR(amount.getAlpha(), 0.35f, 0.01f) << moment;
+        EXPECT_NEAR(caption.getAlpha(), 0.55f, 0.01f) << moment;
+        editor->refreshPanelsFromProcessor();
+    }
+}
+
 } // namespace
 } // namespace tarnwhistle::test

@@ -5,6 +5,7 @@
 #include "editor/EditorLayout.h"
 #include "look/Palette.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/TextContrast.h"
 
 namespace tarnwhistle::test
 {
@@ -71,6 +72,14 @@ TEST_F(EditorSnapshot, rendersTheWholeWindowWithThePaletteWhereExpected)
     // Past the thumb the track stays dark.
     const auto emptyPoint = fillPoint + juce::Point<int>(70, 0);
     EXPECT_TRUE(isNear(image.getPixelAt(emptyPoint.x, emptyPoint.y), panelColour, 12));
+}
+
+// Every text of the window at first open stands out from what lies behind it,
+// at WCAG's 3:1 for large text.
+TEST_F(EditorSnapshot, everyTextReadsAgainstItsPanel)
+{
+    const auto faint = textsBelowContrast(*editor, 3.0, backgroundColour);
+    EXPECT_TRUE(faint.isEmpty()) << faint.joinIntoString("\n");
 }
 } // namespace
 } // namespace tarnwhistle::test

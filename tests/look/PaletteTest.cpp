@@ -36,5 +36,23 @@ TEST(Palette, everyRoleHasItsExactValue)
     for (const auto& c : cases)
         EXPECT_EQ(c.colour.getARGB(), c.argb) << c.name << " is " << c.colour.toDisplayString(true);
 }
+
+// A role that all but vanishes on a panel gives way to the text colour; one that
+// stands out keeps its own.
+TEST(Palette, aTextColourTooCloseToItsPanelGivesWayToTheTextColour)
+{
+    const struct
+    {
+        const char* name;
+        juce::Colour text, panel, drawn;
+    } cases[] = {
+        {"navy on the card panel", titleColour, panelColour, textColour},
+        {"navy on the section panel", titleColour, sectionPanelColour, textColour},
+        {"gold on the card panel", accentColour, panelColour, accentColour},
+        {"white on the field", mutedTextColour, fieldColour, mutedTextColour},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readableTextColourOn(c.text, c.panel), c.drawn) << c.name;
+}
 } // namespace
 } // namespace tarnwhistle
