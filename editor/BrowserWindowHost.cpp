@@ -382,7 +382,26 @@ void BrowserWindowHost::exportChosenFile(const juce::String& dnaId, juce::File f
     if (file == juce::File())
         return;
     if (!file.hasFileExtension("tarndna"))
+    {
+        // The chooser asked about the name as typed, not about this one.
         file = file.withFileExtension(".tarndna");
+        if (file.exists())
+        {
+            confirm("Export DNA", file.getFileName() + " already exists. Do you want to replace it?",
+                    [weak = Weak(this), dnaId, file]
+                    {
+                        if (auto* host = weak.get())
+                            host->writeExport(dnaId, file);
+                    },
+                    "Replace");
+            return;
+        }
+    }
+    writeExport(dnaId, file);
+}
+
+void BrowserWindowHost::writeExport(const juce::String& dnaId, const juce::File& file)
+{
     const auto result = exportEntry(processor, dnaId, file);
     if (result.failed())
         showMessage("Export", result.getErrorMessage());
@@ -508,10 +527,10 @@ void BrowserWindowHost::openCharacterHistoryBrowser()
 }
 
 void BrowserWindowHost::confirm(const juce::String& title, const juce::String& message,
-                                std::function<void()> onConfirmed)
+                                std::function<void()> onConfirmed, const juce::String& confirmText)
 {
     confirmBox = std::make_unique<juce::AlertWindow>(title, message, juce::MessageBoxIconType::WarningIcon, &editor);
-    confirmBox->addButton("Delete", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    confirmBox->addButton(confirmText, 1, juce::KeyPress(juce::KeyPress::returnKey));
     confirmBox->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     auto* box = confirmBox.get();
     confirmBox->enterModalState(true,

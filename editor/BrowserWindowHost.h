@@ -76,7 +76,9 @@ private:
     void launchCaptureChooser(const juce::String& title, bool reopenCaptureLab, bool asFolderCapture);
     void captureChooserFinished(const juce::File& result, bool reopenCaptureLab, bool asFolderCapture);
     struct CardCallbacksMaker;
-    void confirm(const juce::String& title, const juce::String& message, std::function<void()> onConfirmed);
+    void confirm(const juce::String& title, const juce::String& message, std::function<void()> onConfirmed,
+                 const juce::String& confirmText = "Delete");
+    void writeExport(const juce::String& dnaId, const juce::File& file);
     void afterCharacterDeleted(const juce::Result& result);
 
     juce::Component& editor;

@@ -171,8 +171,25 @@ TEST_F(BrowserWindows, renamePromptAndExportChooserCarryTheirResults)
     EXPECT_EQ(stored(ready.dnaId).name, "Stone Nave") << "Cancel renames nothing";
 
     const auto take = home.folder().getChildFile("take.txt");
+    const auto written = home.folder().getChildFile("take.tarndna");
     host().exportChosenFile(ready.dnaId, take);
-    EXPECT_TRUE(home.folder().getChildFile("take.tarndna").existsAsFile());
+    EXPECT_TRUE(written.existsAsFile());
+
+    // The chooser only asked about "take.txt": the file the extension leads to
+    // is asked about before it is replaced.
+    ASSERT_TRUE(written.replaceWithText("kept"));
+    for (const auto answer : {0, 1})
+    {
+        SCOPED_TRACE(answer == 1 ? "Replace" : "Cancel");
+        host().exportChosenFile(ready.dnaId, take);
+        auto* question = host().getConfirmBox();
+        ASSERT_NE(question, nullptr) << "replaced without asking";
+        EXPECT_EQ(question->getName(), "Export DNA");
+        EXPECT_EQ(written.loadFileAsString(), "kept") << "nothing replaced before the answer";
+        question->exitModalState(answer);
+        pump();
+        EXPECT_EQ(written.loadFileAsString() == "kept", answer == 0);
+    }
 }
 
 TEST_F(BrowserWindows, aFailedActionLeavesOnlyTheLibraryBox)
