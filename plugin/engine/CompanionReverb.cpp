@@ -426,6 +426,12 @@ void CompanionReverb::setParameters(const Parameters& newParameters) noexcept
     }
 }
 
+void CompanionReverb::skipRamps() noexcept
+{
+    for (auto* value : {&damping, &feedback, &dryGain, &wetGain1, &wetGain2})
+        value->setCurrentAndTargetValue(value->getTargetValue());
+}
+
 void CompanionReverb::reset() noexcept
 {
     combLast.fill(0.0f);

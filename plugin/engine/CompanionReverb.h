@@ -31,6 +31,10 @@ public:
     void setSampleRate(double sampleRate);
     void setParameters(const Parameters& parameters) noexcept;
     const Parameters& getParameters() const noexcept { return parameters; }
+    /** Puts every smoothed gain at its target at once, as for the first
+        parameters after a reset: the framework's own start values (its
+        default dry level among them) must never be heard. */
+    void skipRamps() noexcept;
     /** Clears the filters' buffers (the smoothed gains keep their values). */
     void reset() noexcept;
 

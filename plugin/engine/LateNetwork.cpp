@@ -1177,6 +1177,11 @@ void LateNetwork::runCompanion(const BlockTerms& b, int n, int channels) noexcep
         companionParameters.width = b.companionWidth;
         companionParameters.freezeMode = 0.0f;
         companion.setParameters(companionParameters);
+        // The first settings since a reset hold from the first sample: a ramp
+        // from the framework's defaults would let the dry signal through at
+        // the first sound.
+        if (!companionParametersSet)
+            companion.skipRamps();
         companionParametersSet = true;
     }
 

@@ -38,6 +38,17 @@ float finiteOrZero(float x) noexcept
     return fastmath::isFinite(x) ? x : 0.0f;
 }
 
+/** +120 dBFS: far above any real signal, and far enough below the float
+    range's end that no gain or sum of the engine can overflow from it. */
+constexpr float inputBound = 1.0e6f;
+
+/** An input sample as the engine takes it: bounded, and silence where it is
+    not a number or infinite. */
+float boundedInput(float x) noexcept
+{
+    return fastmath::isFinite(x) ? std::min(std::max(x, -inputBound), inputBound) : 0.0f;
+}
+
 /** A distance-line delay split once per block into whole samples and a fraction. */
 struct TapRead
 {
@@ -522,10 +533,12 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
 
     // A sample that is not a number (or is infinite) enters as silence: kept,
     // it would sit in the distance line and the filters until the next reset.
+    // A finite one near the float range's end would overflow on the way (a
+    // tap's gain, the dry and wet sum) and come out infinite: it is bounded.
     for (int i = 0; i < n; ++i)
     {
-        dry[0][i] = finiteOrZero(inL[i]);
-        dry[1][i] = finiteOrZero(inR[i]);
+        dry[0][i] = boundedInput(inL[i]);
+        dry[1][i] = boundedInput(inR[i]);
     }
 
     // The whole run goes into the line first; then each tap reads its stretch
@@ -691,8 +704,8 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         }
         dryTone[0] = state;
     }
-    // Only an input near the float range's end can get here now; the state
-    // must not carry it.
+    // The input is bounded, so this is a safety net: a state gone bad must
+    // not carry it on.
     for (auto& state : dryTone)
         state = fastmath::isFinite(state) ? state : 0.0f;
     if (C == 2)

@@ -228,57 +228,98 @@ struct NonFiniteCase
 
 class NonFiniteInput : public testing::TestWithParam<NonFiniteCase>
 {
-};
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int blockSize = 512;
 
-TEST_P(NonFiniteInput, isReadAsSilenceAndTheNextBlockIsFinite)
-{
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
-    SkelvaneAudioProcessor processor;
-    applySettings(processor, GetParam().settings);
-    processor.prepareToPlay(rate, blockSize);
+    void SetUp() override
+    {
+        applySettings(processor, GetParam().settings);
+        processor.prepareToPlay(rate, blockSize);
+    }
 
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> block(2, blockSize);
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
-    const auto fill = [&]
+    void fillWithNoise(float scale = 1.0f)
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
-                block.setSample(c, i, noise(random));
-    };
-    const auto finite = [&]
+                block.setSample(c, i, scale * noise(random));
+    }
+
+    void process() { processor.processBlock(block, midi); }
+
+    bool finite() const
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
                 if (!std::isfinite(block.getSample(c, i)))
                     return false;
         return true;
-    };
-
-    for (int b = 0; b < 20; ++b)
-    {
-        fill();
-        processor.processBlock(block, midi);
     }
 
-    fill();
+    /** Plays noise for a while, as music was playing before the bad input. */
+    void playNoise(int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            fillWithNoise();
+            process();
+        }
+    }
+
+    /** Afterwards every block is finite and the reverb still sounds. */
+    void expectRecovery()
+    {
+        for (int b = 0; b < 200; ++b)
+        {
+            fillWithNoise();
+            process();
+            ASSERT_TRUE(finite()) << "block " << b << " after";
+        }
+        // Still sounding, not muted.
+        EXPECT_GT(block.getRMSLevel(0, 0, blockSize), 1.0e-3f);
+    }
+
+    SkelvaneAudioProcessor processor;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block{2, blockSize};
+    std::mt19937 random{3};
+    std::uniform_real_distribution<float> noise{-0.5f, 0.5f};
+};
+
+TEST_P(NonFiniteInput, isReadAsSilenceAndTheNextBlockIsFinite)
+{
+    playNoise(20);
+
+    fillWithNoise();
     block.setSample(0, 100, std::numeric_limits<float>::quiet_NaN());
     block.setSample(1, 101, std::numeric_limits<float>::quiet_NaN());
     block.setSample(0, 300, std::numeric_limits<float>::infinity());
     block.setSample(1, 301, -std::numeric_limits<float>::infinity());
-    processor.processBlock(block, midi);
+    process();
     EXPECT_TRUE(finite()) << "the block that carried them";
 
-    for (int b = 0; b < 200; ++b)
+    expectRecovery();
+}
+
+TEST_P(NonFiniteInput, finiteInputNearTheLargestFloatGivesFiniteOutput)
+{
+    // A test signal that sweeps through extreme values: finite, but any gain
+    // above one (or a sum of two) takes it past the float range.
+    constexpr float largest = std::numeric_limits<float>::max();
+    playNoise(20);
+
+    for (int b = 0; b < 4; ++b)
     {
-        fill();
-        processor.processBlock(block, midi);
-        ASSERT_TRUE(finite()) << "block " << b << " after";
+        fillWithNoise(2.0f * largest);
+        block.setSample(0, 7, largest);
+        block.setSample(1, 7, largest);
+        block.setSample(0, 8, std::numeric_limits<float>::lowest());
+        block.setSample(1, 9, std::numeric_limits<float>::lowest());
+        process();
+        ASSERT_TRUE(finite()) << "extreme block " << b;
     }
-    // Still sounding, not muted.
-    EXPECT_GT(block.getRMSLevel(0, 0, blockSize), 1.0e-3f);
+
+    expectRecovery();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -286,7 +327,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NonFiniteCase{"defaults", {}},
                     NonFiniteCase{"everySectionOff", {{ids::earlyEnabled, 0.0f}, {ids::lateEnabled, 0.0f}}},
                     NonFiniteCase{"tailOff", {{ids::lateEnabled, 0.0f}}},
-                    NonFiniteCase{"everyMaximum", everyMaximum}),
+                    NonFiniteCase{"everyMaximum", everyMaximum},
+                    NonFiniteCase{"loudWetOnly",
+                                  {{ids::mix, 1.0f}, {ids::output, 18.0f}, {ids::predelayMs, 0.0f},
+                                   {ids::distance, 0.0f}}}),
     [](const testing::TestParamInfo<NonFiniteCase>& param) { return std::string(param.param.name); });
 
 //==============================================================================

@@ -17,17 +17,19 @@ namespace fixtures = tarnwhistle::test;
 
 namespace
 {
-/** Two channels of noise for the first `noiseSeconds`, silence after. */
+/** Two channels of noise for `noiseSeconds` after `leadingSeconds` of
+    silence, silence after. */
 std::vector<std::vector<float>> burst(double sampleRate, double seconds, double noiseSeconds,
-                                      unsigned seed = 7)
+                                      unsigned seed = 7, double leadingSeconds = 0.0)
 {
     const auto total = static_cast<std::size_t>(seconds * sampleRate);
-    const auto noisy = static_cast<std::size_t>(noiseSeconds * sampleRate);
+    const auto onset = static_cast<std::size_t>(leadingSeconds * sampleRate);
+    const auto noisy = std::min(total, onset + static_cast<std::size_t>(noiseSeconds * sampleRate));
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     std::vector<std::vector<float>> feed(2, std::vector<float>(total, 0.0f));
     for (auto& channel : feed)
-        for (std::size_t i = 0; i < noisy; ++i)
+        for (std::size_t i = onset; i < noisy; ++i)
             channel[i] = noise(random);
     return feed;
 }
@@ -82,6 +84,10 @@ struct ReferenceCase
     int channels;
     double seconds;
     bool sixteenLanes = true; // where the processor has them
+    // The first sound after a stretch of silence (a host starts playback at
+    // an empty bar), and after the engine was prepared a second time.
+    double leadingSilenceSeconds = 0.0;
+    bool preparedTwice = false;
 };
 
 class LateNetworkMatchesReference : public testing::TestWithParam<ReferenceCase>
@@ -94,32 +100,57 @@ TEST_P(LateNetworkMatchesReference, withinMinus80DecibelsOfTheReferenceRms)
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     const auto targets = param.targets(rate);
-    const auto feed = burst(rate, param.seconds, 2.0);
+    const auto feed = burst(rate, param.seconds, 2.0, 7, param.leadingSilenceSeconds);
 
     LateNetwork fast;
     fast.useSixteenLanes(param.sixteenLanes);
-    fast.prepare(rate, blockSize);
-    const auto fastOut = render(feed, param.channels, blockSize,
-                                [&](const float* const* in, float* const* out, int n, int channels)
-                                { fast.processLateNetwork(targets, in, out, n, channels); });
-
     fixtures::ReferenceLateNetwork reference;
+    const auto runFast = [&](const float* const* in, float* const* out, int n, int channels)
+    { fast.processLateNetwork(targets, in, out, n, channels); };
+    const auto runReference = [&](const float* const* in, float* const* out, int n, int channels)
+    { reference.process(targets, in, out, n, channels); };
+
+    if (param.preparedTwice)
+    {
+        // Other settings first, so what the second preparation keeps differs
+        // from what this run wants.
+        const auto other = fixtures::worstCaseEngineTargets(rate);
+        const auto earlier = burst(rate, 0.5, 0.3, 11);
+        fast.prepare(rate, blockSize);
+        render(earlier, param.channels, blockSize,
+               [&](const float* const* in, float* const* out, int n, int channels)
+               { fast.processLateNetwork(other, in, out, n, channels); });
+        reference.prepare(rate);
+        render(earlier, param.channels, blockSize,
+               [&](const float* const* in, float* const* out, int n, int channels)
+               { reference.process(other, in, out, n, channels); });
+    }
+    fast.prepare(rate, blockSize);
+    const auto fastOut = render(feed, param.channels, blockSize, runFast);
     reference.prepare(rate);
-    const auto referenceOut = render(feed, param.channels, blockSize,
-                                     [&](const float* const* in, float* const* out, int n, int channels)
-                                     { reference.process(targets, in, out, n, channels); });
+    const auto referenceOut = render(feed, param.channels, blockSize, runReference);
 
-    std::vector<std::vector<float>> difference = fastOut;
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < difference[c].size(); ++i)
-            difference[c][i] -= referenceOut[c][i];
-
+    // The difference over a stretch, against the whole reference's level.
     const double referenceRms = rms(referenceOut, param.channels);
-    const double errorDb = 20.0 * std::log10(rms(difference, param.channels) / referenceRms + 1.0e-30);
+    const auto errorDb = [&](double from, double to)
+    {
+        const auto first = static_cast<std::size_t>(from * rate);
+        const auto last = std::min(static_cast<std::size_t>(to * rate), fastOut[0].size());
+        std::vector<std::vector<float>> difference(2);
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = first; i < last; ++i)
+                difference[c].push_back(fastOut[c][i] - referenceOut[c][i]);
+        return 20.0 * std::log10(rms(difference, param.channels) / referenceRms + 1.0e-30);
+    };
+
     ASSERT_GT(referenceRms, 1.0e-3) << "the reference must ring";
-    EXPECT_LT(errorDb, -80.0) << param.name;
-    RecordProperty("errorDb", std::to_string(errorDb));
-    std::printf("%s: error %.1f dB below the reference RMS\n", param.name, -errorDb);
+    const double wholeDb = errorDb(0.0, param.seconds);
+    EXPECT_LT(wholeDb, -80.0) << param.name;
+    // The first sound on its own: a short fault there hides in a long average.
+    const double onset = param.leadingSilenceSeconds;
+    EXPECT_LT(errorDb(onset, onset + 0.03), -80.0) << param.name << ", the first 30 ms of sound";
+    RecordProperty("errorDb", std::to_string(wholeDb));
+    std::printf("%s: error %.1f dB below the reference RMS\n", param.name, -wholeDb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,7 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"worstCase", fixtures::worstCaseEngineTargets, 2, 10.0},
                     ReferenceCase{"monoDefaults", fixtures::defaultEngineTargets, 1, 3.0},
                     ReferenceCase{"defaultsEightLanes", fixtures::defaultEngineTargets, 2, 10.0, false},
-                    ReferenceCase{"worstCaseEightLanes", fixtures::worstCaseEngineTargets, 2, 10.0, false}),
+                    ReferenceCase{"worstCaseEightLanes", fixtures::worstCaseEngineTargets, 2, 10.0, false},
+                    ReferenceCase{"leadingSilence", fixtures::defaultEngineTargets, 2, 4.0, true, 0.094},
+                    ReferenceCase{"monoLeadingSilence", fixtures::defaultEngineTargets, 1, 3.0, true, 0.094},
+                    ReferenceCase{"leadingSilenceAfterASecondPrepare", fixtures::defaultEngineTargets, 2, 4.0,
+                                  true, 0.094, true}),
     [](const testing::TestParamInfo<ReferenceCase>& param) { return std::string(param.param.name); });
 
 //==============================================================================

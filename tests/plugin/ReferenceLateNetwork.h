@@ -120,6 +120,11 @@ public:
         {
             companionParameters = p;
             companion.setParameters(p);
+            // The first settings since preparing hold from the first sample:
+            // setting the rate puts the framework's smoothed gains at their
+            // targets (its buffers are still clear here).
+            if (!companionSet)
+                companion.setSampleRate(sr);
             companionSet = true;
         }
         std::vector<std::vector<float>> comp(2, std::vector<float>(static_cast<std::size_t>(n), 0.0f));
