@@ -18,7 +18,11 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/', re.MULTILINE)
 # The framework's parsers trust what they read; outside bytes reach them only
 # through the gate in this one file. Tests may parse what they wrote themselves.
 GATE = os.path.join("records", "OutsideText.cpp")
-PARSER_CALL = re.compile(r"\b(getXmlFromBinary|parseXML|parseXMLIfTagMatches|XmlDocument|JSON\s*::\s*(parse|fromString))\b")
+PARSER_CALL = re.compile(
+    r"\b(getXmlFromBinary|parseXML|parseXMLIfTagMatches|XmlDocument|JSON\s*::\s*(parse|fromString)"
+    r"|ValueTree\s*::\s*(readFromData|readFromStream|readFromGZIPData))\b"
+    # the form that takes text parses it; the form that takes a parsed element does not
+    r"|\bValueTree\s*::\s*fromXml\s*\(\s*[^*\s]")
 GATED_FOLDERS = list(RANK) + ["fuzz", "tools", "bench"]
 
 
