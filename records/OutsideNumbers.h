@@ -41,7 +41,8 @@ inline double outsideNumber(const juce::var& value, double fallback) noexcept
 inline int outsideInt(const juce::var& value, int lo, int hi, int fallback) noexcept
 {
     const auto number = outsideNumber(value, static_cast<double>(fallback));
-    return static_cast<int>(std::trunc(juce::jlimit(static_cast<double>(lo), static_cast<double>(hi), number)));
+    return static_cast<int>(
+        std::trunc(juce::jlimit(static_cast<double>(lo), static_cast<double>(hi), number)));
 }
 
 /** A flag from outside as the framework reads one (a non-zero number or "true"),

@@ -441,7 +441,8 @@ int hexQuad(const char* text, std::size_t at, std::size_t end)
     int value = 0;
     for (std::size_t k = 0; k < 4; ++k)
     {
-        const auto digit = juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(text[at + k]));
+        const auto digit =
+            juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(text[at + k]));
         if (digit < 0)
             return -1;
         value = value * 16 + digit;
@@ -500,7 +501,8 @@ juce::String joinSurrogateEscapes(const juce::String& text)
                               : -1;
         if (isHighSurrogate(unit) && isLowSurrogate(next))
         {
-            appendUtf8(out, static_cast<juce::juce_wchar>(0x10000 + ((unit - 0xd800) << 10) + (next - 0xdc00)));
+            appendUtf8(out,
+                       static_cast<juce::juce_wchar>(0x10000 + ((unit - 0xd800) << 10) + (next - 0xdc00)));
             i += 11;
         }
         else

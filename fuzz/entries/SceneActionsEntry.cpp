@@ -41,7 +41,8 @@ bool feedSceneActions(const std::uint8_t* data, std::size_t size)
     for (const auto& row : processor.getCharacters())
     {
         accepted = processor.activateCharacterRow(characterRowId(row), row.characterId).wasOk() || accepted;
-        processor.renameCharacter(row.characterId, juce::String(juce::CharPointer_UTF8("Hall \xf0\x9f\x8e\xbb")));
+        processor.renameCharacter(row.characterId,
+                                  juce::String(juce::CharPointer_UTF8("Hall \xf0\x9f\x8e\xbb")));
     }
     accepted = processor.importCharacterFile(import).wasOk() || accepted;
 

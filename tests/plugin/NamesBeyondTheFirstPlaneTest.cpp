@@ -34,8 +34,9 @@ TEST_F(NamesBeyondTheFirstPlane, aSceneACharacterAndACapturedIrKeepTheWholeSessi
     ASSERT_TRUE(processor.activateLibraryEntry(entry.dnaId, true).wasOk());
 
     const auto exported = root.getSiblingFile("violin.tarnchar");
-    ASSERT_TRUE(processor.exportCurrentCharacter(exported, characterName, "Hall", juce::var(juce::Array<juce::var>{}))
-                    .wasOk());
+    ASSERT_TRUE(
+        processor.exportCurrentCharacter(exported, characterName, "Hall", juce::var(juce::Array<juce::var>{}))
+            .wasOk());
     tarnwhistle::CharacterRow imported;
     ASSERT_TRUE(processor.importCharacterFile(exported, &imported).wasOk());
     EXPECT_EQ(imported.name, characterName);

@@ -91,7 +91,8 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
          "XML attribute holds too many references"},
         {"references we write", "<R a=\"&#13;&#10;&lt;&AMP;&#x20AC;\">&quot;&apos;&gt;</R>", K::xml, ""},
         // Numbers the framework's JSON reader gathers without a bound
-        {"numbers we write", "[0, -12, 0.5, -1.25e-7, 3E+38, 1700000000000, 123456789012345678]", K::json, ""},
+        {"numbers we write", "[0, -12, 0.5, -1.25e-7, 3E+38, 1700000000000, 123456789012345678]", K::json,
+         ""},
         {"exponent of 400 with leading zeros", "[1e-400, 2E000400]", K::json, ""},
         {"digits inside strings", "[\"12345678901234567890\", 'e99999']", K::json, ""},
         {"19 integer digits", "[1234567890123456789]", K::json, "JSON number has too many digits"},
@@ -138,14 +139,17 @@ TEST(OutsideText, surrogateEscapesBecomeWholeCharactersOrReplacementMarks)
     const auto utf8 = [](const char* text) { return juce::String(juce::CharPointer_UTF8(text)); };
 
     // What the framework's JSON writer makes of an emoji reads back as that emoji.
-    const auto written = juce::JSON::toString(juce::var(juce::Array<juce::var>{utf8("Verse \xf0\x9f\x8e\xb9")}));
+    const auto written =
+        juce::JSON::toString(juce::var(juce::Array<juce::var>{utf8("Verse \xf0\x9f\x8e\xb9")}));
     ASSERT_TRUE(written.contains("\\ud83c\\udfb9"));
     EXPECT_EQ(parseOutsideJson(written, 1 << 20)[0].toString(), utf8("Verse \xf0\x9f\x8e\xb9"));
 
     EXPECT_EQ(read("[\"\\uD83C\\uDFB9 \\u00e9\"]"), utf8("\xf0\x9f\x8e\xb9 \xc3\xa9"));
-    EXPECT_EQ(read("[\"a\\ud83cb\"]"), utf8("a\xef\xbf\xbd" "b"));
+    EXPECT_EQ(read("[\"a\\ud83cb\"]"), utf8("a\xef\xbf\xbd"
+                                            "b"));
     EXPECT_EQ(read("[\"\\udfb9\\ud83c\"]"), utf8("\xef\xbf\xbd\xef\xbf\xbd"));
-    EXPECT_EQ(read("['\\ud83c\\u0041']"), utf8("\xef\xbf\xbd" "A"));
+    EXPECT_EQ(read("['\\ud83c\\u0041']"), utf8("\xef\xbf\xbd"
+                                               "A"));
     EXPECT_EQ(read("[\"\\ud83c\"]"), utf8("\xef\xbf\xbd"));
     // An escaped backslash before "u" starts no escape.
     EXPECT_EQ(read("[\"\\\\ud83c\"]"), "\\ud83c");
