@@ -25,7 +25,9 @@ inline double outsideNumber(const juce::var& value, double fallback) noexcept
         number = static_cast<double>(value);
     else if (value.isString())
     {
-        const auto* text = value.toString().trimStart().toRawUTF8();
+        // Held here: the pointer below points into it.
+        const auto trimmed = value.toString().trimStart();
+        const auto* text = trimmed.toRawUTF8();
         if (*text == '+')
             ++text;
         const auto* end = text + std::strlen(text);

@@ -365,7 +365,7 @@ TEST(StateChunk, parameterValuesThatAreNoFiniteNumberKeepTheirDefaults)
         const char* id;
         const char* value;
     } values[] = {{"mix", "1e99999999999"}, {"width", "-1e-99999999999"}, {"density", "nan"},
-                  {"clarity", "-2147483648"}, {"predelayMs", "12.5"}};
+                  {"clarity", "-2147483648"}, {"predelayMs", " 12.5"}};
     for (auto child : tree)
         for (const auto& v : values)
             if (child.getProperty("id").toString() == v.id)
