@@ -9,10 +9,17 @@
 namespace tarnwhistle::fuzz
 {
 
+namespace
+{
+// Held in a variable of the whole program, so that the leak checker counts it
+// as reachable rather than lost.
+juce::ScopedJuceInitialiser_GUI* framework = nullptr;
+} // namespace
+
 void startFrameworkOnce()
 {
-    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    static_cast<void>(framework);
+    if (framework == nullptr)
+        framework = new juce::ScopedJuceInitialiser_GUI();
 }
 
 void stateMustRestore(SkelvaneAudioProcessor& processor)
