@@ -108,6 +108,11 @@ IrFileAdmission refused()
     return {};
 }
 
+// The speaker positions of a WAV channel mask that the framework reads, from
+// front left to top back right.
+constexpr juce::uint32 knownSpeakerMask = 0x3ffff;
+constexpr unsigned short maxUnnamedChannels = 128;
+
 IrFileAdmission walkWav(juce::FileInputStream& in, juce::int64 fileSize)
 {
     const auto container = in.readInt();
@@ -151,9 +156,25 @@ IrFileAdmission walkWav(juce::FileInputStream& in, juce::int64 fileSize)
             // Past 64 bits the reader takes its frame size from the byte rate, which a
             // crafted header can make larger than the reader's block buffer, so that
             // reading never advances.
-            in.skipNextBytes(14);
+            const auto format = static_cast<unsigned short>(in.readShort());
+            const auto channels = static_cast<unsigned short>(in.readShort());
+            in.skipNextBytes(10);
             if (static_cast<unsigned short>(in.readShort()) > 64)
                 return refused();
+
+            // The reader turns each bit of an extensible header's speaker mask
+            // into a channel type; past the eighteen speakers it knows, and past
+            // its numbered channels, the type it makes is no value of its own.
+            if (format == 0xfffe && length >= 40)
+            {
+                // Channels the mask does not name become numbered channel types,
+                // of which the framework has 128.
+                if (channels > maxUnnamedChannels)
+                    return refused();
+                in.skipNextBytes(4);
+                if ((static_cast<juce::uint32>(in.readInt()) & ~knownSpeakerMask) != 0)
+                    return refused();
+            }
         }
         else if (type == chunkId("data"))
         {

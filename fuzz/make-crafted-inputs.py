@@ -69,6 +69,43 @@ put("state_chunk", "deep-structure-json",
     chunk('<PARAMETERS stateVersion="7"><IMPORTED_IR_PROFILE valid="1" structureJson="' + "[" * 100000
           + '"/></PARAMETERS>'))
 
+# The same state reproducers reach the processor through a scene file (its state
+# in the framework's base-64 form) and through a legacy preset (the state bytes
+# as they are).
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def juce_base64(data):
+    value = int.from_bytes(data, "little")
+    count = (len(data) * 8 + 5) // 6
+    return "%d.%s" % (len(data), "".join(JUCE_BASE64[(value >> (6 * i)) & 63] for i in range(count)))
+
+
+def scene(state, name="Sent Scene"):
+    return ('{"format_version":1,"kind":"tarnscene","scene_id":"0f8fad5b-d9cb-469f-a165-70867728950e",'
+            '"name":"%s","created_at":"2026-01-02T03:04:05.000Z","updated_at":"2026-01-02T03:04:05.000Z",'
+            '"linked_dna_id":"","linked_dna_name":"","state_blob_base64":"%s"}' % (name, juce_base64(state))).encode()
+
+
+state_folder = os.path.join(HERE, "crashes", "state_chunk")
+for name in sorted(os.listdir(state_folder)):
+    with open(os.path.join(state_folder, name), "rb") as source:
+        state = source.read()
+    put("scene_actions", name + ".json", scene(state))
+    put("legacy_preset", name, state)
+
+# Numbers the framework's readers overflow on, and a name beyond the first plane
+# written as the framework's JSON writer writes it.
+put("scene_actions", "character-index-beyond-int.json",
+    b'{"character_id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"Hall","family":"Hall",'
+    b'"parameter_state":{"character_index":1e10,"morph_target_index":-1e300,"mix":"1e99999999999"}}')
+put("scene_actions", "twenty-digit-integer.json", b'{"name":"Hall","format_version":12345678901234567890}')
+put("scene_actions", "huge-exponent.json", b'{"name":"Hall","format_version":1e99999999999}')
+put("scene_actions", "minus-then-letter-then-digits.json", b'{"name":"Hall","format_version":-x99999999999999999999}')
+put("scene_actions", "lone-surrogates.json",
+    b'{"scene_id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"Verse \\ud83c \\udfb9 \\ud83c\\udfb9",'
+    b'"state_blob_base64":"' + juce_base64(b"\0" * 8).encode() + b'"}')
+
 # Store and import JSON
 put("store_json", "single-quote-hides-brackets", b"[ '\"', " + b"[" * 100000)
 put("store_json", "many-tags", ('{"dna_id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"x","tags":['
@@ -88,6 +125,10 @@ put("ir_file", "rf64-smpl-after-data.wav",
     + wav_chunk(b"ds64", struct.pack("<QQQI", 0xFFFF, 64, 16, 0))
     + fmt() + b"data" + struct.pack("<I", 0xFFFFFFFF) + b"\x00\x01" * 32
     + b"smpl" + struct.pack("<I", 0x7FFFFFF0) + b"\0" * 64)
+# An extensible header whose speaker mask holds bits past the eighteen known.
+extensible = wav_chunk(b"fmt ", struct.pack("<HHIIHHHHI", 0xFFFE, 2, 48000, 48000 * 4, 4, 16, 22, 16, 0xFFFC0003)
+                       + b"\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71")
+put("ir_file", "channel-mask-unknown-speakers.wav", riff(b"RIFF", 4 + len(extensible) + len(data16), [extensible, data16]))
 put("ir_file", "comt-counts-flood.aif",
     aiff([comm(), ssnd()] + [aiff_chunk(b"COMT", b"\xff\xff") for _ in range(300)]))
 put("ir_file", "mark-counts-flood.aif",

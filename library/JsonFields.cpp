@@ -1,6 +1,7 @@
 #include "library/JsonFields.h"
 
 #include "library/StoreTime.h"
+#include "records/OutsideNumbers.h"
 
 #include <cmath>
 #include <limits>
@@ -26,7 +27,7 @@ bool isJsonObject(const juce::var& value)
 bool readBool(const juce::var& object, const juce::Identifier& key, bool fallback)
 {
     const auto* value = find(object, key);
-    return value != nullptr ? static_cast<bool>(*value) : fallback;
+    return value != nullptr ? outsideBool(*value, fallback) : fallback;
 }
 
 juce::String readString(const juce::var& object, const juce::Identifier& key)
@@ -41,16 +42,12 @@ int readInt(const juce::var& object, const juce::Identifier& key, int fallback)
     if (value == nullptr)
         return fallback;
 
-    if (value->isDouble() || value->isInt64())
-    {
-        const auto number = value->isInt64() ? static_cast<double>(static_cast<juce::int64>(*value))
-                                             : static_cast<double>(*value);
-        if (!std::isfinite(number) || number < static_cast<double>(std::numeric_limits<int>::min()) ||
-            number > static_cast<double>(std::numeric_limits<int>::max()))
-            return fallback;
-        return static_cast<int>(number);
-    }
-    return static_cast<int>(*value);
+    // Out of the int range counts as absent rather than as the nearest bound.
+    const auto number = outsideNumber(*value, fallback);
+    if (number < static_cast<double>(std::numeric_limits<int>::min()) ||
+        number > static_cast<double>(std::numeric_limits<int>::max()))
+        return fallback;
+    return static_cast<int>(number);
 }
 
 float readFloat(const juce::var& object, const juce::Identifier& key, float fallback)
@@ -59,8 +56,8 @@ float readFloat(const juce::var& object, const juce::Identifier& key, float fall
     if (value == nullptr)
         return fallback;
 
-    const auto number = static_cast<double>(*value);
-    if (!std::isfinite(number) || std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()))
+    const auto number = outsideNumber(*value, fallback);
+    if (std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()))
         return fallback;
     return static_cast<float>(number);
 }
@@ -68,11 +65,7 @@ float readFloat(const juce::var& object, const juce::Identifier& key, float fall
 double readDouble(const juce::var& object, const juce::Identifier& key, double fallback)
 {
     const auto* value = find(object, key);
-    if (value == nullptr)
-        return fallback;
-
-    const auto number = static_cast<double>(*value);
-    return std::isfinite(number) ? number : fallback;
+    return value != nullptr ? outsideNumber(*value, fallback) : fallback;
 }
 
 juce::int64 readTime(const juce::var& object, const juce::Identifier& key)

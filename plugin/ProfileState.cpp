@@ -1,7 +1,11 @@
 #include "plugin/ProfileState.h"
 
 #include "library/ProfileJson.h"
+#include "records/OutsideNumbers.h"
 #include "records/OutsideText.h"
+
+#include <cmath>
+#include <limits>
 
 namespace tarnwhistle
 {
@@ -45,7 +49,9 @@ const FloatField floatFields[] = {
 
 float readFloat(const juce::var& value, float fallback = 0.0f)
 {
-    return value.isVoid() ? fallback : static_cast<float>(static_cast<double>(value));
+    const auto number = outsideNumber(value, fallback);
+    return std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()) ? fallback
+                                                                                        : static_cast<float>(number);
 }
 
 } // namespace
@@ -73,7 +79,7 @@ juce::ValueTree profileToValueTree(const DnaProfile& profile)
 std::optional<DnaProfile> profileFromValueTree(const juce::ValueTree& parent)
 {
     const auto tree = parent.getChildWithName(profileType);
-    if (!tree.isValid() || !static_cast<bool>(tree.getProperty("valid", false)))
+    if (!tree.isValid() || !outsideBool(tree.getProperty("valid"), false))
         return std::nullopt;
 
     DnaProfile profile;
@@ -83,16 +89,17 @@ std::optional<DnaProfile> profileFromValueTree(const juce::ValueTree& parent)
     profile.familyName = tree.getProperty("familyName").toString();
     profile.analysisNotes = tree.getProperty("analysisNotes").toString();
     profile.analysisConfidence = readFloat(tree.getProperty("analysisConfidence"));
-    profile.sourceSampleRate = static_cast<double>(tree.getProperty("sourceSampleRate", 0.0));
+    profile.sourceSampleRate = outsideNumber(tree.getProperty("sourceSampleRate"), 0.0);
     for (const auto& f : floatFields)
         profile.*(f.field) = readFloat(tree.getProperty(f.name));
-    profile.sourceChannelCount = static_cast<int>(tree.getProperty("sourceChannelCount", 0));
+    profile.sourceChannelCount = outsideInt(tree.getProperty("sourceChannelCount"), std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max(), 0);
 
     parseStructureJson(profile, tree.getProperty("structureJson").toString());
 
-    profile.primaryCharacterIndex = juce::jlimit(0, 5, static_cast<int>(tree.getProperty("primaryCharacterIndex", 0)));
+    profile.primaryCharacterIndex = outsideInt(tree.getProperty("primaryCharacterIndex"), 0, 5, 0);
     profile.secondaryCharacterIndex =
-        juce::jlimit(0, 5, static_cast<int>(tree.getProperty("secondaryCharacterIndex", 1)));
+        outsideInt(tree.getProperty("secondaryCharacterIndex"), 0, 5, 1);
     profile.morphAmount = readFloat(tree.getProperty("morphAmount"));
     return profile;
 }

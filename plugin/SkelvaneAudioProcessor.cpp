@@ -5,6 +5,7 @@
 #include "plugin/ProfileState.h"
 #include "plugin/StateChunkReader.h"
 #include "plugin/engine/ComputeEngineTargets.h"
+#include "records/OutsideNumbers.h"
 #include "records/ProfileSanitiser.h"
 #include "voicing/StockCharacters.h"
 
@@ -25,6 +26,27 @@ const juce::Identifier embeddedIrBlend{ "embeddedCharacterIrBlend" };
 const juce::Identifier importedProfile{ "IMPORTED_IR_PROFILE" };
 } // namespace StateKeys
 namespace ParameterIds = tarnwhistle::ParameterIds;
+
+namespace
+{
+// The parameter tree reads each value with the framework's number reader, which
+// overflows on a long exponent; the values are read here first, and one that is
+// not a finite number is dropped so that its parameter keeps its default.
+void cleanParameterValues(juce::XmlElement& state)
+{
+    static const juce::Identifier valueKey{ "value" };
+    for (auto* child : state.getChildIterator())
+    {
+        if (!child->hasAttribute(valueKey.toString()))
+            continue;
+        const auto number = tarnwhistle::outsideNumber(child->getStringAttribute(valueKey), std::nan(""));
+        if (std::isfinite(number))
+            child->setAttribute(valueKey, number);
+        else
+            child->removeAttribute(valueKey);
+    }
+}
+} // namespace
 
 SkelvaneAudioProcessor::SkelvaneAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
@@ -210,6 +232,7 @@ void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
     const auto xml = tarnwhistle::readStateChunkXml(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
         return;
+    cleanParameterValues(*xml);
 
     const auto tree = juce::ValueTree::fromXml(*xml);
     const auto restored = readRestoredState(tree);
@@ -290,9 +313,9 @@ SkelvaneAudioProcessor::RestoredState SkelvaneAudioProcessor::readRestoredState(
     if (restored.embeddedProfile.has_value())
         tarnwhistle::sanitiseProfile(*restored.embeddedProfile);
 
-    const auto blend = static_cast<float>(static_cast<double>(tree.getProperty(StateKeys::embeddedIrBlend, 0.0)));
+    const auto blend = tarnwhistle::outsideNumber(tree.getProperty(StateKeys::embeddedIrBlend), 0.0);
     restored.embeddedBlend =
-        restored.embeddedProfile.has_value() && std::isfinite(blend) ? juce::jlimit(0.0f, 1.0f, blend) : 0.0f;
+        restored.embeddedProfile.has_value() ? static_cast<float>(juce::jlimit(0.0, 1.0, blend)) : 0.0f;
     return restored;
 }
 

@@ -7,6 +7,7 @@
 #include "library/RecordIds.h"
 #include "library/StoreDisplayNames.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/StateChunkReader.h"
 #include "voicing/CharacterRowId.h"
 #include "voicing/StockCharacters.h"
 
@@ -30,13 +31,9 @@ bool isStockRowId(const juce::String& rowId)
 //==============================================================================
 bool SkelvaneAudioProcessor::isStateChunkOfOurs(const void* data, int sizeInBytes) const
 {
-    // The same limit and the same checks as setStateInformation, which refuses
-    // anything else without a word.
-    constexpr int maxStateChunkBytes = 1 << 20;
-    if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > maxStateChunkBytes)
-        return false;
-
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    // Through the same gate as setStateInformation, which refuses anything else
+    // without a word: a scene or a migrated preset is outside input like a host chunk.
+    const auto xml = tarnwhistle::readStateChunkXml(data, sizeInBytes);
     return xml != nullptr && xml->hasTagName(parameters.state.getType());
 }
 

@@ -3,11 +3,13 @@
 
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "records/OutsideNumbers.h"
 #include "records/ProfileSanitiser.h"
 #include "voicing/CharacterBlending.h"
 #include "voicing/StockCharacters.h"
 
 #include <cmath>
+#include <limits>
 
 using tarnwhistle::ParameterIndex;
 
@@ -120,28 +122,28 @@ void SkelvaneAudioProcessor::applySoundSnapshot(const juce::var& snapshot)
     for (const auto& n : numbers)
         if (object->hasProperty(n.key))
         {
-            const auto value = static_cast<float>(static_cast<double>(object->getProperty(n.key)));
-            if (std::isfinite(value))
-                setParameterWithGesture(n.parameter, value);
+            const auto value = tarnwhistle::outsideNumber(object->getProperty(n.key), std::nan(""));
+            if (std::isfinite(value) && std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max()))
+                setParameterWithGesture(n.parameter, static_cast<float>(value));
         }
 
     if (object->hasProperty("character_index"))
         setParameterWithGesture(Id::spaceCharacter,
-                                static_cast<float>(juce::jlimit(0, 5, static_cast<int>(object->getProperty("character_index")))));
+                                static_cast<float>(tarnwhistle::outsideInt(object->getProperty("character_index"), 0, 5, 0)));
     if (object->hasProperty("morph_target_index"))
         setParameterWithGesture(
             Id::morphTargetCharacter,
-            static_cast<float>(juce::jlimit(0, 5, static_cast<int>(object->getProperty("morph_target_index")))));
+            static_cast<float>(tarnwhistle::outsideInt(object->getProperty("morph_target_index"), 0, 5, 0)));
     if (object->hasProperty("early_enabled"))
-        setParameterWithGesture(Id::earlyEnabled, static_cast<bool>(object->getProperty("early_enabled")) ? 1.0f : 0.0f);
+        setParameterWithGesture(Id::earlyEnabled, tarnwhistle::outsideBool(object->getProperty("early_enabled"), false) ? 1.0f : 0.0f);
     if (object->hasProperty("late_enabled"))
-        setParameterWithGesture(Id::lateEnabled, static_cast<bool>(object->getProperty("late_enabled")) ? 1.0f : 0.0f);
+        setParameterWithGesture(Id::lateEnabled, tarnwhistle::outsideBool(object->getProperty("late_enabled"), false) ? 1.0f : 0.0f);
 
     float blend = 0.0f;
     if (object->hasProperty("embedded_ir_blend_amount"))
     {
-        const auto stored = static_cast<float>(static_cast<double>(object->getProperty("embedded_ir_blend_amount")));
-        blend = std::isfinite(stored) ? juce::jlimit(0.0f, 1.0f, stored) : 0.0f;
+        const auto stored = tarnwhistle::outsideNumber(object->getProperty("embedded_ir_blend_amount"), 0.0);
+        blend = static_cast<float>(juce::jlimit(0.0, 1.0, stored));
     }
 
     if (blend > 0.0001f)

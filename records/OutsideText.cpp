@@ -36,9 +36,58 @@ std::size_t find(const char* text, std::size_t at, std::size_t end, const char* 
     return end;
 }
 
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The framework's JSON reader gathers a number's integer digits in a signed
+// 64-bit value and its exponent in an int, both without a bound. Ours write
+// at most 17 significant digits and exponents within a double's range; where
+// the walk stands on a number it moves past it and says whether it is one the
+// reader takes safely.
+juce::Result walkJsonNumber(const char* text, std::size_t& i, std::size_t end)
+{
+    const auto malformedNumber = juce::Result::fail("JSON number is malformed");
+    if (text[i] == '-')
+    {
+        // The reader skips white space after a minus, then takes the next
+        // character as a digit whatever it is.
+        ++i;
+        while (i < end && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+            ++i;
+        if (i == end || !isAsciiDigit(text[i]))
+            return malformedNumber;
+    }
+
+    int integerDigits = 0;
+    for (; i < end && isAsciiDigit(text[i]); ++i)
+        if (++integerDigits > 18)
+            return juce::Result::fail("JSON number has too many digits");
+
+    if (i < end && text[i] == '.')
+        for (++i; i < end && isAsciiDigit(text[i]);)
+            ++i;
+
+    if (i < end && (text[i] == 'e' || text[i] == 'E'))
+    {
+        ++i;
+        if (i < end && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        int exponent = 0;
+        for (; i < end && isAsciiDigit(text[i]); ++i)
+        {
+            exponent = exponent * 10 + (text[i] - '0');
+            if (exponent > 400)
+                return juce::Result::fail("JSON number's exponent is out of range");
+        }
+    }
+    return juce::Result::ok();
+}
+
 // The framework's JSON parser takes strings in either quote character and
 // recurses once per array or object.
-juce::Result checkJsonNesting(const char* text, std::size_t end)
+juce::Result checkJsonText(const char* text, std::size_t end)
 {
     int depth = 0;
     char quote = 0;
@@ -61,6 +110,12 @@ juce::Result checkJsonNesting(const char* text, std::size_t end)
         }
         else if ((c == '}' || c == ']') && --depth < 0)
             return juce::Result::fail("JSON brackets do not match");
+        else if (c == '-' || isAsciiDigit(c))
+        {
+            if (const auto number = walkJsonNumber(text, i, end); number.failed())
+                return number;
+            --i; // the loop steps onto what follows the number
+        }
     }
     return juce::Result::ok();
 }
@@ -346,7 +401,7 @@ juce::Result checkOutsideText(const char* utf8, std::size_t numBytes, OutsideTex
     if (!isStrictUtf8(utf8, length) || !juce::CharPointer_UTF8::isValidString(utf8, static_cast<int>(length)))
         return notUtf8;
 
-    return kind == OutsideTextKind::json ? checkJsonNesting(utf8, length) : checkXmlMarkup(utf8, length);
+    return kind == OutsideTextKind::json ? checkJsonText(utf8, length) : checkXmlMarkup(utf8, length);
 }
 
 juce::Result checkOutsideText(const juce::String& text, OutsideTextKind kind, std::size_t maxBytes)
@@ -377,6 +432,94 @@ std::unique_ptr<juce::XmlElement> parseOutsideXml(const juce::String& text, std:
     return parseOutsideXml(utf8, std::strlen(utf8), maxBytes);
 }
 
+namespace
+{
+int hexQuad(const char* text, std::size_t at, std::size_t end)
+{
+    if (end - at < 4)
+        return -1;
+    int value = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const auto digit =
+            juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(text[at + k]));
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool isHighSurrogate(int unit)
+{
+    return unit >= 0xd800 && unit <= 0xdbff;
+}
+
+bool isLowSurrogate(int unit)
+{
+    return unit >= 0xdc00 && unit <= 0xdfff;
+}
+
+void appendUtf8(juce::MemoryOutputStream& out, juce::juce_wchar codePoint)
+{
+    char bytes[4] = {};
+    juce::CharPointer_UTF8 writer(bytes);
+    writer.write(codePoint);
+    out.write(bytes, juce::CharPointer_UTF8::getBytesRequiredFor(codePoint));
+}
+
+// The framework's JSON reader turns each \u escape into one character, so the
+// two escapes of a character beyond the first plane (which its own writer
+// makes) would become two lone surrogates that no UTF-8 writer can keep. The
+// pair becomes the character it encodes; a lone surrogate becomes U+FFFD.
+juce::String joinSurrogateEscapes(const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    const auto end = std::strlen(utf8);
+
+    juce::MemoryOutputStream out(end + 1);
+    bool changed = false;
+    std::size_t copiedUpTo = 0;
+    for (std::size_t i = 0; i + 1 < end; ++i)
+    {
+        if (utf8[i] != '\\')
+            continue;
+        if (utf8[i + 1] != 'u')
+        {
+            ++i; // an escaped backslash never starts an escape
+            continue;
+        }
+
+        const auto unit = hexQuad(utf8, i + 2, end);
+        if (!isHighSurrogate(unit) && !isLowSurrogate(unit))
+            continue;
+
+        out.write(utf8 + copiedUpTo, i - copiedUpTo);
+        changed = true;
+        const auto next = i + 6 < end && utf8[i + 6] == '\\' && i + 7 < end && utf8[i + 7] == 'u'
+                              ? hexQuad(utf8, i + 8, end)
+                              : -1;
+        if (isHighSurrogate(unit) && isLowSurrogate(next))
+        {
+            appendUtf8(out,
+                       static_cast<juce::juce_wchar>(0x10000 + ((unit - 0xd800) << 10) + (next - 0xdc00)));
+            i += 11;
+        }
+        else
+        {
+            out << "\\ufffd";
+            i += 5;
+        }
+        copiedUpTo = i + 1;
+    }
+
+    if (!changed)
+        return text;
+    out.write(utf8 + copiedUpTo, end - copiedUpTo);
+    return out.toUTF8();
+}
+} // namespace
+
 juce::var parseOutsideJson(const juce::String& text, std::size_t maxBytes)
 {
     if (checkOutsideText(text, OutsideTextKind::json, maxBytes).failed())
@@ -385,7 +528,7 @@ juce::var parseOutsideJson(const juce::String& text, std::size_t maxBytes)
     try
     {
         juce::var result;
-        if (juce::JSON::parse(text, result).failed())
+        if (juce::JSON::parse(joinSurrogateEscapes(text), result).failed())
             return {};
         return result;
     }

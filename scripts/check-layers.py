@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when an include between the source folders points up or sideways.
+"""Fails when an include between the source folders points up or sideways, or
+when a source calls one of the framework's XML or JSON parsers anywhere but
+behind the outside-text gate.
 
 The folders form layers: records <- voicing <- analysis, library <- plugin
 <- look <- browsers <- editor. A file may include its own folder and any layer
@@ -12,6 +14,35 @@ import sys
 
 RANK = {"records": 0, "voicing": 1, "analysis": 2, "library": 2, "plugin": 3, "look": 4, "browsers": 5, "editor": 6}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/', re.MULTILINE)
+
+# The framework's parsers trust what they read; outside bytes reach them only
+# through the gate in this one file. Tests may parse what they wrote themselves.
+GATE = os.path.join("records", "OutsideText.cpp")
+PARSER_CALL = re.compile(
+    r"\b(getXmlFromBinary|parseXML|parseXMLIfTagMatches|XmlDocument|JSON\s*::\s*(parse|fromString)"
+    r"|ValueTree\s*::\s*(readFromData|readFromStream|readFromGZIPData))\b"
+    # the form that takes text parses it; the form that takes a parsed element does not
+    r"|\bValueTree\s*::\s*fromXml\s*\(\s*[^*\s]")
+GATED_FOLDERS = list(RANK) + ["fuzz", "tools", "bench"]
+
+
+def ungated_parser_calls(root):
+    found = []
+    for top in GATED_FOLDERS:
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            for name in sorted(names):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, root)
+                if relative == GATE:
+                    continue
+                with open(path, encoding="utf-8", errors="replace") as source:
+                    for number, line in enumerate(source, 1):
+                        code = line.split("//", 1)[0]
+                        if PARSER_CALL.search(code):
+                            found.append(f"{relative}:{number} parses outside the gate: {line.strip()}")
+    return found
 
 
 def main() -> int:
@@ -31,10 +62,16 @@ def main() -> int:
                         wrong.append(f"{os.path.relpath(path, root)} includes {target}/")
     for line in wrong:
         print(line)
+    ungated = ungated_parser_calls(root)
+    for line in ungated:
+        print(line)
     if wrong:
         print(f"{len(wrong)} include(s) point up or sideways between the layers")
+    if ungated:
+        print(f"{len(ungated)} call(s) of the framework's parsers outside the gate")
+    if wrong or ungated:
         return 1
-    print("layers: every include points down")
+    print("layers: every include points down; every parse goes through the gate")
     return 0
 
 

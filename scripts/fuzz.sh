@@ -15,13 +15,13 @@ seconds="${1:-900}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(state_chunk ir_file store_json)
+    targets=(state_chunk ir_file store_json scene_actions legacy_preset)
 fi
 
 export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTARNWHISTLE_FUZZ=ON -DTARNWHISTLE_BUILD_TESTS=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF -DTARNWHISTLE_BUILD_HOST=OFF
-cmake --build build/fuzz --target "${targets[@]/#/fuzz_}" -j"$(nproc)"
+cmake --build build/fuzz --target "${targets[@]/#/fuzz_}" -j"${FUZZ_BUILD_JOBS:-$(nproc)}"
 
 pids=()
 for target in "${targets[@]}"; do
@@ -30,9 +30,11 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings" build/fuzz-logs
     cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
     cp -n fuzz/crashes/"$target"/* "$corpus"/ 2>/dev/null || true
-    # A hang or a huge allocation is a finding like a crash: every input must
-    # return within seconds and stay far below the memory cap.
-    ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" UBSAN_OPTIONS="print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp" \
+    # A hang, a huge allocation or undefined behaviour is a finding like a crash:
+    # every input must return within seconds, stay far below the memory cap and
+    # raise no report of the undefined-behaviour sanitizer.
+    ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" \
+        UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp" \
         "build/fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -malloc_limit_mb=256 -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
         >"build/fuzz-logs/$target.log" 2>&1 &

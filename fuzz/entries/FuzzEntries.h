@@ -21,4 +21,13 @@ bool feedIrFile(const std::uint8_t* data, std::size_t size);
     history, profile, scene and Character. */
 bool feedStoreJson(const std::uint8_t* data, std::size_t size);
 
+/** Writes the bytes as a scene, a stored Character and a Character export, then
+    drives the processor's own actions on them: list, load, rename, activate and
+    import. Then saves and restores the state. */
+bool feedSceneActions(const std::uint8_t* data, std::size_t size);
+
+/** Writes the bytes as a legacy preset in an empty data folder; a fresh processor
+    converts it into a scene, which is listed, loaded and renamed. */
+bool feedLegacyPreset(const std::uint8_t* data, std::size_t size);
+
 } // namespace tarnwhistle::fuzz

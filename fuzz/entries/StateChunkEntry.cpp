@@ -1,9 +1,7 @@
 #include "fuzz/entries/FuzzEntries.h"
+#include "fuzz/entries/ProcessorFuzzHost.h"
 
-#include "plugin/SkelvaneAudioProcessor.h"
 #include "plugin/StateChunkReader.h"
-
-#include <juce_events/juce_events.h>
 
 namespace tarnwhistle::fuzz
 {
@@ -11,23 +9,14 @@ namespace tarnwhistle::fuzz
 bool feedStateChunk(const std::uint8_t* data, std::size_t size)
 {
     // One processor for every input, as a host keeps one instance across restores.
-    // It lives until the process ends: destroying it among the framework's own
-    // statics at exit would free its shutdown list twice.
-    struct Host
-    {
-        juce::ScopedJuceInitialiser_GUI framework;
-        SkelvaneAudioProcessor processor;
-    };
-    static auto& host = *new Host();
-    auto& processor = host.processor;
+    startFrameworkOnce();
+    static auto& processor = *new SkelvaneAudioProcessor();
 
     const auto bytes = static_cast<int>(juce::jmin(size, static_cast<std::size_t>(1 << 22)));
     processor.setStateInformation(data, bytes);
 
     // What a restore kept must save and restore again.
-    juce::MemoryBlock saved;
-    processor.getStateInformation(saved);
-    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    stateMustRestore(processor);
     return readStateChunkXml(data, bytes) != nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "library/SceneJson.h"
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/StateChunkReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -50,8 +51,7 @@ bool writeStateChunks(const juce::File& folder)
     processor.getStateInformation(plain);
 
     // A chunk as it looks after an IR was loaded and a Character blended in.
-    const auto xml =
-        juce::AudioProcessor::getXmlFromBinary(plain.getData(), static_cast<int>(plain.getSize()));
+    const auto xml = readStateChunkXml(plain.getData(), static_cast<int>(plain.getSize()));
     if (xml == nullptr)
         return false;
     auto state = juce::ValueTree::fromXml(*xml);
@@ -123,7 +123,7 @@ bool writeIrFiles(const juce::File& folder)
            writeAudio(flac, folder.getChildFile("plain.flac"), 16, {});
 }
 
-bool writeStoreFiles(const juce::File& folder)
+bool writeStoreFiles(const juce::File& folder, const juce::File& sceneActions)
 {
     LibraryEntry entry;
     entry.dnaId = "0f8fad5b-d9cb-469f-a165-70867728950e";
@@ -169,8 +169,13 @@ bool writeStoreFiles(const juce::File& folder)
     sound->setProperty("character_ir_profile", dnaProfileToJson(entry.profile));
     character.parameterState = juce::var(sound);
 
-    return write(folder.getChildFile("scene.json"), toOneLineJson(sceneToJson(scene))) &&
-           write(folder.getChildFile("character.json"), toOneLineJson(characterRowToJson(character))) &&
+    // The scene and Character actions read the same files through the processor.
+    const auto sceneText = toOneLineJson(sceneToJson(scene));
+    const auto characterText = toOneLineJson(characterRowToJson(character));
+    return write(sceneActions.getChildFile("scene.json"), sceneText) &&
+           write(sceneActions.getChildFile("character.json"), characterText) &&
+           write(folder.getChildFile("scene.json"), sceneText) &&
+           write(folder.getChildFile("character.json"), characterText) &&
            write(folder.getChildFile("entry.json"), toOneLineJson(libraryEntryToJson(entry))) &&
            write(folder.getChildFile("history.jsonl"), toOneLineJson(historyEventToJson(event)) + "\n" +
                                                            toOneLineJson(historyEventToJson(event)) + "\n") &&
@@ -195,8 +200,10 @@ int main(int argc, char** argv)
         return result;
     };
 
-    const bool ok = writeStateChunks(folder("state_chunk")) && writeIrFiles(folder("ir_file")) &&
-                    writeStoreFiles(folder("store_json"));
+    // A legacy preset holds a state chunk byte for byte.
+    const bool ok = writeStateChunks(folder("state_chunk")) && writeStateChunks(folder("legacy_preset")) &&
+                    writeIrFiles(folder("ir_file")) &&
+                    writeStoreFiles(folder("store_json"), folder("scene_actions"));
     std::cerr << (ok ? "seeds written to " : "could not write every seed to ") << corpus.getFullPathName()
               << "\n";
     return ok ? 0 : 1;

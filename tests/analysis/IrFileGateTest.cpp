@@ -283,3 +283,45 @@ TEST(IrFileGate, aFifoNamedLikeAnIrIsNeverOpened)
         EXPECT_FALSE(error.isEmpty());
     }
 }
+
+TEST(IrFileGate, anExtensibleHeaderPassesOnlyWithSpeakersTheReaderKnows)
+{
+    const auto extensible = [](juce::uint32 mask, int channels)
+    {
+        Bytes b;
+        b.id("RIFF").le32(0xfffffff0u).id("WAVE");
+        b.id("fmt ").le32(40).le16(0xfffe).le16(channels).le32(48000);
+        b.le32(48000u * 2u * static_cast<juce::uint32>(channels)).le16(2 * channels).le16(16);
+        // the extension: its size, the valid bits, the speaker mask, then the PCM sub-format
+        b.le16(22).le16(16).le32(mask).raw(std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16));
+        return b.id("data").le32(64).zeros(64).done();
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::uint32 mask;
+        int channels;
+        bool admitted;
+    } cases[] = {
+        {"front left and right", 0x3u, 2, true},
+        {"no speakers named", 0x0u, 2, true},
+        {"the last speaker the reader knows", 0x20001u, 2, true},
+        {"one speaker past them", 0x40001u, 2, false},
+        {"the reserved top bit", 0x80000001u, 2, false},
+        {"129 unnamed channels (found by fuzzing)", 0x0u, 129, false},
+        {"a channel count that reads as negative", 0x3u, 0xffff, false},
+    };
+
+    test::IrTestFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = folder.file("extensible.wav");
+        ASSERT_TRUE(test::writeRawTestFile(file, extensible(c.mask, c.channels)));
+        EXPECT_EQ(admitIrFile(file, 1 << 20).admitted, c.admitted);
+        juce::String error;
+        const auto audio = readIrFile(file, error);
+        EXPECT_EQ(audio.has_value(), c.admitted) << error;
+    }
+}

@@ -27,6 +27,8 @@ const Target targets[] = {
     {"state_chunk", tarnwhistle::fuzz::feedStateChunk},
     {"ir_file", tarnwhistle::fuzz::feedIrFile},
     {"store_json", tarnwhistle::fuzz::feedStoreJson},
+    {"scene_actions", tarnwhistle::fuzz::feedSceneActions},
+    {"legacy_preset", tarnwhistle::fuzz::feedLegacyPreset},
 };
 
 juce::Array<juce::File> inputsOf(const char* kind, const char* target)

@@ -147,7 +147,7 @@ TEST(ProfileJson, valuesConvertLikeTheFrameworkButNothingNonFiniteOrOutOfRangeGe
 {
     const auto profile = dnaProfileFromJson(parseStoreJson(
         R"({"valid": 1, "source_channel_count": "3", "predelay_ms": "12.5", "family_name": 7,
-            "decay_seconds": 1e999, "width": -1e300, "source_sample_rate": 1e999,
+            "decay_seconds": 1e400, "width": -1e300, "source_sample_rate": 1e400,
             "primary_character_index": 1e20, "secondary_character_index": 4.0,
             "morph_amount": 0.25})"));
 

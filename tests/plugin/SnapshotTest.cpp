@@ -133,12 +133,18 @@ TEST(Snapshot, applyingSetsOnlyWhatItHoldsAndClampsIndices)
         juce::var index;
         float expected;
     };
-    for (const auto& c : { Case{ 7, 5.0f }, Case{ -2, 0.0f }, Case{ 3.9, 3.0f } })
+    // Far past the int range, or text the framework's number reader overflows on.
+    for (const auto& c : { Case{ 7, 5.0f }, Case{ -2, 0.0f }, Case{ 3.9, 3.0f }, Case{ 1.0e10, 5.0f },
+                           Case{ -1.0e300, 0.0f }, Case{ juce::int64(1) << 40, 5.0f }, Case{ "2", 2.0f },
+                           Case{ "1e99999999999", 0.0f } })
     {
         processor.applySoundSnapshot(object({ { "character_index", c.index }, { "morph_target_index", c.index } }));
         EXPECT_EQ(raw(processor, "spaceCharacter"), c.expected) << c.index.toString();
         EXPECT_EQ(raw(processor, "morphTargetCharacter"), c.expected) << c.index.toString();
     }
+
+    processor.applySoundSnapshot(object({ { "mix", "1e-99999999999" }, { "width", 1.0e300 } }));
+    EXPECT_NEAR(raw(processor, "mix"), 0.3f, 1.0e-6f);
 
     processor.applySoundSnapshot(juce::var("not an object"));
     processor.applySoundSnapshot(juce::var());

@@ -68,7 +68,7 @@ juce::MemoryBlock save(SkelvaneAudioProcessor& processor)
 
 juce::ValueTree treeOf(const juce::MemoryBlock& block)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    const auto xml = tarnwhistle::readStateChunkXml(block.getData(), static_cast<int>(block.getSize()));
     return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
 }
 
@@ -354,6 +354,32 @@ TEST(StateChunk, hostileChunksAreHeldToSafeValues)
     const auto saved = treeOf(save(processor));
     EXPECT_EQ(saved.getProperty("activeLibraryEntryId").toString(), "");
     EXPECT_EQ(saved.getProperty("activeCharacterId").toString(), "");
+}
+
+TEST(StateChunk, parameterValuesThatAreNoFiniteNumberKeepTheirDefaults)
+{
+    SkelvaneAudioProcessor source;
+    auto tree = treeOf(save(source));
+    const struct
+    {
+        const char* id;
+        const char* value;
+    } values[] = {{"mix", "1e99999999999"}, {"width", "-1e-99999999999"}, {"density", "nan"},
+                  {"clarity", "-2147483648"}, {"predelayMs", " 12.5"}};
+    for (auto child : tree)
+        for (const auto& v : values)
+            if (child.getProperty("id").toString() == v.id)
+                child.setProperty("value", v.value, nullptr);
+
+    SkelvaneAudioProcessor processor;
+    SkelvaneAudioProcessor defaults;
+    restore(processor, tree);
+    const auto raw = [](const SkelvaneAudioProcessor& p, const char* id)
+    { return p.parameters.getRawParameterValue(id)->load(); };
+    for (const auto* id : {"mix", "density"})
+        EXPECT_EQ(raw(processor, id), raw(defaults, id)) << id;
+    EXPECT_EQ(raw(processor, "clarity"), processor.parameters.getParameterRange("clarity").start);
+    EXPECT_FLOAT_EQ(raw(processor, "predelayMs"), 12.5f);
 }
 
 TEST(StateChunk, aHugeChunkIsRefusedBeforeAnyParserAndChangesNothing)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -89,6 +90,17 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
         {"20,000 references in one attribute", "<R a=\"" + repeated("&lt;", 20000) + "\"/>", K::xml,
          "XML attribute holds too many references"},
         {"references we write", "<R a=\"&#13;&#10;&lt;&AMP;&#x20AC;\">&quot;&apos;&gt;</R>", K::xml, ""},
+        // Numbers the framework's JSON reader gathers without a bound
+        {"numbers we write", "[0, -12, 0.5, -1.25e-7, 3E+38, 1700000000000, 123456789012345678]", K::json,
+         ""},
+        {"exponent of 400 with leading zeros", "[1e-400, 2E000400]", K::json, ""},
+        {"digits inside strings", "[\"12345678901234567890\", 'e99999']", K::json, ""},
+        {"19 integer digits", "[1234567890123456789]", K::json, "JSON number has too many digits"},
+        {"20 digits before a fraction", "{\"a\": -12345678901234567890.5}", K::json,
+         "JSON number has too many digits"},
+        {"exponent of 401", "[1e401]", K::json, "JSON number's exponent is out of range"},
+        {"exponent of 11 digits", "[1.5e-99999999999]", K::json, "JSON number's exponent is out of range"},
+        {"minus before a letter", "[- x99999999999999999999]", K::json, "JSON number is malformed"},
     };
 
     for (const auto& c : cases)
@@ -119,6 +131,35 @@ TEST(OutsideText, parsersRunOnlyBehindTheGate)
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("P"));
     EXPECT_EQ(parseOutsideJson("{\"a\": [1, 'two']}", 1 << 20)["a"][1].toString(), "two");
+}
+
+TEST(OutsideText, surrogateEscapesBecomeWholeCharactersOrReplacementMarks)
+{
+    const auto read = [](const char* json) { return parseOutsideJson(json, 1 << 20)[0].toString(); };
+    const auto utf8 = [](const char* text) { return juce::String(juce::CharPointer_UTF8(text)); };
+
+    // What the framework's JSON writer makes of an emoji reads back as that emoji.
+    const auto written =
+        juce::JSON::toString(juce::var(juce::Array<juce::var>{utf8("Verse \xf0\x9f\x8e\xb9")}));
+    ASSERT_TRUE(written.contains("\\ud83c\\udfb9"));
+    EXPECT_EQ(parseOutsideJson(written, 1 << 20)[0].toString(), utf8("Verse \xf0\x9f\x8e\xb9"));
+
+    EXPECT_EQ(read("[\"\\uD83C\\uDFB9 \\u00e9\"]"), utf8("\xf0\x9f\x8e\xb9 \xc3\xa9"));
+    EXPECT_EQ(read("[\"a\\ud83cb\"]"), utf8("a\xef\xbf\xbd"
+                                            "b"));
+    EXPECT_EQ(read("[\"\\udfb9\\ud83c\"]"), utf8("\xef\xbf\xbd\xef\xbf\xbd"));
+    EXPECT_EQ(read("['\\ud83c\\u0041']"), utf8("\xef\xbf\xbd"
+                                               "A"));
+    EXPECT_EQ(read("[\"\\ud83c\"]"), utf8("\xef\xbf\xbd"));
+    // An escaped backslash before "u" starts no escape.
+    EXPECT_EQ(read("[\"\\\\ud83c\"]"), "\\ud83c");
+
+    // Every string read is one a UTF-8 writer can keep, so the gate takes it back.
+    for (const auto* json : {"[\"\\ud83c\\udfb9\"]", "[\"\\udfb9x\"]", "[\"x\\ud83c\"]"})
+    {
+        const auto text = read(json);
+        EXPECT_TRUE(isStrictUtf8(text.toRawUTF8(), std::strlen(text.toRawUTF8()))) << json;
+    }
 }
 
 TEST(RegularFile, onlyRegularFilesAreOpened)
