@@ -11,8 +11,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths inside the checkout hash as relative ones, so a fresh clone elsewhere
-# still finds what the compiler cache holds.
+# still finds what the compiler cache holds. The sanitizer builds carry debug
+# information, for which the compiler cache would also hash the folder a build
+# runs in; left out, a clone in another folder reuses them too (its stack
+# traces then name the first clone's folder as the compile folder).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 scripts/deps.sh
 python3 scripts/check-layers.py
