@@ -53,13 +53,7 @@ int readInt(const juce::var& object, const juce::Identifier& key, int fallback)
 float readFloat(const juce::var& object, const juce::Identifier& key, float fallback)
 {
     const auto* value = find(object, key);
-    if (value == nullptr)
-        return fallback;
-
-    const auto number = outsideNumber(*value, fallback);
-    if (std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()))
-        return fallback;
-    return static_cast<float>(number);
+    return value != nullptr ? outsideFloat(*value, fallback) : fallback;
 }
 
 double readDouble(const juce::var& object, const juce::Identifier& key, double fallback)

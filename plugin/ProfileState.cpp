@@ -4,7 +4,6 @@
 #include "records/OutsideNumbers.h"
 #include "records/OutsideText.h"
 
-#include <cmath>
 #include <limits>
 
 namespace tarnwhistle
@@ -49,9 +48,7 @@ const FloatField floatFields[] = {
 
 float readFloat(const juce::var& value, float fallback = 0.0f)
 {
-    const auto number = outsideNumber(value, fallback);
-    return std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()) ? fallback
-                                                                                        : static_cast<float>(number);
+    return outsideFloat(value, fallback);
 }
 
 } // namespace

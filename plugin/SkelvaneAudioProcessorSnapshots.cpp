@@ -9,7 +9,6 @@
 #include "voicing/StockCharacters.h"
 
 #include <cmath>
-#include <limits>
 
 using tarnwhistle::ParameterIndex;
 
@@ -122,9 +121,9 @@ void SkelvaneAudioProcessor::applySoundSnapshot(const juce::var& snapshot)
     for (const auto& n : numbers)
         if (object->hasProperty(n.key))
         {
-            const auto value = tarnwhistle::outsideNumber(object->getProperty(n.key), std::nan(""));
-            if (std::isfinite(value) && std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max()))
-                setParameterWithGesture(n.parameter, static_cast<float>(value));
+            const auto value = tarnwhistle::outsideFloat(object->getProperty(n.key), std::nanf(""));
+            if (std::isfinite(value))
+                setParameterWithGesture(n.parameter, value);
         }
 
     if (object->hasProperty("character_index"))

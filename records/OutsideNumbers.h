@@ -39,6 +39,14 @@ inline double outsideNumber(const juce::var& value, double fallback) noexcept
     return std::isfinite(number) ? number : fallback;
 }
 
+/** The same as a float: the fallback also for a number beyond a float's range. */
+inline float outsideFloat(const juce::var& value, float fallback) noexcept
+{
+    const auto number = outsideNumber(value, static_cast<double>(fallback));
+    return std::abs(number) > static_cast<double>(std::numeric_limits<float>::max()) ? fallback
+                                                                                     : static_cast<float>(number);
+}
+
 /** The same, truncated toward zero as a cast would and held to lo..hi. */
 inline int outsideInt(const juce::var& value, int lo, int hi, int fallback) noexcept
 {
