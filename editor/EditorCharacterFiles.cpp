@@ -4,6 +4,7 @@
 #include "browsers/FamilyNames.h"
 #include "editor/EditorLayout.h"
 #include "editor/SkelvaneAudioProcessorEditor.h"
+#include "library/RecordIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 
 using namespace tarnwhistle;
@@ -102,7 +103,7 @@ void SkelvaneAudioProcessorEditor::mergeLoadedIrIntoCharacter()
     }
 
     CharacterHistoryNode node;
-    node.characterId = juce::Uuid().toDashedString();
+    node.characterId = createRecordId();
     node.displayName = resultName;
     node.loadedIrName = irName;
     node.blendPercent = blendPercent;

@@ -1,5 +1,7 @@
 #include "library/CheckedFileWrites.h"
 
+#include "library/RecordIds.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +79,18 @@ bool syncAndCheckSize(int fd, std::uint64_t bytesMeant)
     return ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == bytesMeant;
 }
 
+/** False when a file of this many bytes would pass the process's file-size
+    limit. The system answers a write past that limit with SIGXFSZ, whose
+    default action ends the process, and the host's signal handling is not ours
+    to change: such a write is refused before it starts. */
+bool fitsUnderFileSizeLimit(std::uint64_t finalSize)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    return finalSize <= static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
 /** A new hidden file beside target; its name is not taken by anyone else. */
 int createHiddenSibling(const juce::File& target, juce::File& created)
 {
@@ -83,7 +98,8 @@ int createHiddenSibling(const juce::File& target, juce::File& created)
     const auto stem = "." + target.getFileName().substring(0, 40) + ".";
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        created = target.getSiblingFile(stem + juce::Uuid().toString().substring(0, 12) + ".tmp");
+        created =
+            target.getSiblingFile(stem + createRecordId().removeCharacters("-").substring(0, 12) + ".tmp");
         const auto fd = ::open(pathOf(created), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -99,10 +115,10 @@ void syncFolderOf(const juce::File& file)
         ::fsync(folder.get());
 }
 
-/** fill writes into the descriptor and says how many bytes it meant to write. */
-bool replaceFileWith(const juce::File& target, const std::function<bool(int, std::uint64_t&)>& fill)
+/** fill writes the bytesMeant into the descriptor. */
+bool replaceFileWith(const juce::File& target, std::uint64_t bytesMeant, const std::function<bool(int)>& fill)
 {
-    if (target == juce::File())
+    if (target == juce::File() || !fitsUnderFileSizeLimit(bytesMeant))
         return false;
 
     juce::File temporary;
@@ -110,8 +126,7 @@ bool replaceFileWith(const juce::File& target, const std::function<bool(int, std
     if (!out.isOpen())
         return false;
 
-    std::uint64_t bytesMeant = 0;
-    const bool whole = fill(out.get(), bytesMeant) && syncAndCheckSize(out.get(), bytesMeant);
+    const bool whole = fill(out.get()) && syncAndCheckSize(out.get(), bytesMeant);
     if (!out.close() || !whole || ::rename(pathOf(temporary), pathOf(target)) != 0)
     {
         ::unlink(pathOf(temporary));
@@ -125,12 +140,9 @@ bool replaceFileWith(const juce::File& target, const std::function<bool(int, std
 
 bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_t numBytes)
 {
-    return replaceFileWith(target,
-                           [data, numBytes](int fd, std::uint64_t& bytesMeant)
-                           {
-                               bytesMeant = numBytes;
-                               return writeAll(fd, static_cast<const char*>(data), numBytes);
-                           });
+    return replaceFileWith(target, numBytes,
+                           [data, numBytes](int fd)
+                           { return writeAll(fd, static_cast<const char*>(data), numBytes); });
 }
 
 bool copyFileWhole(const juce::File& source, const juce::File& target)
@@ -144,18 +156,22 @@ bool copyFileWhole(const juce::File& source, const juce::File& target)
         return false;
 
     const auto sourceBytes = static_cast<std::uint64_t>(info.st_size);
-    return replaceFileWith(target,
-                           [&in, sourceBytes](int fd, std::uint64_t& bytesMeant)
+    return replaceFileWith(target, sourceBytes,
+                           [&in, sourceBytes](int fd)
                            {
-                               bytesMeant = sourceBytes;
                                std::uint64_t copied = 0;
                                std::vector<char> buffer(std::size_t(1) << 16);
                                for (;;)
                                {
-                                   const auto got = ::read(in.get(), buffer.data(), buffer.size());
+                                   // One byte more than is left shows a file that grew,
+                                   // without ever writing past the size that was checked.
+                                   const auto left = sourceBytes - copied;
+                                   const auto asked = static_cast<std::size_t>(
+                                       std::min<std::uint64_t>(buffer.size(), left + 1));
+                                   const auto got = ::read(in.get(), buffer.data(), asked);
                                    if (got < 0 && errno == EINTR)
                                        continue;
-                                   if (got < 0)
+                                   if (got < 0 || static_cast<std::uint64_t>(got) > left)
                                        return false;
                                    if (got == 0)
                                        break;
@@ -175,7 +191,8 @@ bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes
     struct stat info
     {
     };
-    if (!out.isOpen() || ::fstat(out.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!out.isOpen() || ::fstat(out.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !fitsUnderFileSizeLimit(static_cast<std::uint64_t>(info.st_size) + numBytes))
         return false;
 
     // One call: with O_APPEND the kernel places the whole of it at the end, so

@@ -11,8 +11,10 @@ namespace tarnwhistle
     beside it; every write's count is checked (a short one is continued, an
     error ends the attempt), the file is synced and its size compared with the
     bytes meant, and only then is it renamed over the target. On any shortfall
-    (a full disk, a quota, a file-size limit) the hidden file is removed, the
-    target stays as it was and the result is false. */
+    (a full disk, a quota) the hidden file is removed, the target stays as it
+    was and the result is false. A file that would pass the process's file-size
+    limit is refused before anything is written, since the system answers such
+    a write with a signal that ends the process. */
 bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_t numBytes);
 
 /** The same with the bytes of a regular file, read in pieces so that a large
@@ -23,7 +25,8 @@ bool copyFileWhole(const juce::File& source, const juce::File& target);
 /** Adds bytes at the end of a regular file (created when missing) with one write
     on a descriptor opened for appending, so that appends from several processes
     never land on each other, then syncs it. False unless every byte went in; a
-    short append leaves a cut-off tail, which line readers skip. */
+    short append leaves a cut-off tail, which line readers skip. An append that
+    would take the file past the file-size limit writes nothing. */
 bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes);
 
 } // namespace tarnwhistle

@@ -1,6 +1,7 @@
 #include "library/LegacyDataMigration.h"
 
 #include "library/CheckedFileWrites.h"
+#include "library/RecordIds.h"
 
 #include <cerrno>
 #include <utility>
@@ -184,7 +185,7 @@ void migrateLegacyDataDirectory(const juce::File& root)
         return;
 
     const auto staging = siblingOf(root, ".migrating-" + juce::String(::getpid()) + "-" +
-                                             juce::Uuid().toString().substring(0, 8));
+                                             createRecordId().substring(0, 8));
     if (!copyRegularTree(legacy, staging) || !staging.moveFileTo(complete))
     {
         staging.deleteRecursively(false);

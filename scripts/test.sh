@@ -7,7 +7,8 @@
 # build folder of its own. The fuzz replay feeds every seed and every input that
 # once failed (fuzz/corpus, fuzz/crashes) through the fuzz targets' entry
 # functions, with any single allocation over 256 MB counted as a failure.
-# Window tests need a display, so those runs sit inside a virtual X server.
+# Window tests need a display, so those runs sit inside a virtual X server
+# whose one window manager starts before any test program does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths inside the checkout hash as relative ones, so a fresh clone elsewhere
@@ -21,7 +22,7 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 scripts/deps.sh
 python3 scripts/check-layers.py
 jobs="$(nproc)"
-display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+display=(xvfb-run -a -s "-screen 0 1280x1024x24" "$PWD/scripts/desktop-session.sh")
 
 for sanitizer in thread address; do
     build="build/$sanitizer"

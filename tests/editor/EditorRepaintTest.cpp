@@ -4,34 +4,12 @@
 
 #include "editor/EditorLayout.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/WindowManager.h"
 
 namespace tarnwhistle::test
 {
 namespace
 {
-/** A real top-level window under a bare X server needs a window manager. */
-class WindowManager
-{
-public:
-    WindowManager()
-    {
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
-            running = process.start("openbox", 0);
-        if (running)
-            pumpMessages(300);
-    }
-
-    ~WindowManager()
-    {
-        if (running)
-            process.kill();
-    }
-
-private:
-    juce::ChildProcess process;
-    bool running = false;
-};
-
 class CountingEditor : public SkelvaneAudioProcessorEditor
 {
 public:
@@ -48,10 +26,9 @@ public:
 
 TEST(EditorRepaint, idleEditorRepaintsOnlyTheReverbViewAtItsTimerRate)
 {
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display";
+    if (!windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (the test command starts one)";
 
-    WindowManager windowManager;
     SkelvaneAudioProcessor processor;
     CountingEditor editor(processor);
     editor.setTopLeftPosition(40, 40);

@@ -9,6 +9,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ScopedUpdateCheckSite.h"
+#include "tests/support/WindowManager.h"
 
 #include <thread>
 
@@ -59,7 +60,8 @@ TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
     const Case cases[] = {
         {"200 with a newer entry", [](const juce::String&) { return Reply::withStatus(200, newerList); },
          true},
-        {"4 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 4, newerList); }, true},
+        {"4 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 4, newerList); },
+         true},
         {"200 with this version",
          [](const juce::String&)
          { return Reply::withStatus(200, R"({"products":{"tarnwhistle":{"latest_version":"1.0.1"}}})"); },
@@ -74,7 +76,8 @@ TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
                                       R"({"products":[{"name":"Tarnwhistle","latest_version":"1.0.2"}]})");
          },
          false},
-        {"5 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 5, newerList); }, false},
+        {"5 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 5, newerList); },
+         false},
         {"stalled past the time-out",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); },
          false, true},
@@ -160,29 +163,6 @@ TEST(EditorUpdateCheck, anAnswerArrivingAfterTheEditorClosedDoesNothing)
     EXPECT_EQ(supportLinkText(reopened), "Open support page (update 1.0.2 available)");
 }
 
-/** A real top-level window under a bare X server needs a window manager. */
-class DesktopSession
-{
-public:
-    DesktopSession()
-    {
-        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
-            running = process.start("openbox", 0);
-        if (running)
-            pumpMessages(300);
-    }
-
-    ~DesktopSession()
-    {
-        if (running)
-            process.kill();
-    }
-
-private:
-    juce::ChildProcess process;
-    bool running = false;
-};
-
 void clickAt(juce::ComponentPeer& peer, juce::Point<float> position, juce::int64& time)
 {
     const auto source = juce::MouseInputSource::InputSourceType::mouse;
@@ -193,8 +173,8 @@ void clickAt(juce::ComponentPeer& peer, juce::Point<float> position, juce::int64
 
 TEST(EditorUpdateCheck, theProductNameOpensTheSupportPageOncePerClick)
 {
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display";
+    if (!windowManagerIsRunning())
+        GTEST_SKIP() << "needs a display with a window manager (the test command starts one)";
 
     juce::StringArray opened;
     const auto previous =
@@ -202,7 +182,6 @@ TEST(EditorUpdateCheck, theProductNameOpensTheSupportPageOncePerClick)
 
     {
         const ScopedUpdateCheckSite site("https://maker.test");
-        DesktopSession desktop;
         SkelvaneAudioProcessor processor;
         SkelvaneAudioProcessorEditor editor(processor);
         editor.setTopLeftPosition(40, 40);

@@ -91,16 +91,17 @@ public:
         return codes;
     }
 
-    /** Runs body in one child under a file-size limit, as on a disk that fills:
-        a write past it is cut short and the next one fails (the signal the
-        system would send is ignored, as a host does). */
+    /** Runs body in one child under a file-size limit, as on a disk that fills.
+        The signal the system sends for a write past the limit keeps its default
+        action, as in most hosts: a write that reaches the limit ends the child,
+        and its code is then -1. */
     static int runWithFileSizeLimit(rlim_t limitBytes, const std::function<int()>& body)
     {
         ChildProcesses child;
         child.start(
             [limitBytes, &body]
             {
-                std::signal(SIGXFSZ, SIG_IGN);
+                std::signal(SIGXFSZ, SIG_DFL);
                 const rlimit limit{limitBytes, limitBytes};
                 return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? body() : 125;
             });

@@ -296,6 +296,8 @@ TEST(RecordIds, freshIdsAreLowerCaseDashedUuids)
     EXPECT_TRUE(isRecordId(a)) << a;
     EXPECT_NE(a, b);
     EXPECT_EQ(a, a.toLowerCase());
+    EXPECT_EQ(a[14], '4') << "version 4";
+    EXPECT_TRUE(juce::String("89ab").containsChar(a[19])) << "RFC 4122 variant";
 
     const char* notIds[] = {"",
                             ".",

@@ -126,7 +126,7 @@ TEST_F(FullDisk, aHistoryAppendCutShortFailsAndCostsNoOtherLine)
                   limit, [&]
                   { return failsWith(store.appendHistoryEvent(event), "Could not append Library history"); }),
               0);
-    EXPECT_EQ(log.getSize(), logBytes + 20) << "the cut-off tail stays; reading skips it";
+    EXPECT_EQ(log.getSize(), logBytes) << "nothing of a line that cannot go in whole is written";
 
     event.eventId = createRecordId();
     event.summary = "Written whole";
@@ -136,6 +136,27 @@ TEST_F(FullDisk, aHistoryAppendCutShortFailsAndCostsNoOtherLine)
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history[0].type, "captured");
     EXPECT_EQ(history[1].summary, "Written whole");
+}
+
+TEST_F(FullDisk, aCaptureWhoseSourceCopyWouldPassTheLimitKeepsTheEntryWithoutTheCopy)
+{
+    const auto source = home.folder().getChildFile("irs/long_hall.wav");
+    ASSERT_TRUE(source.getParentDirectory().createDirectory());
+    juce::MemoryBlock bytes(64 * 1024, true);
+    ASSERT_TRUE(source.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    auto entry = hallEntry("long_hall.wav");
+    entry.dnaId = createRecordId();
+    EXPECT_EQ(
+        ChildProcesses::runWithFileSizeLimit(
+            32 * 1024, [&] { return store.captureEntry(entry, source, nullptr, nullptr).wasOk() ? 0 : 1; }),
+        0);
+
+    const auto folder = entriesFolder().getChildFile(entry.dnaId);
+    EXPECT_TRUE(store.loadEntry(entry.dnaId).has_value());
+    EXPECT_FALSE(folder.getChildFile("source.wav").exists()) << "a copy is whole or absent";
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*.tmp"), 0)
+        << "no temporary file is left behind";
 }
 
 } // namespace

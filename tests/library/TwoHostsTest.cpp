@@ -3,9 +3,13 @@
 
 #include "library/RecordIds.h"
 #include "tests/library/ChildProcesses.h"
+#include "tests/library/FrozenClock.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <set>
+#include <string>
+
+#include <sys/mman.h>
 
 namespace tarnwhistle::test
 {
@@ -53,6 +57,39 @@ TEST_F(TwoHosts, appendingToOneHistoryAtOnceKeepsEveryLine)
     EXPECT_EQ(ids.size(), history.size());
     EXPECT_TRUE(summaries.count("first 0") == 1 &&
                 summaries.count("second " + juce::String(eventsPerHost - 1)) == 1);
+}
+
+TEST_F(TwoHosts, idsMadeAtTheSameMomentInForkedProcessesNeverMeet)
+{
+    // Forked children start with the same memory. With every clock frozen at
+    // one moment, the first id each makes is made in the same state at the same
+    // instant, which a generator seeded from the clock and the process turns
+    // into the same id. Each child writes its id into memory shared with us.
+    constexpr int hostCount = 4;
+    constexpr std::size_t idBytes = 40;
+    auto* shared = static_cast<char*>(
+        ::mmap(nullptr, hostCount * idBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shared, MAP_FAILED);
+
+    const auto moment = FrozenMoment::now();
+    ChildProcesses hosts;
+    for (int host = 0; host < hostCount; ++host)
+        hosts.start(
+            [shared, host, moment]
+            {
+                freezeClocksAt(moment);
+                const auto id = createRecordId();
+                id.copyToUTF8(shared + host * idBytes, idBytes);
+                return isRecordId(id) ? 0 : 1;
+            });
+    hosts.go();
+    ASSERT_EQ(hosts.wait(), std::vector<int>(hostCount, 0));
+
+    std::set<std::string> ids;
+    for (int host = 0; host < hostCount; ++host)
+        ids.insert(shared + host * idBytes);
+    ::munmap(shared, hostCount * idBytes);
+    EXPECT_EQ(ids.size(), std::size_t(hostCount));
 }
 
 TEST_F(TwoHosts, startingOnOneOlderFolderCopiesEveryEntryOnce)
