@@ -58,7 +58,7 @@ void SeededLibraryFixture::TearDown()
 
 void SeededLibraryFixture::pump(int milliseconds)
 {
-    runMessageLoopUntil([] { return false; }, milliseconds);
+    pumpMessages(milliseconds);
 }
 
 bool SeededLibraryFixture::waitUntil(const std::function<bool()>& condition)

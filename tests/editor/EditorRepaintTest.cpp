@@ -35,16 +35,23 @@ TEST(EditorRepaint, idleEditorRepaintsOnlyTheReverbViewAtItsTimerRate)
     editor.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor.setVisible(true);
 
-    pumpMessages(1500);
-    ASSERT_TRUE(editor.isShowing());
-    ASSERT_FALSE(editor.paintedAreas.isEmpty()) << "the window was painted when it appeared";
+    ASSERT_TRUE(runMessageLoopUntil([&] { return editor.isShowing() && !editor.paintedAreas.isEmpty(); }))
+        << "the window is painted when it appears";
+    pumpMessages(1500); // the repaints that showing a window brings are over by now
 
+    // The count is taken over at least a second and until the trace has moved
+    // a few times; a loaded machine only makes the timer slower, so the rate
+    // is judged against the time that really passed.
     editor.paintedAreas.clear();
-    pumpMessages(1000);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsedMs = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
+    runMessageLoopUntil([&] { return elapsedMs() >= 1000.0 && editor.paintedAreas.size() >= 4; });
+    const auto seconds = elapsedMs() / 1000.0;
 
     const auto paints = editor.paintedAreas.size();
     EXPECT_GE(paints, 4) << "the live trace keeps moving";
-    EXPECT_LE(paints, 12) << "no more than the timer asks for";
+    EXPECT_LE(paints, static_cast<int>(8.0 * seconds) + 4)
+        << "no more than the timer asks for in " << seconds << " s";
 
     const auto reverbView = computeEditorLayout(editor.getLocalBounds()).reverbViewSection;
     for (const auto& area : editor.paintedAreas)

@@ -2,6 +2,7 @@
 
 #include "editor/SkelvaneAudioProcessorEditor.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,5 @@ struct EditorFixture : ::testing::Test
         return *processor.parameters.getParameter(parameterId);
     }
 };
-
-/** Lets the message loop run for a while. */
-void pumpMessages(int milliseconds);
 
 } // namespace tarnwhistle::test

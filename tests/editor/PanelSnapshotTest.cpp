@@ -62,7 +62,7 @@ TEST_F(PanelSnapshot, loadedIrDeckOpenAndMergedCharacter)
     EXPECT_TRUE(showsSomething(deckOpen, editor->getChildComponent(childrenBefore)->getBounds()));
     saveWhenAsked(deckOpen, "editor-deck-open");
     juce::PopupMenu::dismissAllActiveMenus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    pumpMessages(50);
 
     child<juce::Slider>(ParameterIds::morph).setValue(0.4, juce::sendNotificationSync);
     click("mergeButton");

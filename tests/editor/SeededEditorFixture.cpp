@@ -97,7 +97,7 @@ void SeededEditorFixture::click(const juce::String& buttonId)
     ASSERT_TRUE(button.isEnabled()) << buttonId;
     button.triggerClick();
     // A click is delivered through the message loop.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    pumpMessages(20);
 }
 
 } // namespace tarnwhistle::test

@@ -29,4 +29,12 @@ bool deliverPostedMessages(int timeoutMs)
     return runMessageLoopUntil([delivered] { return delivered->load(); }, timeoutMs);
 }
 
+void pumpMessages(int milliseconds)
+{
+    for (int handOver = 0; handOver < 3; ++handOver)
+        if (!deliverPostedMessages())
+            break;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
 } // namespace tarnwhistle::test

@@ -16,4 +16,10 @@ bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs =
     worker has already posted, whose effect may be no visible change. */
 bool deliverPostedMessages(int timeoutMs = 20000);
 
+/** Delivers every message posted before the call and what their delivery posts
+    in turn, a few hand-overs deep, then lets the loop run for the given time
+    too, for what timers and the window system add. A fixed time alone can end,
+    on a loaded machine, before a message already waiting is delivered. */
+void pumpMessages(int milliseconds);
+
 } // namespace tarnwhistle::test
