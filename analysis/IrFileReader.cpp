@@ -1,6 +1,7 @@
 #include "analysis/IrFileReader.h"
 
 #include "analysis/IrFileGate.h"
+#include "records/FolderLister.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -104,9 +105,9 @@ juce::Array<juce::File> listSupportedIrFiles(const juce::File& folder)
     if (!folder.isDirectory())
         return result;
 
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles))
-        if (isSupportedIrExtension(entry.getFile().getFileExtension()))
-            result.add(entry.getFile());
+    for (const auto& entry : FolderLister::list(folder))
+        if (!entry.isFolder && isSupportedIrExtension(entry.file.getFileExtension()))
+            result.add(entry.file);
 
     return result;
 }

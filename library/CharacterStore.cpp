@@ -8,6 +8,7 @@
 #include "library/StoreDisplayNames.h"
 #include "library/StorePaths.h"
 #include "records/DisplayName.h"
+#include "records/FolderLister.h"
 
 namespace tarnwhistle
 {
@@ -84,9 +85,9 @@ juce::Array<CharacterRow> CharacterStore::listCharacters() const
         return {};
 
     juce::Array<CharacterRow> rows;
-    for (const auto& file : root.getChildFile("Characters").findChildFiles(juce::File::findFiles, false))
-        if (file.getFileName().endsWithIgnoreCase(".tarnchar"))
-            if (auto row = readStoredCharacter(file))
+    for (const auto& entry : FolderLister::list(root.getChildFile("Characters")))
+        if (!entry.isFolder && entry.name.endsWithIgnoreCase(".tarnchar"))
+            if (auto row = readStoredCharacter(entry.file))
                 rows.add(std::move(*row));
 
     sortNewestFirst(rows);

@@ -2,6 +2,7 @@
 
 #include "library/CheckedFileWrites.h"
 #include "library/RecordIds.h"
+#include "records/FolderLister.h"
 
 #include <cerrno>
 #include <utility>
@@ -86,23 +87,31 @@ private:
 
 // Moves everything in source into target: files replace files of the same name,
 // folders merge into real folders of the same name, as a copy over target would.
-// A link in target is never followed out of it.
+// Only what the copy makes is moved: real folders and regular files. A link on
+// either side is never followed.
 void moveContentsInto(const juce::File& source, const juce::File& target)
 {
     if (target.createDirectory().failed())
         return;
 
-    for (const auto& file : source.findChildFiles(juce::File::findFiles, false))
-        file.moveFileTo(target.getChildFile(file.getFileName()));
-
-    for (const auto& folder : source.findChildFiles(juce::File::findDirectories, false))
+    for (const auto& entry : FolderLister::list(source))
     {
-        const auto destination = target.getChildFile(folder.getFileName());
-        const auto kind = kindOf(destination);
-        if (kind == EntryKind::missing)
-            folder.moveFileTo(destination);
-        else if (kind == EntryKind::folder)
-            moveContentsInto(folder, destination);
+        if (entry.isLink)
+            continue;
+
+        const auto destination = FolderLister::childOf(target, entry.name);
+        if (entry.isRegularFile)
+        {
+            entry.file.moveFileTo(destination);
+        }
+        else if (entry.isFolder)
+        {
+            const auto kind = kindOf(destination);
+            if (kind == EntryKind::missing)
+                entry.file.moveFileTo(destination);
+            else if (kind == EntryKind::folder)
+                moveContentsInto(entry.file, destination);
+        }
     }
 }
 
@@ -115,17 +124,25 @@ bool copyRegularTree(const juce::File& source, const juce::File& target)
     if (target.createDirectory().failed())
         return false;
 
-    for (const auto& child : source.findChildFiles(juce::File::findFilesAndDirectories, false, "*",
-                                                   juce::File::FollowSymlinks::no))
+    for (const auto& child : FolderLister::list(source))
     {
-        const auto destination = target.getChildFile(child.getFileName());
-        const auto kind = kindOf(child);
-        if (kind == EntryKind::folder && !copyRegularTree(child, destination))
+        if (child.isLink)
+            continue;
+
+        const auto destination = FolderLister::childOf(target, child.name);
+        if (child.isFolder && !copyRegularTree(child.file, destination))
             return false;
-        if (kind == EntryKind::regularFile && !copyFileWhole(child, destination))
+        if (child.isRegularFile && !copyFileWhole(child.file, destination))
             return false;
     }
     return true;
+}
+
+// Only a real folder at the finished-copy name is a finished copy: a link there
+// leads somewhere that is not ours to move into the root or to empty.
+bool isFinishedCopy(const juce::File& complete)
+{
+    return kindOf(complete) == EntryKind::folder;
 }
 
 void placeCompleteCopy(const juce::File& complete, const juce::File& root)
@@ -134,17 +151,18 @@ void placeCompleteCopy(const juce::File& complete, const juce::File& root)
         return;
 
     moveContentsInto(complete, root);
-    complete.deleteRecursively();
+    FolderLister::removeTree(complete);
 }
 
 // Only the holder of the lock stages a copy, so a staging folder found by the
-// holder was left by a run that stopped part-way.
+// holder was left by a run that stopped part-way. A link at such a name is not
+// one we made, and it is left as it is.
 void removeAbandonedStagingFolders(const juce::File& root)
 {
-    const auto pattern = root.getFileName() + ".migrating*";
-    for (const auto& staging : root.getParentDirectory().findChildFiles(
-             juce::File::findFilesAndDirectories, false, pattern, juce::File::FollowSymlinks::no))
-        staging.deleteRecursively(false);
+    const auto prefix = root.getFileName() + ".migrating";
+    for (const auto& entry : FolderLister::list(root.getParentDirectory()))
+        if (!entry.isLink && entry.name.startsWithIgnoreCase(prefix))
+            FolderLister::removeTree(entry.file);
 }
 } // namespace
 
@@ -160,7 +178,7 @@ void migrateLegacyDataDirectory(const juce::File& root)
     const auto copyIsDue = [&] { return root != legacy && legacy.isDirectory() && !rootIsInUse(root); };
 
     // Every store operation passes here: the usual answer costs no lock.
-    if (!copyIsDue() && !complete.isDirectory())
+    if (!copyIsDue() && !isFinishedCopy(complete))
         return;
 
     const auto parent = root.getParentDirectory();
@@ -175,7 +193,7 @@ void migrateLegacyDataDirectory(const juce::File& root)
     removeAbandonedStagingFolders(root);
 
     // A complete copy left behind means the last run stopped while moving it in.
-    if (complete.isDirectory())
+    if (isFinishedCopy(complete))
     {
         placeCompleteCopy(complete, root);
         return;
@@ -188,7 +206,7 @@ void migrateLegacyDataDirectory(const juce::File& root)
                                              createRecordId().substring(0, 8));
     if (!copyRegularTree(legacy, staging) || !staging.moveFileTo(complete))
     {
-        staging.deleteRecursively(false);
+        FolderLister::removeTree(staging);
         return;
     }
 

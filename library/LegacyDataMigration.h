@@ -11,7 +11,9 @@ juce::File legacyDataDirectoryFor(const juce::File& root);
 
 /** Copies the older data folder into a root that is not in use yet (missing, or
     holding none of Library, Scenes, Characters, Presets). Only real folders and
-    regular files are copied; no link is followed. The copy runs under a lock on
+    regular files are copied; no link is followed, and a link at one of the
+    copy's own names beside the root is never taken for a copy, moved or
+    emptied. Names that are not UTF-8 are left behind. The copy runs under a lock on
     a file beside the root that every process shares, is built in a staging
     folder of its own and moved into place only once complete, so an interrupted
     copy is redone at the next store operation instead of leaving a partial

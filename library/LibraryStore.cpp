@@ -8,6 +8,7 @@
 #include "library/RecordIds.h"
 #include "library/StorePaths.h"
 #include "records/DisplayName.h"
+#include "records/FolderLister.h"
 
 namespace tarnwhistle
 {
@@ -20,10 +21,11 @@ juce::Array<LibraryEntry> LibraryStore::listEntries(bool includeArchived) const
     if (ensureLibraryDirectories(root).failed())
         return entries;
 
-    for (const auto& folder :
-         libraryEntriesDirectory(root).findChildFiles(juce::File::findDirectories, false))
+    for (const auto& folder : FolderLister::list(libraryEntriesDirectory(root)))
     {
-        const auto entry = readLibraryEntryFile(folder.getChildFile("dna.json"));
+        if (!folder.isFolder)
+            continue;
+        const auto entry = readLibraryEntryFile(folder.file.getChildFile("dna.json"));
         if (!entry.has_value())
             continue;
         if (entry->status == LibraryEntryStatus::archived && !includeArchived)
@@ -162,7 +164,7 @@ juce::Result LibraryStore::deleteEntry(const juce::String& dnaId) const
     if (!folder.has_value() || !folder->isDirectory())
         return juce::Result::fail("Library entry was not found");
 
-    if (!folder->deleteRecursively())
+    if (!FolderLister::removeTree(*folder))
         return juce::Result::fail("Could not delete Library entry");
 
     rewriteIndex();

@@ -9,6 +9,7 @@
 #include "library/StoreFiles.h"
 #include "library/StorePaths.h"
 #include "records/DisplayName.h"
+#include "records/FolderLister.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -136,9 +137,9 @@ juce::Array<SceneSummary> SceneStore::listScenes()
         return {};
 
     juce::Array<SceneSummary> scenes;
-    for (const auto& file : scenesFolder(root).findChildFiles(juce::File::findFiles, false))
-        if (isSceneFileName(file))
-            if (const auto scene = readStoredScene(file))
+    for (const auto& entry : FolderLister::list(scenesFolder(root)))
+        if (!entry.isFolder && isSceneFileName(entry.file))
+            if (const auto scene = readStoredScene(entry.file))
                 scenes.add(static_cast<const SceneSummary&>(*scene));
 
     sortNewestFirst(scenes);
@@ -191,12 +192,12 @@ void SceneStore::migrateLegacyPresets()
     if (!presets.isDirectory())
         return;
 
-    for (const auto& file : presets.findChildFiles(juce::File::findFiles, false))
+    for (const auto& entry : FolderLister::list(presets))
     {
-        if (!file.getFileName().endsWithIgnoreCase(".tarnpreset"))
+        if (entry.isFolder || !entry.name.endsWithIgnoreCase(".tarnpreset"))
             continue;
         SceneRecord scene;
-        migrateLegacyPreset(file, scene);
+        migrateLegacyPreset(entry.file, scene);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "library/LibraryEntryJson.h"
 #include "library/RecordIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "records/FolderLister.h"
 #include "records/ProfileSanitiser.h"
 
 namespace
@@ -20,6 +21,18 @@ juce::String manifestText(const std::optional<LibraryEntry>& entry)
                              : juce::String();
 }
 
+void addContents(const juce::File& top, const juce::File& folder, juce::StringArray& contents)
+{
+    for (const auto& entry : tarnwhistle::FolderLister::list(folder))
+    {
+        contents.add(entry.file.getRelativePathFrom(top) + ":" + juce::String(entry.file.getSize()));
+        // A delete removes a link and never what it points to, so nothing behind
+        // one can tell whether it removed anything; and a link can lead back up.
+        if (entry.isFolder && !entry.isLink)
+            addContents(top, entry.file, contents);
+    }
+}
+
 /** Every file below an entry folder with its size: enough to tell whether a
     failed delete removed anything. */
 juce::StringArray folderContents(const juce::File& folder)
@@ -27,8 +40,7 @@ juce::StringArray folderContents(const juce::File& folder)
     juce::StringArray contents;
     if (!folder.isDirectory())
         return contents;
-    for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, true))
-        contents.add(file.getRelativePathFrom(folder) + ":" + juce::String(file.getSize()));
+    addContents(folder, folder, contents);
     contents.sort(false);
     return contents;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when an include between the source folders points up or sideways, or
+"""Fails when an include between the source folders points up or sideways,
 when a source calls one of the framework's XML or JSON parsers anywhere but
-behind the outside-text gate.
+behind the outside-text gate, or when it lists, copies or deletes a folder with
+the framework's calls anywhere but in the folder lister.
 
 The folders form layers: records <- voicing <- analysis, library <- plugin
 <- look <- browsers <- editor. A file may include its own folder and any layer
@@ -25,8 +26,16 @@ PARSER_CALL = re.compile(
     r"|\bValueTree\s*::\s*fromXml\s*\(\s*[^*\s]")
 GATED_FOLDERS = list(RANK) + ["fuzz", "tools", "bench"]
 
+# The framework's folder listing turns each name into text with a constructor
+# that overflows on names that are not UTF-8; its recursive delete and copy list
+# the same way. Folders are read and trees removed only by the lister.
+LISTER = (os.path.join("records", "FolderLister.h"), os.path.join("records", "FolderLister.cpp"))
+LISTING_CALL = re.compile(
+    r"\b(DirectoryIterator|RangedDirectoryIterator|findChildFiles|getNumberOfChildFiles"
+    r"|containsSubDirectories|deleteRecursively|copyDirectoryTo)\b")
 
-def ungated_parser_calls(root):
+
+def calls_outside(root, pattern, allowed, what):
     found = []
     for top in GATED_FOLDERS:
         for folder, _, names in os.walk(os.path.join(root, top)):
@@ -35,14 +44,22 @@ def ungated_parser_calls(root):
                     continue
                 path = os.path.join(folder, name)
                 relative = os.path.relpath(path, root)
-                if relative == GATE:
+                if relative in allowed:
                     continue
                 with open(path, encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, 1):
                         code = line.split("//", 1)[0]
-                        if PARSER_CALL.search(code):
-                            found.append(f"{relative}:{number} parses outside the gate: {line.strip()}")
+                        if pattern.search(code):
+                            found.append(f"{relative}:{number} {what}: {line.strip()}")
     return found
+
+
+def ungated_parser_calls(root):
+    return calls_outside(root, PARSER_CALL, (GATE,), "parses outside the gate")
+
+
+def unlisted_folder_calls(root):
+    return calls_outside(root, LISTING_CALL, LISTER, "lists a folder outside the lister")
 
 
 def main() -> int:
@@ -65,13 +82,19 @@ def main() -> int:
     ungated = ungated_parser_calls(root)
     for line in ungated:
         print(line)
+    unlisted = unlisted_folder_calls(root)
+    for line in unlisted:
+        print(line)
     if wrong:
         print(f"{len(wrong)} include(s) point up or sideways between the layers")
     if ungated:
         print(f"{len(ungated)} call(s) of the framework's parsers outside the gate")
-    if wrong or ungated:
+    if unlisted:
+        print(f"{len(unlisted)} call(s) of the framework's folder listing outside the lister")
+    if wrong or ungated or unlisted:
         return 1
-    print("layers: every include points down; every parse goes through the gate")
+    print("layers: every include points down; every parse goes through the gate; "
+          "every folder is listed by the lister")
     return 0
 
 

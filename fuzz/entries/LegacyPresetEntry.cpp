@@ -2,6 +2,7 @@
 #include "fuzz/entries/ProcessorFuzzHost.h"
 
 #include "library/DataRoot.h"
+#include "records/FolderLister.h"
 
 namespace tarnwhistle::fuzz
 {
@@ -13,7 +14,7 @@ bool feedLegacyPreset(const std::uint8_t* data, std::size_t size)
     // Presets are converted once per processor, on its first look at the scenes:
     // each input gets an empty data folder and a processor of its own.
     const auto root = getDataDirectory();
-    root.deleteRecursively();
+    FolderLister::removeTree(root);
     const auto presets = root.getChildFile("Presets");
     presets.createDirectory();
     presets.getChildFile("Old Verse.tarnpreset").replaceWithData(data, size);

@@ -3,6 +3,7 @@
 
 #include "library/DataRoot.h"
 #include "library/StorePaths.h"
+#include "records/FolderLister.h"
 #include "voicing/CharacterRowId.h"
 
 namespace tarnwhistle::fuzz
@@ -49,8 +50,8 @@ bool feedSceneActions(const std::uint8_t* data, std::size_t size)
     stateMustRestore(processor);
 
     // Renames and imports write new files; the next input starts from empty folders.
-    scenes.deleteRecursively();
-    characters.deleteRecursively();
+    FolderLister::removeTree(scenes);
+    FolderLister::removeTree(characters);
     import.deleteFile();
     return accepted;
 }

@@ -9,6 +9,7 @@
 #include "library/ProfileJson.h"
 #include "library/SceneStore.h"
 #include "library/StorePaths.h"
+#include "records/FolderLister.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -80,7 +81,7 @@ bool feedStoreJson(const std::uint8_t* data, std::size_t size)
     CharacterRow imported;
     readCharacterExport(character, imported);
 
-    folder->deleteRecursively();
+    FolderLister::removeTree(*folder);
     for (const auto& file : {scene, character})
         file.deleteFile();
     return readable;

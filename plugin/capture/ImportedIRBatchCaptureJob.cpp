@@ -4,6 +4,7 @@
 #include "analysis/IrFileReader.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "plugin/capture/LibraryEntryFromProfile.h"
+#include "records/FolderLister.h"
 
 #include <filesystem>
 #include <set>
@@ -27,16 +28,15 @@ void walk(const juce::File& folder, std::set<std::string>& visited, juce::Array<
     if (!visited.insert(canonicalPath(folder)).second)
         return;
 
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry : FolderLister::list(folder))
     {
         if (!keepGoing())
             return;
 
-        const auto& file = entry.getFile();
-        if (entry.isDirectory())
-            walk(file, visited, found, keepGoing);
-        else if (isSupportedIrExtension(file.getFileExtension()))
-            found.add(file);
+        if (entry.isFolder)
+            walk(entry.file, visited, found, keepGoing);
+        else if (isSupportedIrExtension(entry.file.getFileExtension()))
+            found.add(entry.file);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/IrSourceLoader.h"
 #include "analysis/IrFileReader.h"
 #include "tests/analysis/IrTestFolder.h"
+#include "tests/support/OverlongNames.h"
 #include "tests/support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,28 @@ TEST(IrSourceLoader, ASplitPairLoadsFromEitherFileOrTheFolder)
         EXPECT_EQ(source->samples.getMagnitude(0, 0, 200), 0.5f);
         EXPECT_EQ(source->samples.getMagnitude(1, 0, 200), 0.25f);
     }
+}
+
+TEST(IrSourceLoader, NamesThatAreNotUtf8BesideASplitSetAreLeftOut)
+{
+    // As an IR pack from someone else may hold them: their own extension is ".wav".
+    IrTestFolder folder;
+    write(folder.file("Hall L.wav"), impulse(200, 10, 0.5f));
+    write(folder.file("Hall R.wav"), impulse(200, 20, -0.25f));
+    ASSERT_EQ(test::writeOverlongNamedFiles(folder.folder()).size(), 3u);
+    test::makeOverlongNamedFolder(folder.folder());
+
+    juce::String error;
+    const auto source = load(folder.file("Hall L.wav"), error);
+    ASSERT_TRUE(source.has_value()) << error;
+    EXPECT_TRUE(source->isSplitSet);
+    EXPECT_EQ(source->sourceName, "Hall split");
+    EXPECT_EQ(source->sourceChannelCount, 2);
+
+    const auto listed = listSupportedIrFiles(folder.folder());
+    EXPECT_EQ(listed.size(), 2);
+    EXPECT_TRUE(listed.contains(folder.file("Hall L.wav")));
+    EXPECT_TRUE(listed.contains(folder.file("Hall R.wav")));
 }
 
 TEST(IrSourceLoader, MixesEachPartAsMonoWithItsRoleGains)

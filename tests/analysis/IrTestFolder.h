@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/FolderLister.h"
+
 #include <juce_core/juce_core.h>
 
 namespace tarnwhistle::test
@@ -17,7 +19,7 @@ public:
         root.createDirectory();
     }
 
-    ~IrTestFolder() { root.deleteRecursively(); }
+    ~IrTestFolder() { FolderLister::removeTree(root); }
 
     IrTestFolder(const IrTestFolder&) = delete;
     IrTestFolder& operator=(const IrTestFolder&) = delete;

@@ -5,6 +5,7 @@
 #include "library/SceneStore.h"
 #include "library/StoreDisplayNames.h"
 #include "library/StoreTime.h"
+#include "records/FolderLister.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <functional>
@@ -236,6 +237,82 @@ TEST_F(OlderDataFolder, aCompleteCopyInterruptedWhileMovingInIsFinished)
     store.listEntries(false);
 
     expectMigrated();
+}
+
+/** A link at one of the copy's own names, to a folder of the user's that looks
+    like a data folder. */
+class LinkAtACopyName : public LibraryFixture
+{
+protected:
+    juce::File project = home.folder().getChildFile("Music/MyProject");
+
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        ASSERT_TRUE(root.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE(project.getChildFile("Scenes").createDirectory().wasOk());
+        ASSERT_TRUE(project.getChildFile("Scenes/mix.txt").replaceWithText("mix notes"));
+        ASSERT_TRUE(project.getChildFile("song.wav").replaceWithText("mine"));
+    }
+
+    void saveAScene() const
+    {
+        SceneRecord scene;
+        scene.name = "Chorus";
+        scene.stateBlob = juce::MemoryBlock("state", 5);
+        ASSERT_TRUE(SceneStore(root).saveScene(scene).wasOk());
+    }
+
+    void expectProjectUntouchedAndRootOurs(const juce::String& what) const
+    {
+        EXPECT_EQ(project.getChildFile("song.wav").loadFileAsString(), "mine") << what;
+        EXPECT_EQ(project.getChildFile("Scenes/mix.txt").loadFileAsString(), "mix notes") << what;
+        EXPECT_EQ(project.getChildFile("Scenes").getNumberOfChildFiles(juce::File::findFilesAndDirectories),
+                  1)
+            << what << ": the scene went into the data folder";
+
+        EXPECT_FALSE(root.isSymbolicLink()) << what;
+        EXPECT_TRUE(root.isDirectory()) << what;
+        EXPECT_FALSE(root.getChildFile("song.wav").exists()) << what;
+        EXPECT_EQ(SceneStore(root).listScenes().size(), 1) << what;
+    }
+};
+
+TEST_F(LinkAtACopyName, atTheFinishedCopyNameIsNoFinishedCopy)
+{
+    const auto link = root.getSiblingFile("Tarnwhistle.migrated");
+    for (const bool rootInUse : {false, true})
+    {
+        const auto what = rootInUse ? "data folder present" : "data folder absent";
+        // Not the framework's delete: with the fault, the root is that link.
+        FolderLister::removeTree(root);
+        if (rootInUse)
+        {
+            ASSERT_TRUE(root.getChildFile("Characters").createDirectory().wasOk());
+        }
+        ASSERT_TRUE(project.createSymbolicLink(link, true));
+
+        saveAScene();
+
+        expectProjectUntouchedAndRootOurs(what);
+        EXPECT_TRUE(link.isSymbolicLink()) << what;
+        EXPECT_EQ(link.getLinkedTarget(), project) << what;
+    }
+}
+
+TEST_F(LinkAtACopyName, atAStagingNameIsLeftAloneWhileTheOlderFolderIsCopied)
+{
+    ASSERT_TRUE(legacy.getChildFile("Scenes").createDirectory().wasOk());
+    ASSERT_TRUE(legacy.getChildFile("settings.txt").replaceWithText("old settings"));
+    const auto link = root.getSiblingFile("Tarnwhistle.MIGRATING-7-0badc0de");
+    ASSERT_TRUE(project.createSymbolicLink(link, false));
+
+    saveAScene();
+
+    expectProjectUntouchedAndRootOurs("staging name");
+    EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(link.getLinkedTarget(), project);
 }
 
 TEST(NewestFirst, laterUpdateFirstThenNamesInNaturalOrderIgnoringCase)

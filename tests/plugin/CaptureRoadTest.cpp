@@ -1,5 +1,6 @@
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/OverlongNames.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestAudioFiles.h"
 
@@ -249,6 +250,26 @@ TEST_F(CaptureRoad, aFolderWalkSurvivesLinkCycles)
     ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
     EXPECT_EQ(processor.getCaptureProgress().total, 1);
     EXPECT_EQ(processor.getCaptureRows().size(), 1);
+}
+
+TEST_F(CaptureRoad, aFolderWalkLeavesOutNamesThatAreNotUtf8)
+{
+    writeIr("pack/a_room.wav", 0.6, 1);
+    writeIr("pack/deeper/b_hall.wav", 2.5, 2);
+    for (const auto* folder : {"pack", "pack/deeper"})
+        ASSERT_EQ(tarnwhistle::test::writeOverlongNamedFiles(irs.getChildFile(folder)).size(), 3u);
+    tarnwhistle::test::makeOverlongNamedFolder(irs.getChildFile("pack"));
+
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFolderToLibrary(irs.getChildFile("pack"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+
+    EXPECT_EQ(processor.getCaptureProgress().total, 2);
+    juce::StringArray captured;
+    for (const auto& row : processor.getCaptureRows())
+        captured.add(row.fileName);
+    captured.sort(false);
+    EXPECT_EQ(captured, juce::StringArray({"a_room.wav", "b_hall.wav"}));
 }
 
 TEST_F(CaptureRoad, ConcurrencyOnlyTheNewestOfTwoAnalysesIsApplied)

@@ -1,5 +1,6 @@
 #include "library/JsonFile.h"
 #include "tests/plugin/ActionsFixture.h"
+#include "tests/support/OverlongNames.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -235,6 +236,20 @@ TEST_F(LibraryActions, deletingTheActiveEntryTakesItsProfileAway)
     EXPECT_TRUE(processor.getLibraryEntries(true).isEmpty());
 
     EXPECT_EQ(processor.deleteLibraryEntry(entry.dnaId).getErrorMessage(), "Library DNA was not found");
+}
+
+TEST_F(LibraryActions, anEntryHoldingNamesThatAreNotUtf8IsDeletedWhole)
+{
+    const auto entry = storeActiveEntry();
+    const auto folder = entryFolder(entry.dnaId);
+    ASSERT_EQ(tarnwhistle::test::writeOverlongNamedFiles(folder).size(), 3u);
+    tarnwhistle::test::makeOverlongNamedFolder(folder.getChildFile("source"));
+
+    ASSERT_TRUE(processor.deleteLibraryEntry(entry.dnaId).wasOk());
+
+    EXPECT_FALSE(tarnwhistle::test::rawPathExists(folder.getFullPathName().toStdString()));
+    EXPECT_FALSE(processor.getActiveLibraryEntry().has_value());
+    EXPECT_TRUE(processor.getLibraryEntries(true).isEmpty());
 }
 
 TEST_F(LibraryActions, aDeleteThatStopsHalfWayPublishesWhatIsLeft)

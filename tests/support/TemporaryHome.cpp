@@ -1,5 +1,7 @@
 #include "tests/support/TemporaryHome.h"
 
+#include "records/FolderLister.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -46,7 +48,8 @@ TemporaryHome::~TemporaryHome()
 {
     restore("HOME", hadHome, previousHome);
     restore("XDG_CONFIG_HOME", hadConfig, previousConfig);
-    home.deleteRecursively();
+    // A test may leave names behind that the framework's recursive delete cannot list.
+    FolderLister::removeTree(home);
 }
 
 } // namespace tarnwhistle::test

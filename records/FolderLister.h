@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace tarnwhistle
+{
+
+/** The one place that reads a folder's names, and the one that removes a tree.
+
+    On Linux a file name is bytes, and anyone can hand us a folder (an IR pack, a
+    copied data folder) whose names are not UTF-8. The framework's own listing
+    turns each name into text with a constructor that sizes its buffer for the
+    decoded text and then copies the raw bytes, so a name made of overlong forms
+    writes past that buffer. Here a name becomes text only after the strict UTF-8
+    check; any other name is left out, as an entry that cannot be read is. */
+class FolderLister
+{
+public:
+    struct Entry
+    {
+        juce::String name;
+        juce::File file;
+        bool isLink = false;        // the name itself is a symbolic link
+        bool isFolder = false;      // after following a link
+        bool isRegularFile = false; // after following a link; a broken link is neither
+    };
+
+    /** The entries of folder (a link to a folder is listed through), in the order
+        the system gives them, without "." and "..". Empty when folder cannot be
+        opened as one. */
+    static std::vector<Entry> list(const juce::File& folder);
+
+    /** The file called name inside folder. Unlike getChildFile, a name that starts
+        with "~" or holds ".." stays one name inside folder. */
+    static juce::File childOf(const juce::File& folder, const juce::String& name);
+
+    /** Removes target and, when it is a real folder, everything below it. Works on
+        the raw names, so a name that is not UTF-8 goes too. A link is removed
+        itself, never followed. True when nothing of target is left (also when
+        there was nothing); false when something stays, e.g. nesting deeper than
+        maxRemovalDepth. */
+    static bool removeTree(const juce::File& target);
+
+    /** Each level below target holds one descriptor while its contents go; a
+        hostile tree can be nested far deeper than anything we write. */
+    static constexpr int maxRemovalDepth = 128;
+};
+
+} // namespace tarnwhistle
