@@ -27,7 +27,7 @@ template <typename Function> Function next(const char* name)
 
 extern "C" int clock_gettime(clockid_t clock, timespec* reading) noexcept
 {
-    if (frozen.load(std::memory_order_acquire) && reading != nullptr)
+    if (frozen.load(std::memory_order_acquire))
     {
         *reading =
             clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE ? frozenRealtime : frozenMonotonic;
@@ -39,7 +39,7 @@ extern "C" int clock_gettime(clockid_t clock, timespec* reading) noexcept
 
 extern "C" int gettimeofday(timeval* __restrict reading, void* __restrict zone) noexcept
 {
-    if (frozen.load(std::memory_order_acquire) && reading != nullptr)
+    if (frozen.load(std::memory_order_acquire))
     {
         reading->tv_sec = frozenRealtime.tv_sec;
         reading->tv_usec = frozenRealtime.tv_nsec / 1000;

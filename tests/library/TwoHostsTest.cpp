@@ -65,7 +65,7 @@ TEST_F(TwoHosts, idsMadeAtTheSameMomentInForkedProcessesNeverMeet)
     // one moment, the first id each makes is made in the same state at the same
     // instant, which a generator seeded from the clock and the process turns
     // into the same id. Each child writes its id into memory shared with us.
-    constexpr int hostCount = 4;
+    constexpr std::size_t hostCount = 4;
     constexpr std::size_t idBytes = 40;
     auto* shared = static_cast<char*>(
         ::mmap(nullptr, hostCount * idBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -73,7 +73,7 @@ TEST_F(TwoHosts, idsMadeAtTheSameMomentInForkedProcessesNeverMeet)
 
     const auto moment = FrozenMoment::now();
     ChildProcesses hosts;
-    for (int host = 0; host < hostCount; ++host)
+    for (std::size_t host = 0; host < hostCount; ++host)
         hosts.start(
             [shared, host, moment]
             {
@@ -86,7 +86,7 @@ TEST_F(TwoHosts, idsMadeAtTheSameMomentInForkedProcessesNeverMeet)
     ASSERT_EQ(hosts.wait(), std::vector<int>(hostCount, 0));
 
     std::set<std::string> ids;
-    for (int host = 0; host < hostCount; ++host)
+    for (std::size_t host = 0; host < hostCount; ++host)
         ids.insert(shared + host * idBytes);
     ::munmap(shared, hostCount * idBytes);
     EXPECT_EQ(ids.size(), std::size_t(hostCount));
