@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,6 +26,13 @@ using Reply = LoopbackHttpServer::Reply;
 
 const char* const newerList =
     R"({"products":{"tarnwhistle":{"name":"Tarnwhistle","latest_version":"1.0.2"}}})";
+
+/** A newer entry whose notes hold the given bytes as they are. */
+std::string newerListWithNotes(const std::string& notes)
+{
+    return R"({"products":{"tarnwhistle":{"name":"Tarnwhistle","latest_version":"1.0.2","notes":")" + notes +
+           R"("}}})";
+}
 
 /** What the completions delivered, from whichever thread they ran on. */
 struct Answers
@@ -103,8 +111,8 @@ TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
          false, ""},
         {"4 redirects, the most that is followed",
          [](const juce::String& path) { return Reply::afterRedirects(path, 4, newerList); }, true, "1.0.2"},
-        {"5 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 5, newerList); }, false,
-         ""},
+        {"5 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 5, newerList); },
+         false, ""},
         {"stalled before the reply",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); },
          false, ""},
@@ -116,6 +124,16 @@ TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
         {"body without end",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::endlessBody); }, false,
          ""},
+        {"a slash in its overlong form",
+         [](const juce::String&) { return Reply::withBytes(200, newerListWithNotes("a\xc0\xaf")); }, false,
+         ""},
+        {"a NUL, then a slash in its overlong form",
+         [](const juce::String&)
+         { return Reply::withBytes(200, std::string(newerList) + '\0' + "\xc0\xaf"); },
+         false, ""},
+        {"an encoded surrogate",
+         [](const juce::String&) { return Reply::withBytes(200, newerListWithNotes("a\xed\xa0\x80")); },
+         false, ""},
     };
 
     for (const auto& c : cases)
