@@ -14,6 +14,8 @@ find_package(PkgConfig REQUIRED)
 # host loads it, so they are linked explicitly.
 pkg_check_modules(TARNWHISTLE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 
-# The framework's web streams go through libcurl on Linux (HTTPS for the update
-# check).
-find_package(CURL REQUIRED)
+# The update check's HTTPS goes through libcurl. 7.87 is the first whose
+# transfers can end without waiting for a name lookup still under way
+# (CURLOPT_QUICK_EXIT); with an older one a name server that does not answer
+# would freeze the host when the plug-in closes, so it is refused here.
+find_package(CURL 7.87 REQUIRED)

@@ -1,6 +1,7 @@
 #include "plugin/UpdateCheckService.h"
 
 #include "plugin/WebTransfer.h"
+#include "records/OutsideText.h"
 
 #include <chrono>
 #include <system_error>
@@ -148,11 +149,14 @@ UpdateCheckOutcome UpdateCheckService::fetchProductsList(Request& request)
     if (!reply.complete || !(reply.status == 0 || (reply.status >= 200 && reply.status <= 399)))
         return {};
 
+    // Every byte of the reply, a NUL and what follows it included: the
+    // framework's own check stops at the first NUL and lets overlong forms and
+    // surrogates through.
     const auto* data = static_cast<const char*>(reply.body.getData());
-    const auto size = static_cast<int>(reply.body.getSize());
-    if (size > 0 && !juce::CharPointer_UTF8::isValidString(data, size))
+    const auto size = reply.body.getSize();
+    if (size > 0 && !isStrictUtf8(data, size))
         return {};
-    return evaluateProductsList(juce::String::fromUTF8(data, size), request.currentVersion);
+    return evaluateProductsList(juce::String::fromUTF8(data, static_cast<int>(size)), request.currentVersion);
 }
 
 void UpdateCheckService::guardLoop()

@@ -1,6 +1,7 @@
 #include "plugin/WebTransfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -13,11 +14,30 @@ namespace
     again: the longest a stop request waits to take effect. */
 constexpr int stopCheckPeriodMs = 50;
 
+/** A transfer given up while its host name is still being looked up leaves
+    the lookup to finish on libcurl's resolver thread, which then returns into
+    libcurl's code, perhaps long after the host has unloaded the plug-in and
+    with it the last reference to libcurl. So libcurl stays mapped until the
+    process ends. The library is named by the file that holds libcurl's own
+    version record, whatever that file is called on this system (or the
+    plug-in itself, were libcurl ever linked into it). */
+bool keepCurlLoadedForTheProcess()
+{
+    const auto* info = curl_version_info(CURLVERSION_NOW);
+    Dl_info where{};
+    if (info == nullptr || dladdr(info, &where) == 0 || where.dli_fname == nullptr)
+        return false;
+    return dlopen(where.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}
+
 /** libcurl's global set-up is made once, before the first transfer of any
-    thread; a function-local static makes concurrent first calls wait for it. */
+    thread; a function-local static makes concurrent first calls wait for it.
+    Without libcurl held for the process, no transfer starts: an abandoned
+    lookup would otherwise run code that may be unmapped. */
 bool curlIsReady()
 {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool ready =
+        keepCurlLoadedForTheProcess() && curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return ready;
 }
 
@@ -64,8 +84,8 @@ juce::String userAgent()
     return juce::String("curl/") + (info != nullptr && info->version != nullptr ? info->version : "");
 }
 
-bool configure(CURL* easy, const juce::String& address, const juce::String& agent, const WebTransferLimits& limits,
-               BodySink& sink)
+bool configure(CURL* easy, const juce::String& address, const juce::String& agent,
+               const WebTransferLimits& limits, BodySink& sink)
 {
     const auto redirects = juce::jmax(0, limits.maxRedirects);
     return curl_easy_setopt(easy, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK &&
@@ -73,12 +93,17 @@ bool configure(CURL* easy, const juce::String& address, const juce::String& agen
            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+           // Ending a transfer (given up, or past its connect cap while the name
+           // is still being looked up) would otherwise wait for the resolver
+           // thread, and a name server that does not answer holds it for tens
+           // of seconds. With this, the lookup is left to finish by itself.
+           curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, redirects > 0 ? 1L : 0L) == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(redirects)) == CURLE_OK &&
-           curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(juce::jmax(1, limits.connectTimeoutMs))) ==
-               CURLE_OK &&
-           curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(juce::jmax(1, limits.totalTimeoutMs))) ==
-               CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                            static_cast<long>(juce::jmax(1, limits.connectTimeoutMs))) == CURLE_OK &&
+           curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                            static_cast<long>(juce::jmax(1, limits.totalTimeoutMs))) == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
            curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.toRawUTF8()) == CURLE_OK &&
@@ -119,7 +144,8 @@ WebTransferResult fetchWithGet(const juce::URL& address, const WebTransferLimits
             return result;
         if (curl_multi_perform(transfer.multi, &running) != CURLM_OK)
             return result;
-        if (running > 0 && curl_multi_poll(transfer.multi, nullptr, 0, stopCheckPeriodMs, nullptr) != CURLM_OK)
+        if (running > 0 &&
+            curl_multi_poll(transfer.multi, nullptr, 0, stopCheckPeriodMs, nullptr) != CURLM_OK)
             return result;
     }
 

@@ -33,7 +33,10 @@ struct WebTransferResult
 
     Every object of the transfer lives on the calling thread and is touched by
     it alone. Another thread stops the transfer by setting `stop`: the transfer
-    looks at it at least every 50 ms and then ends, incomplete. */
+    looks at it at least every 50 ms and then ends, incomplete. Neither that end
+    nor the connect time-out waits for a name lookup still under way: libcurl
+    finishes it on a thread of its own, and libcurl stays loaded for the rest
+    of the process so that thread can. */
 WebTransferResult fetchWithGet(const juce::URL& address, const WebTransferLimits& limits,
                                const std::atomic<bool>& stop);
 

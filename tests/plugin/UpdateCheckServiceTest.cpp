@@ -1,9 +1,11 @@
 // The update check's request against a server of the test's own on 127.0.0.1:
 // what reaches the completion for each kind of reply, and that the owner's end
-// stops every request it still runs.
+// stops every request it still runs, even while the site's name is still being
+// looked up.
 
 #include "plugin/UpdateCheckService.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/plugin/ScopedStalledLookup.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScopedUpdateCheckSite.h"
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,6 +28,13 @@ using Reply = LoopbackHttpServer::Reply;
 
 const char* const newerList =
     R"({"products":{"tarnwhistle":{"name":"Tarnwhistle","latest_version":"1.0.2"}}})";
+
+/** A newer entry whose notes hold the given bytes as they are. */
+std::string newerListWithNotes(const std::string& notes)
+{
+    return R"({"products":{"tarnwhistle":{"name":"Tarnwhistle","latest_version":"1.0.2","notes":")" + notes +
+           R"("}}})";
+}
 
 /** What the completions delivered, from whichever thread they ran on. */
 struct Answers
@@ -103,8 +113,8 @@ TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
          false, ""},
         {"4 redirects, the most that is followed",
          [](const juce::String& path) { return Reply::afterRedirects(path, 4, newerList); }, true, "1.0.2"},
-        {"5 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 5, newerList); }, false,
-         ""},
+        {"5 redirects", [](const juce::String& path) { return Reply::afterRedirects(path, 5, newerList); },
+         false, ""},
         {"stalled before the reply",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); },
          false, ""},
@@ -116,6 +126,16 @@ TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
         {"body without end",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::endlessBody); }, false,
          ""},
+        {"a slash in its overlong form",
+         [](const juce::String&) { return Reply::withBytes(200, newerListWithNotes("a\xc0\xaf")); }, false,
+         ""},
+        {"a NUL, then a slash in its overlong form",
+         [](const juce::String&)
+         { return Reply::withBytes(200, std::string(newerList) + '\0' + "\xc0\xaf"); },
+         false, ""},
+        {"an encoded surrogate",
+         [](const juce::String&) { return Reply::withBytes(200, newerListWithNotes("a\xed\xa0\x80")); },
+         false, ""},
     };
 
     for (const auto& c : cases)
@@ -203,6 +223,75 @@ TEST(UpdateCheckService, theLastProcessorsEndStopsAndJoinsItsRequests)
     EXPECT_EQ(UpdateCheckService::getRunningRequestCount(), 0) << "joined before the processor was gone";
     EXPECT_EQ(answers.count(), 0u);
     EXPECT_TRUE(waitUntil([&] { return server.hangUpCount() == 1; })) << "the client hung up";
+}
+
+/** What a stalled lookup may cost a caller on a loaded machine under a
+    sanitizer; the lookup itself would hold it for ScopedStalledLookup's 20 s. */
+constexpr int stalledLookupBoundMs = 2000;
+
+int millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count());
+}
+
+TEST(UpdateCheckService, aStalledNameLookupHoldsUpNeitherGivingUpNorTheEnd)
+{
+    // The last processor ends the service on the host's message thread: a name
+    // server that does not answer (a captive portal, a VPN that is down) must
+    // not freeze the host for as long as the lookup takes.
+    const std::pair<const char*, bool> cases[] = {
+        {"given up, then ended", true},
+        {"ended while still looking up", false},
+    };
+
+    for (const auto& [what, giveUpFirst] : cases)
+    {
+        SCOPED_TRACE(what);
+        ScopedStalledLookup lookup;
+        // Caps far beyond the test, so that only giving up or the end can stop it.
+        const ScopedUpdateCheckSite site(ScopedStalledLookup::siteAddress(), 600000, 600000);
+
+        Answers answers;
+        auto service = std::make_unique<UpdateCheckService>();
+        const auto ticket = service->startCheck("1.0.1", answers.completion());
+        ASSERT_NE(ticket, 0);
+        ASSERT_TRUE(lookup.waitUntilStalled());
+
+        if (giveUpFirst)
+        {
+            service->cancelCheck(ticket);
+            EXPECT_TRUE(waitUntil([] { return UpdateCheckService::getRunningRequestCount() == 0; },
+                                  stalledLookupBoundMs))
+                << "the request ended while its lookup still went on";
+        }
+
+        const auto ending = std::chrono::steady_clock::now();
+        service.reset();
+        EXPECT_LT(millisecondsSince(ending), stalledLookupBoundMs);
+        EXPECT_EQ(UpdateCheckService::getRunningRequestCount(), 0);
+        EXPECT_EQ(answers.count(), 0u);
+        EXPECT_TRUE(lookup.release());
+    }
+}
+
+TEST(UpdateCheckService, aStalledNameLookupEndsWithinTheConnectCap)
+{
+    constexpr int connectCapMs = 300;
+    ScopedStalledLookup lookup;
+    const ScopedUpdateCheckSite site(ScopedStalledLookup::siteAddress(), 600000, connectCapMs);
+
+    Answers answers;
+    UpdateCheckService service;
+    ASSERT_NE(service.startCheck("1.0.1", answers.completion()), 0);
+
+    ASSERT_TRUE(answers.waitForOne(connectCapMs + stalledLookupBoundMs))
+        << "no answer while the lookup stalled";
+    EXPECT_EQ(lookup.stalledCount(), 1);
+    EXPECT_FALSE(answers.outcomes.front().updateAvailable);
+    EXPECT_TRUE(answers.outcomes.front().latestVersion.isEmpty());
+    EXPECT_TRUE(lookup.release());
 }
 
 } // namespace

@@ -100,7 +100,7 @@ void LoopbackHttpServer::serve(juce::StreamingSocket& connection)
         head << "Location: " << reply.location << "\r\n";
     head << "Content-Type: application/json\r\nConnection: close\r\n";
 
-    const auto body = reply.body.toStdString();
+    const auto& body = reply.body;
     switch (reply.behaviour)
     {
     case Behaviour::reply:

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace tarnwhistle::test
 {
@@ -25,15 +27,21 @@ public:
     struct Reply
     {
         int status = 200;
-        juce::String body;
+        /** Sent as they are, so a reply can hold bytes that are not UTF-8. */
+        std::string body;
         juce::String location;
         Behaviour behaviour = Behaviour::reply;
 
         static Reply withStatus(int status, const juce::String& body, Behaviour behaviour = Behaviour::reply)
         {
+            return withBytes(status, body.toStdString(), behaviour);
+        }
+
+        static Reply withBytes(int status, std::string body, Behaviour behaviour = Behaviour::reply)
+        {
             Reply reply;
             reply.status = status;
-            reply.body = body;
+            reply.body = std::move(body);
             reply.behaviour = behaviour;
             return reply;
         }

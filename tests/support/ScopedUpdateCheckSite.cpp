@@ -3,12 +3,13 @@
 namespace tarnwhistle::test
 {
 
-ScopedUpdateCheckSite::ScopedUpdateCheckSite(const juce::String& siteAddress, int totalTimeout)
+ScopedUpdateCheckSite::ScopedUpdateCheckSite(const juce::String& siteAddress, int totalTimeout,
+                                             int connectTimeout)
     : previous(UpdateCheckSettings::current())
 {
     auto settings = UpdateCheckSettings::defaults();
     settings.siteAddress = siteAddress;
-    settings.connectTimeoutMs = 2000;
+    settings.connectTimeoutMs = connectTimeout;
     settings.totalTimeoutMs = totalTimeout;
     UpdateCheckSettings::replace(settings);
 }

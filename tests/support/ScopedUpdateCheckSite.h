@@ -12,8 +12,10 @@ class ScopedUpdateCheckSite
 {
 public:
     static constexpr int totalTimeoutMs = 1500;
+    static constexpr int connectTimeoutMs = 2000;
 
-    explicit ScopedUpdateCheckSite(const juce::String& siteAddress, int totalTimeout = totalTimeoutMs);
+    explicit ScopedUpdateCheckSite(const juce::String& siteAddress, int totalTimeout = totalTimeoutMs,
+                                   int connectTimeout = connectTimeoutMs);
     ~ScopedUpdateCheckSite();
 
 private:
