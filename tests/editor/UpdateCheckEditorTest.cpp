@@ -93,7 +93,9 @@ TEST(EditorUpdateCheck, showsANewerVersionAndNothingWhenTheCheckFails)
         SCOPED_TRACE(c.what);
         LoopbackHttpServer server(c.handler);
         ASSERT_TRUE(server.isListening());
-        const ScopedUpdateCheckSite site(server.siteAddress());
+        const ScopedUpdateCheckSite site(server.siteAddress(), c.stalls
+                                                                   ? ScopedUpdateCheckSite::stallTimeoutMs
+                                                                   : ScopedUpdateCheckSite::totalTimeoutMs);
 
         SkelvaneAudioProcessor processor;
         SkelvaneAudioProcessorEditor editor(processor);

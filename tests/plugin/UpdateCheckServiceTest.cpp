@@ -88,6 +88,7 @@ struct Case
     LoopbackHttpServer::Handler handler;
     bool updateAvailable;
     const char* latestVersion;
+    bool stalls = false;
 };
 
 TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
@@ -117,10 +118,10 @@ TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
          false, ""},
         {"stalled before the reply",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallBeforeReply); },
-         false, ""},
+         false, "", true},
         {"stalled mid-body",
          [](const juce::String&) { return Reply::withStatus(200, newerList, Behaviour::stallMidBody); },
-         false, ""},
+         false, "", true},
         {"body over the cap", [oversized](const juce::String&) { return Reply::withStatus(200, oversized); },
          false, ""},
         {"body without end",
@@ -143,7 +144,9 @@ TEST(UpdateCheckService, eachKindOfReplyReachesTheCompletionOnce)
         SCOPED_TRACE(c.what);
         LoopbackHttpServer server(c.handler);
         ASSERT_TRUE(server.isListening());
-        const ScopedUpdateCheckSite site(server.siteAddress());
+        const ScopedUpdateCheckSite site(server.siteAddress(), c.stalls
+                                                                   ? ScopedUpdateCheckSite::stallTimeoutMs
+                                                                   : ScopedUpdateCheckSite::totalTimeoutMs);
 
         Answers answers;
         {
