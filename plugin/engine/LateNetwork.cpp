@@ -451,14 +451,19 @@ struct LateNetwork::BlockTerms
     std::array<std::array<SplitDelay, numBloomStages>, maxChannels> bloomDelay{};
     std::array<float, numBloomStages> bloomGain{};
     float drive = 1, saturationNorm = 1, saturationMix = 0;
+
+    // How far the modulation phases advance per sample.
+    std::array<double, numLines> mainIncrement{}, secondIncrement{};
 };
 
 //==============================================================================
-LateNetwork::LateNetwork()
+LateNetwork::LateNetwork() : terms(std::make_unique<BlockTerms>())
 {
     useSixteenLanes(true);
     reset();
 }
+
+LateNetwork::~LateNetwork() = default;
 
 void LateNetwork::useSixteenLanes(bool allowed) noexcept
 {
@@ -496,6 +501,8 @@ void LateNetwork::prepare(double newSampleRate, int maximumBlockSize)
     }
 
     companion.setSampleRate(sampleRate);
+    termsValid = false;
+    smoothingBlockLength = 0;
     reset();
 }
 
@@ -529,6 +536,7 @@ void LateNetwork::reset() noexcept
     tailRates = {};
     tailCountdown = 0;
     loopGainFactor = 1.0f;
+    termsValid = false;
 }
 
 float LateNetwork::bandDecaySeconds(const EngineTargets& t, int line) noexcept
@@ -570,7 +578,7 @@ double LateNetwork::estimateTailSeconds(const EngineTargets& targets, double ran
     if (networkLength <= 0)
         return 0.0;
     BlockTerms b;
-    makeBlockTerms(targets, std::max(blockCapacity, 1), smoothedTargets(targets), b);
+    makeBlockTerms(targets, smoothedTargets(targets), b);
     return measureTailRates(b, false).secondsFor(rangeDb);
 }
 
@@ -710,7 +718,23 @@ LateNetwork::Smoothed LateNetwork::smoothedTargets(const EngineTargets& t) noexc
     return s;
 }
 
-void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& smoothed, BlockTerms& b) const noexcept
+LateNetwork::BlockTerms& LateNetwork::blockTermsFor(const EngineTargets& t, const Smoothed& smoothed) noexcept
+{
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    if (!termsValid || !same(t, termsTargets) || !same(smoothed.size, termsSmoothed.size) ||
+        !same(smoothed.outputTime, termsSmoothed.outputTime) ||
+        !same(smoothed.outputGain, termsSmoothed.outputGain))
+    {
+        makeBlockTerms(t, smoothed, *terms);
+        termsTargets = t;
+        termsSmoothed = smoothed;
+        termsValid = true;
+    }
+    return *terms;
+}
+
+void LateNetwork::makeBlockTerms(const EngineTargets& t, const Smoothed& smoothed,
+                                 BlockTerms& b) const noexcept
 {
     const double srd = sampleRate;
     const float sr = static_cast<float>(srd);
@@ -729,7 +753,6 @@ void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& 
     const float cx = std::max(t.companionScale - 1.0f, 0.0f);
     const float dry = t.diffuserDryShare;
     b.D = D, b.cN = cN, b.cP = cP, b.tN = tN, b.tP = tP, b.dN = dN, b.d13 = d13, b.cx = cx;
-    b.bs = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * sr));
 
     // Conditioner.
     b.a1 = onePole(
@@ -905,13 +928,53 @@ void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& 
     b.saturationNorm = 1.0f / std::max(std::tanh(b.drive), 0.001f);
     b.saturationMix = clampTo(0.48f * t.bloomDrive + 0.24f + 0.16f * t.bloomBody, 0.0f, 0.88f);
 
+    // Each delay's block-constant part, split once.
+    for (std::size_t c = 0; c < maxChannels; ++c)
+    {
+        auto& split = b.lines[c];
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const double base = b.lineBase[c][j];
+            const double whole = std::floor(base);
+            split.baseWhole[j] = static_cast<int>(whole);
+            split.baseFraction[j] = static_cast<float>(base - whole);
+            split.deviationLow[j] = static_cast<float>(8.0 - base);
+            split.deviationHigh[j] = static_cast<float>(static_cast<double>(networkLength - 2) - base);
+            split.exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
+        }
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            const double base = b.outputBase[c][j];
+            const double whole = std::floor(base);
+            split.outWhole[j] = static_cast<int>(whole);
+            split.outFraction[j] = static_cast<float>(base - whole);
+            split.outLow[j] = static_cast<float>(3.0 - base);
+            split.outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
+            split.outAmount[j] = static_cast<float>(0.015 * base);
+        }
+    }
+    for (std::size_t j = 0; j < numLines; ++j)
+        b.gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
+
+    // The modulation rate is a block term; the phases advance by it.
+    const double increment = static_cast<double>(b.modRate) * fastmath::twoPi / srd;
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        b.mainIncrement[j] = (0.16 * static_cast<double>(j) + 0.78 + 0.12 * lineFactor[j]) * increment;
+        b.secondIncrement[j] = (0.04 * static_cast<double>(j) + 1.41) * b.mainIncrement[j];
+    }
 }
 
 void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed, float* const* out, int n,
                                int channels) noexcept
 {
     // Smoothed values move once per block.
-    const float bs = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * static_cast<float>(sampleRate)));
+    if (n != smoothingBlockLength)
+    {
+        smoothingStep = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * static_cast<float>(sampleRate)));
+        smoothingBlockLength = n;
+    }
+    const float bs = smoothingStep;
     const auto smooth = [bs](float& value, float target)
     {
         value += (target - value) * bs;
@@ -923,17 +986,19 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     smooth(smoothedOutputTime, goal.outputTime);
     smooth(smoothedOutputGain, goal.outputGain);
 
-    BlockTerms b;
-    makeBlockTerms(t, n, {smoothedSize, smoothedOutputTime, smoothedOutputGain}, b);
+    BlockTerms& b = blockTermsFor(t, {smoothedSize, smoothedOutputTime, smoothedOutputGain});
+    b.bs = bs;
     loopGainFactor = b.gainF;
-    const double srd = sampleRate;
 
-    // Rebase each line's deviation on this block's base so the delay itself is unchanged.
+    // Rebase each line's deviation on this block's base so the delay itself is
+    // unchanged; while the base holds still there is nothing to do.
     for (int c = 0; c < channels; ++c)
     {
         auto& state = channelState[static_cast<std::size_t>(c)];
         const auto& lineBase = b.lineBase[static_cast<std::size_t>(c)];
         const auto& outputBase = b.outputBase[static_cast<std::size_t>(c)];
+        if (state.base == lineBase && state.outputBase == outputBase)
+            continue;
         for (std::size_t j = 0; j < numLines; ++j)
         {
             const auto rebased = static_cast<float>(state.base[j] + state.deviation[j] - lineBase[j]);
@@ -947,31 +1012,7 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             state.outputDeviation[j] = std::isfinite(rebased) ? rebased : 0.0f;
             state.outputBase[j] = outputBase[j];
         }
-
-        auto& split = b.lines[static_cast<std::size_t>(c)];
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            const double base = lineBase[j];
-            const double whole = std::floor(base);
-            split.baseWhole[j] = static_cast<int>(whole);
-            split.baseFraction[j] = static_cast<float>(base - whole);
-            split.deviationLow[j] = static_cast<float>(8.0 - base);
-            split.deviationHigh[j] = static_cast<float>(static_cast<double>(networkLength - 2) - base);
-            split.exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
-        }
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-        {
-            const double base = outputBase[j];
-            const double whole = std::floor(base);
-            split.outWhole[j] = static_cast<int>(whole);
-            split.outFraction[j] = static_cast<float>(base - whole);
-            split.outLow[j] = static_cast<float>(3.0 - base);
-            split.outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
-            split.outAmount[j] = static_cast<float>(0.015 * base);
-        }
     }
-    for (std::size_t j = 0; j < numLines; ++j)
-        b.gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
 
     // A stretch's writes can wait for its end, and then go out line by line
     // into whole cache lines, when no read of the stretch reaches a sample the
@@ -1016,16 +1057,8 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             x[i] = fastmath::isFinite(x[i]) ? clampTo(b.inGainD * x[i], -2.0f, 2.0f) : 0.0f;
     }
 
-    // The modulation rate is a block term; the phases advance by it.
-    const double increment = static_cast<double>(b.modRate) * fastmath::twoPi / srd;
-    std::array<double, numLines> mainIncrement{};
-    std::array<double, numLines> secondIncrement{};
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        mainIncrement[j] = (0.16 * static_cast<double>(j) + 0.78 + 0.12 * lineFactor[j]) * increment;
-        secondIncrement[j] = (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j];
-    }
-
+    const auto& mainIncrement = b.mainIncrement;
+    const auto& secondIncrement = b.secondIncrement;
     for (int start = 0; start < n; start += modulationStep)
     {
         const int count = std::min(modulationStep, n - start);

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace tarnwhistle
@@ -31,12 +32,21 @@ public:
     static constexpr int maxChannels = 2;
 
     LateNetwork();
+    ~LateNetwork();
 
     /** Sizes every line for the rate and the scratch for the block size, then resets. */
     void prepare(double sampleRate, int maximumBlockSize);
 
     /** Clears every line and state and restores the smoothed values' start values. */
     void reset() noexcept;
+
+    /** Drops the terms worked out from the targets and the block length, so
+        that the next block works them out again as if both had changed. For tests. */
+    void forgetBlockTerms() noexcept
+    {
+        termsValid = false;
+        smoothingBlockLength = 0;
+    }
 
     /** Turns one block of late feed into late output. Blocks longer than the
         prepared size are processed in pieces. */
@@ -115,7 +125,10 @@ private:
     };
 
     static Smoothed smoothedTargets(const EngineTargets& t) noexcept;
-    void makeBlockTerms(const EngineTargets& t, int n, const Smoothed& smoothed, BlockTerms& b) const noexcept;
+    void makeBlockTerms(const EngineTargets& t, const Smoothed& smoothed, BlockTerms& b) const noexcept;
+    /** The block terms for these targets and smoothed values: the last ones
+        while neither has changed since (compared bit for bit), else made anew. */
+    BlockTerms& blockTermsFor(const EngineTargets& t, const Smoothed& smoothed) noexcept;
     TailRates measureTailRates(const BlockTerms& b, bool fromState) const noexcept;
 
     void processChunk(const EngineTargets& t, const float* const* feed, float* const* out, int n,
@@ -164,6 +177,17 @@ private:
     float smoothedSize = 1.0f;
     float smoothedOutputTime = 1.0f;
     float smoothedOutputGain = 0.35f;
+
+    // The terms of the last block and what they were made from: the targets
+    // and the smoothed values. The rate and the line lengths only change in
+    // prepare, which drops them.
+    std::unique_ptr<BlockTerms> terms;
+    EngineTargets termsTargets;
+    Smoothed termsSmoothed;
+    bool termsValid = false;
+    // The smoothing step of the last block length.
+    int smoothingBlockLength = 0;
+    float smoothingStep = 0.0f;
 
     CompanionReverb companion;
     CompanionReverb::Parameters companionParameters;
