@@ -99,15 +99,17 @@ inline StretchGlide stretchGlide(float from, float first, float slope, float lag
     return {tracked, from - tracked + slope};
 }
 
-/** The whole samples below the lowest and the highest of a stretch's
+/** The whole samples below the lowest and the highest of a stretch's `count`
     positions base + k slope + gap remainder[k], with a margin for rounding:
     the same where no position crosses a whole sample. */
-inline void positionWholes(float base, float slope, float gap, const std::array<float, modulationStep>& remainder,
-                           int& lowest, int& highest) noexcept
+inline void positionWholes(float base, float slope, float gap,
+                           const std::array<float, modulationStep>& remainder, int count, int& lowest,
+                           int& highest) noexcept
 {
-    const float run = static_cast<float>(modulationStep - 1) * slope;
+    const auto last = static_cast<std::size_t>(count - 1);
+    const float run = static_cast<float>(last) * slope;
     const float gapFirst = gap * remainder[0];
-    const float gapLast = gap * remainder[modulationStep - 1];
+    const float gapLast = gap * remainder[last];
     lowest = floorToInt(base + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f);
     highest = floorToInt(base + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f);
 }
@@ -222,11 +224,11 @@ inline void allPassQuickRun(const float* __restrict read, float* __restrict writ
 {
     float echo[modulationStep];
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
-    if (count == modulationStep)
+    if (count == modulationStep || count == modulationStep / 2)
     {
-        // A whole stretch, in vectors of eight written out: left to itself the
-        // compiler sometimes lays these loops out sample by sample.
-        for (int k = 0; k < modulationStep; k += 8)
+        // A whole or half stretch, in vectors of eight written out: left to
+        // itself the compiler sometimes lays these loops out sample by sample.
+        for (int k = 0; k < count; k += 8)
         {
             HadamardLanes8 newer, older, in;
             std::memcpy(&newer, read + k, sizeof(newer));
@@ -249,12 +251,13 @@ inline void allPassQuickRun(const float* __restrict read, float* __restrict writ
     }
 }
 
-/** The all-pass over a whole stretch whose echoes are read: the line receives
-    x + g v at `write`, and x becomes v. */
+/** The all-pass over the first `count` samples of a stretch whose echoes are
+    read: the line receives x + g v at `write`, and x becomes v. */
 inline void allPassFromEchoes(const std::array<float, modulationStep>& echo, float gain,
-                              std::array<float, modulationStep>& x, float* __restrict write) noexcept
+                              std::array<float, modulationStep>& x, float* __restrict write,
+                              int count) noexcept
 {
-    for (std::size_t k = 0; k < modulationStep; ++k)
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
     {
         const float v = echo[k] - gain * x[k];
         write[k] = x[k] + gain * v;
@@ -344,9 +347,12 @@ const StretchInts stretchBack2{0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
 const StretchInts stretchBack4{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
 const StretchInts stretchBack8{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
 
-/** `y` holds the stretch's input on the way in and the filter's output on the way out. */
+/** `y` holds the stretch's input on the way in and the filter's output on the
+    way out; the state carried on is the output at `last` (a stretch cut short
+    has zeros past it, which nothing before it sees). */
 __attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretch& f, StretchLanes& y,
-                                                             float& state) noexcept
+                                                             float& state,
+                                                             std::size_t last = modulationStep - 1) noexcept
 {
     const StretchLanes zero{};
     y *= f.a;
@@ -357,7 +363,7 @@ __attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretc
     StretchLanes carry;
     std::memcpy(&carry, f.carry.data(), sizeof(carry));
     y += carry * state;
-    state = y[modulationStep - 1];
+    state = y[last];
 }
 
 /** The envelope follower over a stretch: it jumps up to a higher level e and
@@ -367,7 +373,8 @@ __attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretc
     one again: max(A2, P2 A1 + B2, P2 P1 v + P2 B1 + B2). `e` holds the levels
     on the way in and the envelope on the way out. */
 __attribute__((always_inline)) inline void runEnvelopeStretch(const OnePoleStretch& f, StretchLanes& e,
-                                                              float& state) noexcept
+                                                              float& state,
+                                                              std::size_t last = modulationStep - 1) noexcept
 {
     const StretchLanes zero{};
     StretchLanes floor = e;
@@ -392,7 +399,7 @@ __attribute__((always_inline)) inline void runEnvelopeStretch(const OnePoleStret
     std::memcpy(&carry, f.carry.data(), sizeof(carry));
     const StretchLanes carried = carry * state + offset;
     e = carried > floor ? carried : floor;
-    state = e[modulationStep - 1];
+    state = e[last];
 }
 #endif
 } // namespace
@@ -668,6 +675,23 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::evaluateModulation(std::array<float
         network[j] = 0.35f * -fastmath::sinInRange(second[j]) + -fastmath::sinInRange(main[j]);
     for (std::size_t j = 0; j < numDiffuserStages; ++j)
         output[j] = fastmath::sinOfWrappedPhase(phaseOutput[j]);
+}
+
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::advanceModulation(const BlockTerms& b, int samples) noexcept
+{
+    // A stretch advances a phase by far less than a turn, so one subtraction
+    // wraps it (exactly as the remainder would).
+    const auto count = static_cast<double>(samples);
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        const double main = phaseMain[j] + count * b.mainIncrement[j];
+        const double second = phaseSecond[j] + count * b.secondIncrement[j];
+        phaseMain[j] = main >= fastmath::twoPi ? main - fastmath::twoPi : main;
+        phaseSecond[j] = second >= fastmath::twoPi ? second - fastmath::twoPi : second;
+    }
+    for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * b.mainIncrement[j]);
+    evaluateModulation(modulationNext, outputModulationNext);
 }
 
 void LateNetwork::processLateNetwork(const EngineTargets& targets, const float* const* lateFeed,
@@ -1026,16 +1050,16 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
         const auto ch = static_cast<std::size_t>(c);
         const auto& state = channelState[ch];
         const auto& split = b.lines[ch];
-        bool defer = true;
+        const bool primed = state.primed;
+        int tooShort = 0;
         for (std::size_t j = 0; j < numLines; ++j)
         {
             const float lowestTarget = std::max(-1.36f * b.modulationSamples[j], split.deviationLow[j]);
-            const float lowest = state.primed ? std::min(state.deviation[j], lowestTarget) : lowestTarget;
-            const float shortest =
-                static_cast<float>(split.baseWhole[j]) + std::floor(split.baseFraction[j] + lowest) - 1.0f;
-            defer = defer && shortest >= static_cast<float>(modulationStep);
+            const float lowest = std::min(primed ? state.deviation[j] : lowestTarget, lowestTarget);
+            const int shortest = split.baseWhole[j] + floorToInt(split.baseFraction[j] + lowest) - 1;
+            tooShort |= shortest < modulationStep ? 1 : 0;
         }
-        b.deferWrites[ch] = defer;
+        b.deferWrites[ch] = tooShort == 0;
     }
 
     // The tail is what the host is told; a few times a second is plenty.
@@ -1057,26 +1081,10 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             x[i] = fastmath::isFinite(x[i]) ? clampTo(b.inGainD * x[i], -2.0f, 2.0f) : 0.0f;
     }
 
-    const auto& mainIncrement = b.mainIncrement;
-    const auto& secondIncrement = b.secondIncrement;
     for (int start = 0; start < n; start += modulationStep)
     {
         const int count = std::min(modulationStep, n - start);
-        // A stretch advances a phase by far less than a turn, so one
-        // subtraction wraps it (exactly as the remainder would).
-        const auto advance = [](double phase, double step)
-        {
-            phase += step;
-            return phase >= fastmath::twoPi ? phase - fastmath::twoPi : phase;
-        };
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            phaseMain[j] = advance(phaseMain[j], count * mainIncrement[j]);
-            phaseSecond[j] = advance(phaseSecond[j], count * secondIncrement[j]);
-        }
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * mainIncrement[j]);
-        evaluateModulation(modulationNext, outputModulationNext);
+        advanceModulation(b, count);
 
         for (int c = 0; c < channels; ++c)
             runChannel(b, c, channels == 2 ? 1 - c : c, start, count, out[c]);
@@ -1121,12 +1129,19 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
     // Whole stretches of sixteen: every filter, a chain from sample to sample,
     // runs over the stretch in doubling steps instead.
-    for (; done + modulationStep <= n; done += modulationStep)
+    // A short block's stretch runs the same way with zeros after its end,
+    // which nothing before them sees; only a very short one steps sample by
+    // sample instead.
+    constexpr int shortestStretch = 4;
+    for (; n - done >= shortestStretch; done += modulationStep)
     {
-        StretchLanes x[maxChannels];
+        const int count = std::min(modulationStep, n - done);
+        const auto last = static_cast<std::size_t>(count - 1);
+        const auto bytes = sizeof(float) * static_cast<std::size_t>(count);
+        StretchLanes x[maxChannels]{};
         for (int c = 0; c < channels; ++c)
         {
-            std::memcpy(&x[c], feed[c] + done, sizeof(x[c]));
+            std::memcpy(&x[c], feed[c] + done, bytes);
             const StretchLanes zero{};
             x[c] = x[c] - x[c] == zero ? x[c] : zero;
         }
@@ -1140,24 +1155,25 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
         {
             auto& f = filters[static_cast<std::size_t>(c)];
             StretchLanes lp1 = x[c], lp2 = x[c];
-            runOnePoleStretch(b.lowStretch1, lp1, f.lp1);
-            runOnePoleStretch(b.lowStretch2, lp2, f.lp2);
+            runOnePoleStretch(b.lowStretch1, lp1, f.lp1, last);
+            runOnePoleStretch(b.lowStretch2, lp2, f.lp2, last);
             const StretchLanes y = b.gLo * lp1 + b.gMid * (lp2 - lp1) + b.gHi * (x[c] - lp2);
             StretchLanes lp4 = y;
-            runOnePoleStretch(b.lowStretch4, lp4, f.lp4);
+            runOnePoleStretch(b.lowStretch4, lp4, f.lp4, last);
             StretchLanes e = x[c] * b.envelopeSensitivity;
             e = (StretchLanes)((StretchInts)e & 0x7fffffff);
             e = e < 1.0f ? e : StretchLanes{} + 1.0f;
             const StretchLanes level = e;
-            runEnvelopeStretch(b.envelopeStretch, e, f.env);
+            runEnvelopeStretch(b.envelopeStretch, e, f.env, last);
             StretchLanes gain = 0.24f * level + 0.62f + b.envelopeGain * e;
             gain = gain > 0.42f ? gain : StretchLanes{} + 0.42f;
             gain = gain < 1.36f ? gain : StretchLanes{} + 1.36f;
             const StretchLanes result =
                 gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x[c] * b.wB);
-            std::memcpy(conditioned[static_cast<std::size_t>(c)].data() + done, &result, sizeof(result));
+            std::memcpy(conditioned[static_cast<std::size_t>(c)].data() + done, &result, bytes);
         }
     }
+    done = std::min(done, n);
 #endif
     if (channels == 2)
     {
@@ -1340,11 +1356,14 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
 
     // The places this stretch writes were last touched a whole line length
     // ago; the next stretch's are asked for a line or two per sample while
-    // this one runs (asked for all at once they queue behind each other).
+    // this one runs (asked for all at once they queue behind each other),
+    // taking the lines in turn across stretches: a stretch cut short by its
+    // block asks for its share only.
     int writeAhead = s.networkWrite + 2 * modulationStep;
     writeAhead -= writeAhead >= L ? L : 0;
     writeAhead = std::min(writeAhead, L - 1);
     constexpr std::size_t prefetchesPerSample = (numLines + modulationStep - 1) / modulationStep;
+    const auto firstPrefetch = static_cast<std::size_t>(s.prefetchLine);
 
     const auto& inputDelay = b.inputDelay[ch];
     const auto& bloomDelay = b.bloomDelay[ch];
@@ -1423,11 +1442,12 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     // the whole stretch and only its fraction moves.
     bool knownSteady = false;
     alignas(64) std::array<int, numLines> steadyDelay{};
-    int outside = count == modulationStep ? 0 : 1;
+    const auto lastSample = static_cast<std::size_t>(count - 1);
+    int outside = 0;
     for (std::size_t j = 0; j < numLines; ++j)
     {
         const float first = targetStart[j];
-        const float last = first + static_cast<float>(modulationStep - 1) * targetSlope[j];
+        const float last = first + static_cast<float>(lastSample) * targetSlope[j];
         outside |= (first < deviationLow[j] || first > deviationHigh[j] || last < deviationLow[j] ||
                     last > deviationHigh[j])
                        ? 1
@@ -1444,7 +1464,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     alignas(64) std::array<int, numLines> crossingLine{};
     const auto buildTables = [&]()
     {
-        for (std::size_t k = 0; k < modulationStep; ++k)
+        for (std::size_t k = 0; k <= lastSample; ++k)
         {
             const float kf = static_cast<float>(k);
             const float remainder = networkGlideRemainder[k];
@@ -1470,10 +1490,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             const auto glide = stretchGlide(deviation[j], targetStart[j], slope, networkGlideLag);
             positionBase[j] = baseFraction[j] + glide.tracked;
             glideGap[j] = glide.gap;
-            deviation[j] = glide.tracked + static_cast<float>(modulationStep - 1) * slope +
-                           glide.gap * networkGlideRemainder[modulationStep - 1];
+            deviation[j] = glide.tracked + static_cast<float>(lastSample) * slope +
+                           glide.gap * networkGlideRemainder[lastSample];
             int lowest = 0, highest = 0;
-            positionWholes(positionBase[j], slope, glide.gap, networkGlideRemainder, lowest, highest);
+            positionWholes(positionBase[j], slope, glide.gap, networkGlideRemainder, count, lowest, highest);
             crossing |= highest - lowest;
             crossingLine[j] = highest - lowest;
             steadyFraction[j] = positionBase[j] - static_cast<float>(lowest);
@@ -1569,8 +1589,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     // the same two rows of the tile, with no choice to make.
     bool steadyReads = false;
 #if defined(__SSE__) || defined(_M_X64)
-    if (deferWrites && count == modulationStep)
+    if (deferWrites)
     {
+        // A stretch cut short by its block reads only the rows it needs.
+        const int rows = std::min(windowRows, (count + 2 + 3) / 4 * 4);
         alignas(64) std::array<int, numLines> longestDelay{};
         shortestDelay = longestDelay = steadyDelay;
         if (knownGlide)
@@ -1597,7 +1619,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             int first = w - shortestDelay[j] - 2;
             first += first < 0 ? L : 0;
             windowStart[j] = first;
-            unfit |= (first + windowRows > L ? 1 : 0) | (longestDelay[j] - shortestDelay[j] > 1 ? 1 : 0);
+            unfit |= (first + rows > L ? 1 : 0) | (longestDelay[j] - shortestDelay[j] > 1 ? 1 : 0);
             moving |= longestDelay[j] - shortestDelay[j];
         }
         tileReads = unfit == 0;
@@ -1610,7 +1632,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 const float* line1 = network + (j + 1) * static_cast<std::size_t>(L) + windowStart[j + 1];
                 const float* line2 = network + (j + 2) * static_cast<std::size_t>(L) + windowStart[j + 2];
                 const float* line3 = network + (j + 3) * static_cast<std::size_t>(L) + windowStart[j + 3];
-                for (std::size_t r = 0; r < windowRows; r += 4)
+                for (std::size_t r = 0; r < static_cast<std::size_t>(rows); r += 4)
                 {
                     __m128 r0 = _mm_loadu_ps(line0 + r);
                     __m128 r1 = _mm_loadu_ps(line1 + r);
@@ -1626,7 +1648,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             // The next stretch's windows.
             for (std::size_t j = 0; j < numLines; ++j)
                 prefetch(network + j * static_cast<std::size_t>(L),
-                         std::min(windowStart[j] + windowRows + modulationStep, L - 1));
+                         std::min(windowStart[j] + rows + count, L - 1));
         }
     }
 #endif
@@ -1687,7 +1709,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             const Ints16 swap4{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11};
             const Ints16 swap8{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7};
             constexpr float hadamardScale = 0.17677669529663688f;
+            // A stretch cut short by its block sums nothing past its end.
             alignas(64) Lanes16 sampleSums[modulationStep];
+            for (int k = count; k < modulationStep; ++k)
+                sampleSums[k] = Lanes16{};
             Lanes16 steadyBase[2], slopeLanes[2], glideGapLanes[2], gainBase[2], gainStep[2], gainGap[2];
             std::memcpy(steadyBase, steadyFraction.data(), sizeof(steadyBase));
             std::memcpy(slopeLanes, targetSlope.data(), sizeof(slopeLanes));
@@ -1703,15 +1728,15 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 gainGap[h] *= hadamardScale;
             }
 
-            for (int k = 0; k < modulationStep; ++k)
+            for (int k = 0; k < count; ++k)
             {
                 const float kf = static_cast<float>(k);
                 const float diffused = diffusedInput[static_cast<std::size_t>(k)];
                 for (std::size_t p = 0; p < prefetchesPerSample; ++p)
                 {
-                    const std::size_t line = static_cast<std::size_t>(k) * prefetchesPerSample + p;
-                    if (line < numLines)
-                        prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+                    const std::size_t line =
+                        (firstPrefetch + static_cast<std::size_t>(k) * prefetchesPerSample + p) % numLines;
+                    prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
                 }
                 Lanes16 y[2];
                 Lanes16 sum{};
@@ -1830,9 +1855,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
         const float diffused = diffusedInput[static_cast<std::size_t>(k)];
         for (std::size_t p = 0; p < prefetchesPerSample; ++p)
         {
-            const std::size_t line = static_cast<std::size_t>(k) * prefetchesPerSample + p;
-            if (line < numLines)
-                prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+            const std::size_t line =
+                (firstPrefetch + static_cast<std::size_t>(k) * prefetchesPerSample + p) % numLines;
+            prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
         }
         const float* fraction = fractionAt[k];
         const float* feedbackNow = feedbackAt[k];
@@ -1965,8 +1990,8 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
         networkOutput[static_cast<std::size_t>(k)] = networkOut;
     }
 
-    for (auto line = static_cast<std::size_t>(count) * prefetchesPerSample; line < numLines; ++line)
-        prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+    s.prefetchLine =
+        static_cast<int>((firstPrefetch + static_cast<std::size_t>(count) * prefetchesPerSample) % numLines);
 
     if (deferWrites)
     {
@@ -1989,20 +2014,21 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
         // Each line's stretch is contiguous but for one possible wrap.
         const int w0 = s.networkWrite;
         const int first = std::min(count, L - w0);
-        bool turned = false;
+        int turned = 0;
 #if defined(__SSE__) || defined(_M_X64)
-        if (first == modulationStep)
+        // The stretch's rows up to the wrap, by fours, are a tile of up to
+        // 16 x 32: turn it by 4 x 4 blocks so each line receives whole runs
+        // of four.
+        turned = first / 4 * 4;
+        if (turned > 0)
         {
-            turned = true;
-            // A whole stretch is a 16 x 32 tile: turn it by 4 x 4 blocks so
-            // each line receives whole runs of four.
             for (std::size_t j = 0; j < numLines; j += 4)
             {
                 float* line0 = network + j * static_cast<std::size_t>(L) + w0;
                 float* line1 = line0 + L;
                 float* line2 = line1 + L;
                 float* line3 = line2 + L;
-                for (std::size_t k = 0; k < modulationStep; k += 4)
+                for (std::size_t k = 0; k < static_cast<std::size_t>(turned); k += 4)
                 {
                     __m128 r0 = _mm_load_ps(&writes[k][j]);
                     __m128 r1 = _mm_load_ps(&writes[k + 1][j]);
@@ -2017,11 +2043,11 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             }
         }
 #endif
-        if (!turned)
+        if (turned < count)
             for (std::size_t j = 0; j < numLines; ++j)
             {
                 float* line = network + j * static_cast<std::size_t>(L);
-                for (int k = 0; k < first; ++k)
+                for (int k = turned; k < first; ++k)
                     line[w0 + k] = writes[k][j];
                 for (int k = first; k < count; ++k)
                     line[k - first] = writes[k][j];
@@ -2048,8 +2074,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             const float low = split.outLow[j], high = split.outHigh[j];
             const float lastTarget = first + lastK * slope;
             alignas(64) std::array<float, modulationStep> dev{};
-            if (count == modulationStep && first >= low && first <= high && lastTarget >= low &&
-                lastTarget <= high)
+            if (first >= low && first <= high && lastTarget >= low && lastTarget <= high)
             {
                 const auto glide = stretchGlide(s.outputDeviation[j], first, slope, outputGlideLag);
                 const float offset = glide.tracked, gap = glide.gap;
@@ -2058,7 +2083,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 // it and only the fraction moves: the stage runs from here.
                 const float stagePosition = split.outFraction[j] + offset;
                 int lowest = 0, highest = 0;
-                positionWholes(stagePosition, slope, gap, outputGlideRemainder, lowest, highest);
+                positionWholes(stagePosition, slope, gap, outputGlideRemainder, count, lowest, highest);
                 const auto whole = static_cast<float>(lowest);
                 const float delayNow =
                     std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
@@ -2066,26 +2091,26 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 // A read from the line's previous lap lies one length further on.
                 int newerAt = write - stageSteadyDelay;
                 newerAt += newerAt < 1 ? outputLength : 0;
-                if (highest == lowest && stageSteadyDelay >= modulationStep + 2 &&
-                    write + modulationStep <= outputLength && newerAt + modulationStep <= outputLength)
+                if (highest == lowest && stageSteadyDelay >= count + 2 && write + count <= outputLength &&
+                    newerAt + count <= outputLength)
                 {
-                    s.outputDeviation[j] =
-                        offset + lastK * slope + gap * outputGlideRemainder[modulationStep - 1];
+                    s.outputDeviation[j] = offset + lastK * slope +
+                                           gap * outputGlideRemainder[static_cast<std::size_t>(count - 1)];
                     const float fractionBase = stagePosition - whole;
                     float* at = line + write;
                     const float* newer = line + newerAt;
                     const float* older = newer - 1;
                     alignas(64) std::array<float, modulationStep> echo{};
-                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
                     {
                         const float fraction =
                             fractionBase + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
                         echo[k] = newer[k] + (older[k] - newer[k]) * fraction;
                     }
-                    allPassFromEchoes(echo, gain, networkOutput, at);
+                    allPassFromEchoes(echo, gain, networkOutput, at, count);
                     continue;
                 }
-                for (std::size_t k = 0; k < modulationStep; ++k)
+                for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
                     dev[k] = offset + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
             }
             else
@@ -2125,7 +2150,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             int newestAt = write - shortest;
             newestAt += newestAt < 2 ? outputLength : 0;
             if (write + count <= outputLength && shortest >= count && longestDelay - shortest <= 1 &&
-                count == modulationStep && newestAt + modulationStep <= outputLength)
+                newestAt + count <= outputLength)
             {
                 float* at = line + write;
                 // Every read precedes the stretch's writes and the delay moves by
@@ -2142,12 +2167,12 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 if (longestDelay == shortest)
                 {
                     // The delay stays within one sample: no choice to make.
-                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
                         echo[k] = run0[k] + (run1[k] - run0[k]) * fractionRun[k];
                 }
                 else
                 {
-                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
                     {
                         // All three loaded, so the choice needs no branch.
                         const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
@@ -2157,7 +2182,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                         echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
                     }
                 }
-                allPassFromEchoes(echo, gain, networkOutput, at);
+                allPassFromEchoes(echo, gain, networkOutput, at, count);
                 continue;
             }
             if (write + count <= outputLength && write - longestDelay - 1 >= 0)
@@ -2196,18 +2221,21 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     bool scanned = false;
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
     // Three one-poles in a chain, each a chain from sample to sample: over a
-    // whole stretch they run in doubling steps instead.
-    if (count == modulationStep)
+    // stretch they run in doubling steps instead (one cut short by its block
+    // with zeros after its end), unless it is very short.
+    if (count >= 4)
     {
-        StretchLanes x, companionLanes;
-        std::memcpy(&x, networkOutput.data(), sizeof(x));
-        std::memcpy(&companionLanes, companionOut, sizeof(companionLanes));
+        const auto last = static_cast<std::size_t>(count - 1);
+        const auto bytes = sizeof(float) * static_cast<std::size_t>(count);
+        StretchLanes x{}, companionLanes{};
+        std::memcpy(&x, networkOutput.data(), bytes);
+        std::memcpy(&companionLanes, companionOut, bytes);
         StretchLanes tone = x;
-        runOnePoleStretch(b.toneStretch, tone, s.tone);
+        runOnePoleStretch(b.toneStretch, tone, s.tone, last);
         const StretchLanes z = (0.22f * tone + 0.78f * x) * networkShare + b.cm * companionLanes;
         StretchLanes high = z, low = z;
-        runOnePoleStretch(b.bloomHighStretch, high, s.bloomLowA);
-        runOnePoleStretch(b.bloomLowStretch, low, s.bloomLowB);
+        runOnePoleStretch(b.bloomHighStretch, high, s.bloomLowA, last);
+        runOnePoleStretch(b.bloomLowStretch, low, s.bloomLowB, last);
         const StretchLanes bandLanes = high - low;
         std::memcpy(blended.data(), &z, sizeof(z));
         std::memcpy(band.data(), &bandLanes, sizeof(bandLanes));

@@ -97,6 +97,8 @@ private:
         std::array<double, numDiffuserStages> outputBase{};
 
         int networkWrite = 0;
+        // The line whose next writes are asked for first in the next stretch.
+        int prefetchLine = 0;
         int inputWrite = 0;
         int outputWrite = 0;
         int bloomWrite = 0;
@@ -142,7 +144,9 @@ private:
                         float* out) noexcept;
     void evaluateModulation(std::array<float, numLines>& network,
                             std::array<float, numDiffuserStages>& output) const noexcept;
-    void advancePhases(int samples) noexcept;
+    /** Moves the modulation phases on by `samples` at this block's rate and
+        evaluates the modulation there, into the next values. */
+    void advanceModulation(const BlockTerms& b, int samples) noexcept;
 
     double sampleRate = 44100.0;
     int blockCapacity = 0;

@@ -121,44 +121,56 @@ struct TapRun
     float fraction = 0.0f, earlyWeight = 0.0f, lateWeight = 0.0f;
 };
 
+#if defined(__GNUC__)
+#define TARNWHISTLE_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define TARNWHISTLE_ALWAYS_INLINE inline
+#endif
+
+/** The early and late sums of `group` samples from `at` on, with every tap's
+    share added in registers, in the same order as one tap after another.
+    Always inlined, so that it is built for its caller's processor level. */
+template <std::size_t group>
+TARNWHISTLE_ALWAYS_INLINE void accumulateTapGroup(const TapRun* taps, int tapCount, float* earlySum,
+                                                  float* lateSum, int at) noexcept
+{
+    float e[group] = {}, l[group] = {};
+    for (int t = 0; t < tapCount; ++t)
+    {
+        const TapRun& tap = taps[t];
+        const float* newer = tap.newer + at;
+        for (std::size_t k = 0; k < group; ++k)
+        {
+            const float x = newer[k] + (newer[static_cast<std::ptrdiff_t>(k) - 1] - newer[k]) * tap.fraction;
+            e[k] += tap.earlyWeight * x;
+            l[k] += tap.lateWeight * x;
+        }
+    }
+    std::copy_n(e, group, earlySum + at);
+    std::copy_n(l, group, lateSum + at);
+}
+
 /** The early and late sums of a run from taps whose runs all lie inside the
-    line, sixteen samples at a time with every tap's share added in registers,
-    in the same order as one tap after another. */
+    line: sixteen samples at a time, then eight and four (a short block is
+    mostly such groups), then one at a time. */
 TARNWHISTLE_WIDEST_VECTORS void accumulateTapRuns(const TapRun* taps, int tapCount, float* earlySum,
                                                   float* lateSum, int count) noexcept
 {
-    constexpr int group = 16;
     int i = 0;
-    for (; i + group <= count; i += group)
+    for (; i + 16 <= count; i += 16)
+        accumulateTapGroup<16>(taps, tapCount, earlySum, lateSum, i);
+    if (i + 8 <= count)
     {
-        float e[group] = {}, l[group] = {};
-        for (int t = 0; t < tapCount; ++t)
-        {
-            const TapRun& tap = taps[t];
-            const float* at = tap.newer + i;
-            for (int k = 0; k < group; ++k)
-            {
-                const float x = at[k] + (at[k - 1] - at[k]) * tap.fraction;
-                e[k] += tap.earlyWeight * x;
-                l[k] += tap.lateWeight * x;
-            }
-        }
-        std::copy_n(e, group, earlySum + i);
-        std::copy_n(l, group, lateSum + i);
+        accumulateTapGroup<8>(taps, tapCount, earlySum, lateSum, i);
+        i += 8;
+    }
+    if (i + 4 <= count)
+    {
+        accumulateTapGroup<4>(taps, tapCount, earlySum, lateSum, i);
+        i += 4;
     }
     for (; i < count; ++i)
-    {
-        float e = 0.0f, l = 0.0f;
-        for (int t = 0; t < tapCount; ++t)
-        {
-            const TapRun& tap = taps[t];
-            const float x = tap.newer[i] + (tap.newer[i - 1] - tap.newer[i]) * tap.fraction;
-            e += tap.earlyWeight * x;
-            l += tap.lateWeight * x;
-        }
-        earlySum[i] = e;
-        lateSum[i] = l;
-    }
+        accumulateTapGroup<1>(taps, tapCount, earlySum, lateSum, i);
 }
 
 /** A low shelf then a high shelf over a run, in place, each in transposed

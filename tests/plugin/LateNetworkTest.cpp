@@ -88,6 +88,8 @@ struct ReferenceCase
     // an empty bar), and after the engine was prepared a second time.
     double leadingSilenceSeconds = 0.0;
     bool preparedTwice = false;
+    // A host's block: short ones cut the network's stretches short.
+    int blockSize = 512;
 };
 
 class LateNetworkMatchesReference : public testing::TestWithParam<ReferenceCase>
@@ -98,7 +100,7 @@ TEST_P(LateNetworkMatchesReference, withinMinus80DecibelsOfTheReferenceRms)
 {
     const auto& param = GetParam();
     constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
+    const int blockSize = param.blockSize;
     const auto targets = param.targets(rate);
     const auto feed = burst(rate, param.seconds, 2.0, 7, param.leadingSilenceSeconds);
 
@@ -155,15 +157,21 @@ TEST_P(LateNetworkMatchesReference, withinMinus80DecibelsOfTheReferenceRms)
 
 INSTANTIATE_TEST_SUITE_P(
     Corners, LateNetworkMatchesReference,
-    testing::Values(ReferenceCase{"defaults", fixtures::defaultEngineTargets, 2, 10.0},
-                    ReferenceCase{"worstCase", fixtures::worstCaseEngineTargets, 2, 10.0},
-                    ReferenceCase{"monoDefaults", fixtures::defaultEngineTargets, 1, 3.0},
-                    ReferenceCase{"defaultsEightLanes", fixtures::defaultEngineTargets, 2, 10.0, false},
-                    ReferenceCase{"worstCaseEightLanes", fixtures::worstCaseEngineTargets, 2, 10.0, false},
-                    ReferenceCase{"leadingSilence", fixtures::defaultEngineTargets, 2, 4.0, true, 0.094},
-                    ReferenceCase{"monoLeadingSilence", fixtures::defaultEngineTargets, 1, 3.0, true, 0.094},
-                    ReferenceCase{"leadingSilenceAfterASecondPrepare", fixtures::defaultEngineTargets, 2, 4.0,
-                                  true, 0.094, true}),
+    testing::Values(
+        ReferenceCase{"defaults", fixtures::defaultEngineTargets, 2, 10.0},
+        ReferenceCase{"worstCase", fixtures::worstCaseEngineTargets, 2, 10.0},
+        ReferenceCase{"monoDefaults", fixtures::defaultEngineTargets, 1, 3.0},
+        ReferenceCase{"defaultsEightLanes", fixtures::defaultEngineTargets, 2, 10.0, false},
+        ReferenceCase{"worstCaseEightLanes", fixtures::worstCaseEngineTargets, 2, 10.0, false},
+        ReferenceCase{"leadingSilence", fixtures::defaultEngineTargets, 2, 4.0, true, 0.094},
+        ReferenceCase{"monoLeadingSilence", fixtures::defaultEngineTargets, 1, 3.0, true, 0.094},
+        ReferenceCase{"leadingSilenceAfterASecondPrepare", fixtures::defaultEngineTargets, 2, 4.0, true,
+                      0.094, true},
+        ReferenceCase{"defaultsInBlocksOf7", fixtures::defaultEngineTargets, 2, 4.0, true, 0.0, false, 7},
+        ReferenceCase{"worstCaseInBlocksOf8", fixtures::worstCaseEngineTargets, 2, 4.0, true, 0.0, false, 8},
+        ReferenceCase{"eightLanesInBlocksOf7", fixtures::defaultEngineTargets, 2, 4.0, false, 0.0, false, 7},
+        ReferenceCase{"monoInBlocksOf5", fixtures::defaultEngineTargets, 1, 2.0, true, 0.0, false, 5},
+        ReferenceCase{"defaultsInBlocksOf1", fixtures::defaultEngineTargets, 2, 1.0, true, 0.0, false, 1}),
     [](const testing::TestParamInfo<ReferenceCase>& param) { return std::string(param.param.name); });
 
 //==============================================================================
