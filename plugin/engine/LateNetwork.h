@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,7 @@ private:
     };
 
     struct BlockTerms;
+    struct StretchPlan;
 
     /** The values smoothed across blocks. */
     struct Smoothed
@@ -137,8 +139,13 @@ private:
                       int channels) noexcept;
     void runConditioner(const BlockTerms& b, const float* const* feed, int n, int channels) noexcept;
     void runCompanion(const BlockTerms& b, int n, int channels) noexcept;
+    /** Runs `count` samples of the current stretch on the channel's plan of
+        it, making the plan first where there is none. */
     void runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,
                     float* out) noexcept;
+    /** Ends the channel's plan where it stands: its waiting writes go into
+        the lines and its state takes the values of its last sample run. */
+    void settleStretch(int channel) noexcept;
     template <bool sixteenLaneLoop>
     void runChannelWith(const BlockTerms& b, int channel, int otherChannel, int start, int count,
                         float* out) noexcept;
@@ -164,6 +171,12 @@ private:
 
     std::array<ChannelState, maxChannels> channelState;
 
+    // The stretch under way (the modulation's grid, counted from the reset)
+    // and how far into it the network has run; each channel's plan of it.
+    int stretchPosition = 0;
+    std::uint64_t stretchNumber = 0;
+    std::array<std::unique_ptr<StretchPlan>, maxChannels> stretchPlans;
+
     // The modulation phases advance identically in both channels, so they are shared.
     std::array<double, numLines> phaseMain{};
     std::array<double, numLines> phaseSecond{};
@@ -186,6 +199,8 @@ private:
     // and the smoothed values. The rate and the line lengths only change in
     // prepare, which drops them.
     std::unique_ptr<BlockTerms> terms;
+    // Changes whenever the terms' values do (not when the same are worked out again).
+    std::uint64_t termsVersion = 0;
     EngineTargets termsTargets;
     Smoothed termsSmoothed;
     bool termsValid = false;

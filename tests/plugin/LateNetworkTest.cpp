@@ -90,6 +90,14 @@ struct ReferenceCase
     bool preparedTwice = false;
     // A host's block: short ones cut the network's stretches short.
     int blockSize = 512;
+    // The size and the output diffuser's time step every quarter second, so
+    // the network keeps gliding.
+    bool moving = false;
+    // For about a second only one channel runs: the other's stretch of
+    // sixteen samples, left part of the way, must not run on when it comes
+    // back (in blocks of 7 it leaves off 14 samples into a stretch and comes
+    // back 1 into one).
+    bool restingChannel = false;
 };
 
 class LateNetworkMatchesReference : public testing::TestWithParam<ReferenceCase>
@@ -107,10 +115,33 @@ TEST_P(LateNetworkMatchesReference, withinMinus80DecibelsOfTheReferenceRms)
     LateNetwork fast;
     fast.useSixteenLanes(param.sixteenLanes);
     fixtures::ReferenceLateNetwork reference;
+    // The targets and the channels of the block that starts at `position`.
+    const auto blockTargets = [&](std::size_t position)
+    {
+        auto t = targets;
+        if (param.moving && position / static_cast<std::size_t>(rate / 4.0) % 2 == 1)
+        {
+            t.networkSizeScale = 1.6f;
+            t.outputDiffuserTimeScale = 2.0f;
+        }
+        return t;
+    };
+    const auto blockChannels = [&](std::size_t position, int channels)
+    {
+        const bool resting = position >= 55115 && position < 103201;
+        return param.restingChannel && resting ? 1 : channels;
+    };
+    std::size_t fastAt = 0, referenceAt = 0;
     const auto runFast = [&](const float* const* in, float* const* out, int n, int channels)
-    { fast.processLateNetwork(targets, in, out, n, channels); };
+    {
+        fast.processLateNetwork(blockTargets(fastAt), in, out, n, blockChannels(fastAt, channels));
+        fastAt += static_cast<std::size_t>(n);
+    };
     const auto runReference = [&](const float* const* in, float* const* out, int n, int channels)
-    { reference.process(targets, in, out, n, channels); };
+    {
+        reference.process(blockTargets(referenceAt), in, out, n, blockChannels(referenceAt, channels));
+        referenceAt += static_cast<std::size_t>(n);
+    };
 
     if (param.preparedTwice)
     {
@@ -171,7 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"worstCaseInBlocksOf8", fixtures::worstCaseEngineTargets, 2, 4.0, true, 0.0, false, 8},
         ReferenceCase{"eightLanesInBlocksOf7", fixtures::defaultEngineTargets, 2, 4.0, false, 0.0, false, 7},
         ReferenceCase{"monoInBlocksOf5", fixtures::defaultEngineTargets, 1, 2.0, true, 0.0, false, 5},
-        ReferenceCase{"defaultsInBlocksOf1", fixtures::defaultEngineTargets, 2, 1.0, true, 0.0, false, 1}),
+        ReferenceCase{"defaultsInBlocksOf1", fixtures::defaultEngineTargets, 2, 1.0, true, 0.0, false, 1},
+        ReferenceCase{"moving", fixtures::defaultEngineTargets, 2, 3.0, true, 0.0, false, 512, true},
+        ReferenceCase{"movingInBlocksOf7", fixtures::defaultEngineTargets, 2, 3.0, true, 0.0, false, 7, true},
+        ReferenceCase{"movingEightLanesInBlocksOf7", fixtures::defaultEngineTargets, 2, 3.0, false, 0.0,
+                      false, 7, true},
+        ReferenceCase{"restingChannelInBlocksOf7", fixtures::defaultEngineTargets, 2, 3.0, true, 0.0, false,
+                      7, false, true}),
     [](const testing::TestParamInfo<ReferenceCase>& param) { return std::string(param.param.name); });
 
 //==============================================================================
