@@ -553,13 +553,14 @@ void SkelvaneAudioProcessor::resetTraceBuffers()
 //==============================================================================
 const tarnwhistle::EngineTargets& SkelvaneAudioProcessor::computeEngineTargets(double sampleRate)
 {
+    if (engineViewGeneration.load(std::memory_order_relaxed) != audioViewGeneration)
     {
         const juce::SpinLock::ScopedTryLockType lock(engineViewLock);
-        if (lock.isLocked() && audioViewGeneration != engineViewGeneration)
+        if (lock.isLocked())
         {
             audioImportedView = importedEngineView;
             audioEmbeddedView = embeddedEngineView;
-            audioViewGeneration = engineViewGeneration;
+            audioViewGeneration = engineViewGeneration.load(std::memory_order_relaxed);
         }
     }
 
@@ -635,7 +636,7 @@ void SkelvaneAudioProcessor::refreshEngineProfileViews()
     const juce::SpinLock::ScopedLockType lock(engineViewLock);
     importedEngineView = importedView;
     embeddedEngineView = embeddedView;
-    ++engineViewGeneration;
+    engineViewGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -217,9 +217,10 @@ private:
     juce::SpinLock engineViewLock;
     tarnwhistle::EngineProfileView importedEngineView;
     tarnwhistle::EngineProfileView embeddedEngineView;
-    // Counts the rebuilds of the views above, under engineViewLock; the audio
-    // thread copies them only when it has not seen the latest.
-    std::uint64_t engineViewGeneration = 0;
+    // Counts the rebuilds of the views above (changed under engineViewLock);
+    // the audio thread takes the lock to copy them only when it has not seen
+    // the latest.
+    std::atomic<std::uint64_t> engineViewGeneration{0};
     tarnwhistle::EngineProfileView audioImportedView;
     tarnwhistle::EngineProfileView audioEmbeddedView;
     std::uint64_t audioViewGeneration = 0;

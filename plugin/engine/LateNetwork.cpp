@@ -347,6 +347,27 @@ const StretchInts stretchBack2{0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
 const StretchInts stretchBack4{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
 const StretchInts stretchBack8{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
 
+/** The first `count` values from `from` as a stretch's lanes, zeros after them. */
+__attribute__((always_inline)) inline void loadStretch(StretchLanes& lanes, const float* from,
+                                                       int count) noexcept
+{
+    lanes = StretchLanes{};
+    if (count == modulationStep)
+        std::memcpy(&lanes, from, sizeof(lanes));
+    else
+        std::memcpy(&lanes, from, sizeof(float) * static_cast<std::size_t>(count));
+}
+
+/** The first `count` lanes of a stretch, stored from `to` on. */
+__attribute__((always_inline)) inline void storeStretch(float* to, const StretchLanes& lanes,
+                                                        int count) noexcept
+{
+    if (count == modulationStep)
+        std::memcpy(to, &lanes, sizeof(lanes));
+    else
+        std::memcpy(to, &lanes, sizeof(float) * static_cast<std::size_t>(count));
+}
+
 /** `y` holds the stretch's input on the way in and the filter's output on the
     way out; the state carried on is the output at `last` (a stretch cut short
     has zeros past it, which nothing before it sees). */
@@ -496,16 +517,11 @@ struct LateNetwork::StretchPlan
     bool deferWrites = false, stepped = false, knownSteady = false, knownGlide = false;
     bool tileReads = false, steadyReads = false, wholeTile = false;
 
-    // The lines' positions and gains, in closed form (sample k counted from the plan's start) ...
+    // The lines' positions and gains in closed form, sample k counted from the plan's start.
     alignas(64) std::array<float, numLines> targetSlope{}, steadyFraction{}, glideGap{}, glideTracked{};
     alignas(64) std::array<int, numLines> steadyDelay{}, crossingLine{}, shortestDelay{};
     alignas(64) std::array<float, numLines> fbStep{}, feedbackTracked{}, feedbackGap{};
     alignas(64) std::array<float, modulationStep> feedbackRemainder{};
-    // ... or in tables, sample by sample.
-    alignas(64) int delayAt[modulationStep][numLines];
-    alignas(64) float fractionAt[modulationStep][numLines];
-    alignas(64) float feedbackAt[modulationStep][numLines];
-    alignas(64) float deviationAt[modulationStep][numLines];
 
     alignas(64) float window[windowRows][numLines];
     alignas(64) float writes[modulationStep][numLines];
@@ -526,6 +542,13 @@ struct LateNetwork::StretchPlan
         alignas(64) std::array<float, modulationStep> deviation{};
     };
     std::array<OutputStage, numDiffuserStages> outputStages{};
+
+    // The lines' positions and gains sample by sample, where the closed form
+    // does not serve (last: the usual stretch does not touch them).
+    alignas(64) int delayAt[modulationStep][numLines];
+    alignas(64) float fractionAt[modulationStep][numLines];
+    alignas(64) float feedbackAt[modulationStep][numLines];
+    alignas(64) float deviationAt[modulationStep][numLines];
 };
 
 //==============================================================================
@@ -1103,10 +1126,14 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     }
 
     // Rebase each line's deviation on this block's base so the delay itself is
-    // unchanged; while the base holds still there is nothing to do.
+    // unchanged; while the terms (and with them the base) hold still there is
+    // nothing to do.
     for (int c = 0; c < channels; ++c)
     {
         auto& state = channelState[static_cast<std::size_t>(c)];
+        if (state.rebasedOn == termsVersion)
+            continue;
+        state.rebasedOn = termsVersion;
         const auto& lineBase = b.lineBase[static_cast<std::size_t>(c)];
         const auto& outputBase = b.outputBase[static_cast<std::size_t>(c)];
         if (state.base == lineBase && state.outputBase == outputBase)
@@ -1210,11 +1237,10 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
     {
         const int count = std::min(modulationStep, n - done);
         const auto last = static_cast<std::size_t>(count - 1);
-        const auto bytes = sizeof(float) * static_cast<std::size_t>(count);
         StretchLanes x[maxChannels]{};
         for (int c = 0; c < channels; ++c)
         {
-            std::memcpy(&x[c], feed[c] + done, bytes);
+            loadStretch(x[c], feed[c] + done, count);
             const StretchLanes zero{};
             x[c] = x[c] - x[c] == zero ? x[c] : zero;
         }
@@ -1243,7 +1269,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
             gain = gain < 1.36f ? gain : StretchLanes{} + 1.36f;
             const StretchLanes result =
                 gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x[c] * b.wB);
-            std::memcpy(conditioned[static_cast<std::size_t>(c)].data() + done, &result, bytes);
+            storeStretch(conditioned[static_cast<std::size_t>(c)].data() + done, result, count);
         }
     }
     done = std::min(done, n);
@@ -2333,10 +2359,11 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     if (count >= 4)
     {
         const auto last = static_cast<std::size_t>(count - 1);
-        const auto bytes = sizeof(float) * static_cast<std::size_t>(count);
-        StretchLanes x{}, companionLanes{};
-        std::memcpy(&x, networkOutput.data(), bytes);
-        std::memcpy(&companionLanes, companionOut, bytes);
+        // Past the part's end the network's output holds zeros.
+        StretchLanes x;
+        std::memcpy(&x, networkOutput.data(), sizeof(x));
+        StretchLanes companionLanes;
+        loadStretch(companionLanes, companionOut, count);
         StretchLanes tone = x;
         runOnePoleStretch(b.toneStretch, tone, s.tone, last);
         const StretchLanes z = (0.22f * tone + 0.78f * x) * networkShare + b.cm * companionLanes;

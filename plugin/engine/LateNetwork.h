@@ -96,6 +96,8 @@ private:
 
         std::array<float, numDiffuserStages> outputDeviation{};
         std::array<double, numDiffuserStages> outputBase{};
+        // The terms' version the bases above were last brought to.
+        std::uint64_t rebasedOn = 0;
 
         int networkWrite = 0;
         // The line whose next writes are asked for first in the next stretch.
