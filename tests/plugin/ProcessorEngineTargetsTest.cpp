@@ -33,6 +33,20 @@ double nominalTail(const SkelvaneAudioProcessor& processor)
     return static_cast<double>(processor.getCurrentPredelayMs()) * 0.001 +
            static_cast<double>(processor.getCurrentDecaySeconds()) + 0.2;
 }
+
+/** A small, short captured room. */
+tarnwhistle::DnaProfile capturedRoom()
+{
+    tarnwhistle::DnaProfile room;
+    room.valid = true;
+    room.familyName = "Room";
+    room.analysisConfidence = 0.9f;
+    room.decaySeconds = 0.4f;
+    room.lateMix = 0.3f;
+    room.spaceSize = 0.2f;
+    room.density = 0.5f;
+    return room;
+}
 } // namespace
 
 TEST(ProcessorEngineTargets, publishesDecayAndTailAtDefaults)
@@ -96,15 +110,7 @@ TEST(ProcessorEngineTargets, anActivatedProfileSteersTheEngineUntilCleared)
     runOneBlock(processor);
     const auto stockDecay = processor.getCurrentDecaySeconds();
 
-    tarnwhistle::DnaProfile room;
-    room.valid = true;
-    room.familyName = "Room";
-    room.analysisConfidence = 0.9f;
-    room.decaySeconds = 0.4f;
-    room.lateMix = 0.3f;
-    room.spaceSize = 0.2f;
-    room.density = 0.5f;
-    processor.setActiveLibraryEntry(std::nullopt, room, "Captured");
+    processor.setActiveLibraryEntry(std::nullopt, capturedRoom(), "Captured");
     runOneBlock(processor);
     EXPECT_LT(processor.getCurrentDecaySeconds(), stockDecay - 0.5f);
 
@@ -128,14 +134,7 @@ TEST(ProcessorEngineTargets, theLastTargetsAreKeptOnlyWhileNothingTheyFollowFrom
         "a captured room",
         [](SkelvaneAudioProcessor& p)
         {
-            tarnwhistle::DnaProfile room;
-            room.valid = true;
-            room.familyName = "Room";
-            room.analysisConfidence = 0.9f;
-            room.decaySeconds = 0.4f;
-            room.lateMix = 0.3f;
-            room.spaceSize = 0.2f;
-            room.density = 0.5f;
+            auto room = capturedRoom();
             room.earlyTaps = {{4.0f, 1.0f, 0.2f, 0.5f, 0.5f}, {9.0f, 0.5f, -0.2f, 0.5f, 0.5f}};
             p.setActiveLibraryEntry(std::nullopt, room, "Captured");
         });
