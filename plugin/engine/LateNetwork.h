@@ -18,12 +18,14 @@ namespace tarnwhistle
     mixed by a Hadamard matrix, a six-stage output diffuser, a blend with the
     companion, a bloom stage and a final soft clip.
 
-    Built for speed: the per-line state is kept as arrays so the per-line work
-    vectorises, everything constant over a block is computed once per block,
-    and the slow line modulation is evaluated exactly every few samples and
-    interpolated in between. Delays are held as a block-constant part (double)
-    plus a small float deviation, so their fractional part keeps full precision
-    however long the line. */
+        Built for speed: the per-line state is kept as arrays so the per-line work
+    vectorises, everything constant over a block is worked out once and kept
+    while the targets and the smoothed values hold, and the slow line
+    modulation is evaluated exactly every sixteen samples (on a grid that runs
+    on across blocks) and interpolated in between; each such stretch is
+    planned once, however many blocks it spans. Delays are held as a
+    block-constant part (double) plus a small float deviation, so their
+    fractional part keeps full precision however long the line. */
 class LateNetwork
 {
 public:
