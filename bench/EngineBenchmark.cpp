@@ -1,9 +1,11 @@
 // Real-time factor of the whole engine (the processor's processBlock) beside
-// the framework's juce::Reverb on the same buffers, for a set of corners.
+// the framework's juce::Reverb on the same buffers, for a set of corners and
+// block sizes, with the parameters still and with one moving every block.
 // "rt" is seconds of audio processed per second of one core. The program pins
 // itself to one core (the one it starts on, or TARNWHISTLE_BENCH_CORE), runs
 // each case five times unless told otherwise, and ends with a table of the
-// median rt of each case and its ratio to juce::Reverb's in the same run.
+// median rt of each case, its ratio to juce::Reverb's in the same run and,
+// for a case at another block size, its ratio to the same case at 512.
 
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
@@ -44,6 +46,11 @@ struct Case
     int blockSize;
     std::function<void(SkelvaneAudioProcessor&)> setUp;
     Feed feed = Feed::noise;
+    /** Called before every timed block with the block's number, as a host's
+        automation would move a parameter; none keeps the parameters still. */
+    std::function<void(SkelvaneAudioProcessor&, long long)> everyBlock = {};
+    /** The case at 512-sample blocks this one is compared with, if any. */
+    const char* sameAt512 = nullptr;
 };
 
 /** Every repetition's rt, by benchmark name, for the closing table. */
@@ -89,15 +96,26 @@ void worstCorner(SkelvaneAudioProcessor& processor)
     profile.secondaryCharacterIndex = 1;
     profile.morphAmount = 0.4f;
     for (int i = 0; i < 12; ++i)
-        profile.earlyTaps.push_back({ 8.0f + 14.0f * static_cast<float>(i), 1.0f / static_cast<float>(i + 1),
-                                      i % 2 == 0 ? -0.6f : 0.6f, 0.8f, 0.7f });
-    profile.tailStructure.envelope = { { 0.0f, 0.0f }, { 400.0f, -12.0f }, { 1500.0f, -30.0f }, { 4000.0f, -60.0f } };
+        profile.earlyTaps.push_back({8.0f + 14.0f * static_cast<float>(i), 1.0f / static_cast<float>(i + 1),
+                                     i % 2 == 0 ? -0.6f : 0.6f, 0.8f, 0.7f});
+    profile.tailStructure.envelope = {{0.0f, 0.0f}, {400.0f, -12.0f}, {1500.0f, -30.0f}, {4000.0f, -60.0f}};
     profile.tailStructure.lowRt = 9.0f;
     profile.tailStructure.midRt = 7.5f;
     profile.tailStructure.highRt = 4.0f;
     profile.tailStructure.stereoWidth = 1.0f;
     profile.tailStructure.modulationHint = 0.6f;
     processor.setActiveLibraryEntry(std::nullopt, profile, "benchmark");
+}
+
+/** Space Size up and down between 0.25 and 0.85 by one step of its interval
+    (0.001) every block, so that its value changes at every block whatever the
+    block's length. */
+void moveSize(SkelvaneAudioProcessor& processor, long long block)
+{
+    constexpr long long steps = 600;
+    const long long phase = block % (2 * steps);
+    const long long step = phase < steps ? phase : 2 * steps - phase;
+    set(processor, ids::spaceSize, 0.25f + 0.001f * static_cast<float>(step));
 }
 
 /** One second of stereo noise at the rate, cut into blocks as a host would. */
@@ -169,6 +187,7 @@ void runEngine(benchmark::State& state, const Case& c, const std::string& name)
         source.clear();
         position = 0;
     }
+    long long blockNumber = 0;
     const double start = threadSeconds();
     for (auto _ : state)
     {
@@ -176,11 +195,14 @@ void runEngine(benchmark::State& state, const Case& c, const std::string& name)
             position = 0;
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom(ch, 0, source, ch, position, c.blockSize);
+        if (c.everyBlock)
+            c.everyBlock(processor, blockNumber++);
         processor.processBlock(block, midi);
         benchmark::DoNotOptimize(block.getReadPointer(0));
         position += c.blockSize;
     }
-    remember(name, static_cast<double>(state.iterations()) * c.blockSize / c.sampleRate, threadSeconds() - start);
+    remember(name, static_cast<double>(state.iterations()) * c.blockSize / c.sampleRate,
+             threadSeconds() - start);
     reportRate(state, c.sampleRate, c.blockSize);
 }
 
@@ -218,7 +240,8 @@ double timeReverbOnNoise(benchmark::State& state, double sampleRate, int blockSi
 void runJuceReverb(benchmark::State& state, const Case& c, const std::string& name)
 {
     const double seconds = timeReverbOnNoise<juce::Reverb>(
-        state, c.sampleRate, c.blockSize, [](juce::Reverb& reverb, juce::AudioBuffer<float>& block)
+        state, c.sampleRate, c.blockSize,
+        [](juce::Reverb& reverb, juce::AudioBuffer<float>& block)
         { reverb.processStereo(block.getWritePointer(0), block.getWritePointer(1), block.getNumSamples()); });
     remember(name, static_cast<double>(state.iterations()) * c.blockSize / c.sampleRate, seconds);
 }
@@ -231,7 +254,8 @@ void runCompanionReverb(benchmark::State& state, double sampleRate, int blockSiz
         [stereo](tarnwhistle::CompanionReverb& reverb, juce::AudioBuffer<float>& block)
         {
             if (stereo)
-                reverb.processStereo(block.getWritePointer(0), block.getWritePointer(1), block.getNumSamples());
+                reverb.processStereo(block.getWritePointer(0), block.getWritePointer(1),
+                                     block.getNumSamples());
             else
                 reverb.processMono(block.getWritePointer(0), block.getNumSamples());
         });
@@ -247,8 +271,14 @@ const std::vector<Case>& cases()
         {"tailOff_48k_512", 48000.0, 512, [](SkelvaneAudioProcessor& p) { set(p, ids::lateEnabled, 0.0f); }},
         {"worstCorner_48k_512", 48000.0, 512, worstCorner},
         {"defaults_96k_512", 96000.0, 512, {}},
-        {"defaults_48k_32", 48000.0, 32, {}},
-        {"defaults_48k_2048", 48000.0, 2048, {}},
+        {"defaults_48k_1", 48000.0, 1, {}, Feed::noise, {}, "defaults_48k_512"},
+        {"defaults_48k_8", 48000.0, 8, {}, Feed::noise, {}, "defaults_48k_512"},
+        {"defaults_48k_32", 48000.0, 32, {}, Feed::noise, {}, "defaults_48k_512"},
+        {"defaults_48k_2048", 48000.0, 2048, {}, Feed::noise, {}, "defaults_48k_512"},
+        {"sizeMoving_48k_512", 48000.0, 512, {}, Feed::noise, moveSize},
+        {"sizeMoving_48k_1", 48000.0, 1, {}, Feed::noise, moveSize, "sizeMoving_48k_512"},
+        {"sizeMoving_48k_8", 48000.0, 8, {}, Feed::noise, moveSize, "sizeMoving_48k_512"},
+        {"sizeMoving_48k_32", 48000.0, 32, {}, Feed::noise, moveSize, "sizeMoving_48k_512"},
         {"noiseThenSilence_48k_512", 48000.0, 512, {}, Feed::noiseThenSilence},
         {"idleAfterSong_48k_512", 48000.0, 512, {}, Feed::idle},
     };
@@ -302,36 +332,48 @@ int main(int argc, char** argv)
     {
         const auto engineName = std::string("Tarnwhistle/") + c.name;
         const auto juceName = std::string("JuceReverb/") + c.name;
-        auto* engine = benchmark::RegisterBenchmark(
-            engineName.c_str(), [&c, engineName](benchmark::State& state) { runEngine(state, c, engineName); });
+        auto* engine =
+            benchmark::RegisterBenchmark(engineName.c_str(), [&c, engineName](benchmark::State& state)
+                                         { runEngine(state, c, engineName); });
         engine->Unit(benchmark::kMicrosecond);
         // The song is timed whole: two rounds of its 60 s.
         if (c.feed == Feed::noiseThenSilence)
             engine->Iterations(static_cast<benchmark::IterationCount>(2 * 60 * c.sampleRate / c.blockSize));
         // The framework's reverb has no gap to rest in: it is timed on noise beside every case.
-        benchmark::RegisterBenchmark(juceName.c_str(),
-                                     [&c, juceName](benchmark::State& state) { runJuceReverb(state, c, juceName); })
+        benchmark::RegisterBenchmark(juceName.c_str(), [&c, juceName](benchmark::State& state)
+                                     { runJuceReverb(state, c, juceName); })
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark("CompanionReverb/stereo_48k_512",
-                                 [](benchmark::State& state) { runCompanionReverb(state, 48000.0, 512, true); })
+    benchmark::RegisterBenchmark("CompanionReverb/stereo_48k_512", [](benchmark::State& state)
+                                 { runCompanionReverb(state, 48000.0, 512, true); })
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("CompanionReverb/mono_48k_512",
-                                 [](benchmark::State& state) { runCompanionReverb(state, 48000.0, 512, false); })
+    benchmark::RegisterBenchmark("CompanionReverb/mono_48k_512", [](benchmark::State& state)
+                                 { runCompanionReverb(state, 48000.0, 512, false); })
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\n%-28s %12s %12s %8s\n", "case (median rt)", "Tarnwhistle", "juce::Reverb", "ratio");
+    const auto medianOf = [](const std::string& name)
+    {
+        const auto found = results().find(name);
+        return found == results().end() ? 0.0 : median(found->second);
+    };
+    std::printf("\n%-28s %12s %12s %8s %8s\n", "case (median rt)", "Tarnwhistle", "juce::Reverb", "ratio",
+                "vs 512");
     for (const auto& c : cases())
     {
-        const auto engine = results().find(std::string("Tarnwhistle/") + c.name);
-        const auto reference = results().find(std::string("JuceReverb/") + c.name);
-        if (engine == results().end() || reference == results().end())
+        const double ours = medianOf(std::string("Tarnwhistle/") + c.name);
+        const double theirs = medianOf(std::string("JuceReverb/") + c.name);
+        if (ours <= 0.0 || theirs <= 0.0)
             continue;
-        const double ours = median(engine->second), theirs = median(reference->second);
-        std::printf("%-28s %11.1fx %11.1fx %8.3f\n", c.name, ours, theirs, theirs > 0.0 ? ours / theirs : 0.0);
+        std::printf("%-28s %11.1fx %11.1fx %8.3f", c.name, ours, theirs, ours / theirs);
+        const double at512 =
+            c.sameAt512 != nullptr ? medianOf(std::string("Tarnwhistle/") + c.sameAt512) : 0.0;
+        if (at512 > 0.0)
+            std::printf(" %8.3f\n", ours / at512);
+        else
+            std::printf(" %8s\n", "-");
     }
     return 0;
 }

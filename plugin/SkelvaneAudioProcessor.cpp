@@ -10,6 +10,7 @@
 #include "voicing/StockCharacters.h"
 
 #include <cmath>
+#include <cstring>
 
 using tarnwhistle::ParameterIndex;
 
@@ -98,7 +99,7 @@ void SkelvaneAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     currentSampleRate = sampleRate;
     engine.prepareToPlay(sampleRate, samplesPerBlock, std::max(getTotalNumOutputChannels(), 1));
     resetTraceBuffers();
-    const auto targets = computeEngineTargets(sampleRate);
+    const auto& targets = computeEngineTargets(sampleRate);
     engine.updateToneShelves(targets);
     publishedLateTailSeconds.exchange(engine.estimateLateTailSeconds(targets));
 }
@@ -114,7 +115,7 @@ void SkelvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     for (auto channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear(channel, 0, buffer.getNumSamples());
 
-    const auto targets = computeEngineTargets(currentSampleRate);
+    const auto& targets = computeEngineTargets(currentSampleRate);
     engine.updateToneShelves(targets);
     const bool earlyOn = isRawOn(ParameterIndex::earlyEnabled);
     engine.process(buffer, numInputs, numOutputs, targets, earlyOn, isRawOn(ParameterIndex::lateEnabled),
@@ -550,11 +551,44 @@ void SkelvaneAudioProcessor::resetTraceBuffers()
 }
 
 //==============================================================================
-tarnwhistle::EngineTargets SkelvaneAudioProcessor::computeEngineTargets(double sampleRate)
+const tarnwhistle::EngineTargets& SkelvaneAudioProcessor::computeEngineTargets(double sampleRate)
 {
+    if (engineViewGeneration.load(std::memory_order_relaxed) != audioViewGeneration)
+    {
+        const juce::SpinLock::ScopedTryLockType lock(engineViewLock);
+        if (lock.isLocked())
+        {
+            audioImportedView = importedEngineView;
+            audioEmbeddedView = embeddedEngineView;
+            audioViewGeneration = engineViewGeneration.load(std::memory_order_relaxed);
+        }
+    }
+
+    // Every raw value is read once, and the targets are made from exactly
+    // what was read: a value that moves meanwhile counts at the next block.
+    TargetInputs inputs;
+    for (std::size_t i = 0; i < inputs.raw.size(); ++i)
+        if (const auto* value = rawParameterValues[i])
+            inputs.raw[i] = value->load();
+    inputs.wetOnlyLatched = wetOnlyLatched.load();
+    inputs.viewGeneration = audioViewGeneration;
+    inputs.sampleRate = sampleRate;
+
+    // Compared bit for bit: nothing that could give other targets passes as the same.
+    if (audioTargetsValid && inputs.wetOnlyLatched == audioTargetInputs.wetOnlyLatched &&
+        inputs.viewGeneration == audioTargetInputs.viewGeneration &&
+        std::memcmp(inputs.raw.data(), audioTargetInputs.raw.data(), sizeof(inputs.raw)) == 0 &&
+        std::memcmp(&inputs.sampleRate, &audioTargetInputs.sampleRate, sizeof(double)) == 0)
+        return audioTargets;
+
     tarnwhistle::EngineParameterValues values;
     // An absent parameter keeps the engine's own default.
-    const auto read = [this](ParameterIndex index, float& value) { value = readRaw(index, value); };
+    const auto read = [this, &inputs](ParameterIndex index, float& value)
+    {
+        const auto i = static_cast<std::size_t>(index);
+        if (rawParameterValues[i] != nullptr)
+            value = inputs.raw[i];
+    };
     read(ParameterIndex::distance, values.distance);
     read(ParameterIndex::spaceSize, values.spaceSize);
     read(ParameterIndex::density, values.density);
@@ -570,22 +604,15 @@ tarnwhistle::EngineTargets SkelvaneAudioProcessor::computeEngineTargets(double s
     read(ParameterIndex::width, values.width);
     read(ParameterIndex::mix, values.mix);
     read(ParameterIndex::output, values.output);
-    values.wetOnlyLatched = wetOnlyLatched.load();
+    values.wetOnlyLatched = inputs.wetOnlyLatched;
 
-    {
-        const juce::SpinLock::ScopedTryLockType lock(engineViewLock);
-        if (lock.isLocked())
-        {
-            audioImportedView = importedEngineView;
-            audioEmbeddedView = embeddedEngineView;
-        }
-    }
-
-    const auto targets =
+    audioTargets =
         tarnwhistle::computeEngineTargets(values, audioImportedView, audioEmbeddedView, sampleRate);
-    publishedPredelayMs.exchange(targets.predelayMs);
-    publishedDecaySeconds.exchange(targets.decaySeconds);
-    return targets;
+    audioTargetInputs = inputs;
+    audioTargetsValid = true;
+    publishedPredelayMs.exchange(audioTargets.predelayMs);
+    publishedDecaySeconds.exchange(audioTargets.decaySeconds);
+    return audioTargets;
 }
 
 void SkelvaneAudioProcessor::refreshEngineProfileViews()
@@ -609,6 +636,7 @@ void SkelvaneAudioProcessor::refreshEngineProfileViews()
     const juce::SpinLock::ScopedLockType lock(engineViewLock);
     importedEngineView = importedView;
     embeddedEngineView = embeddedView;
+    engineViewGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 //==============================================================================

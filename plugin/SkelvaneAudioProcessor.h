@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -139,9 +140,11 @@ public:
     void resetTraceBuffers();
 
     /** The engine targets of this block from the raw parameter values and the
-        profile views; publishes the predelay and decay time. Audio thread (and
-        prepareToPlay): allocates nothing and never waits for a lock. */
-    tarnwhistle::EngineTargets computeEngineTargets(double sampleRate);
+        profile views; publishes the predelay and decay time. Worked out again
+        only when a parameter, the wet-only latch, a profile view or the rate
+        differs from the last call's; otherwise the last targets. Audio thread
+        (and prepareToPlay): allocates nothing and never waits for a lock. */
+    const tarnwhistle::EngineTargets& computeEngineTargets(double sampleRate);
 
     /** Rebuilds the engine's views of the imported and the embedded Character
         profile from the profiles under stateLock. Message thread; call it after
@@ -214,8 +217,27 @@ private:
     juce::SpinLock engineViewLock;
     tarnwhistle::EngineProfileView importedEngineView;
     tarnwhistle::EngineProfileView embeddedEngineView;
+    // Counts the rebuilds of the views above (changed under engineViewLock);
+    // the audio thread takes the lock to copy them only when it has not seen
+    // the latest.
+    std::atomic<std::uint64_t> engineViewGeneration{0};
     tarnwhistle::EngineProfileView audioImportedView;
     tarnwhistle::EngineProfileView audioEmbeddedView;
+    std::uint64_t audioViewGeneration = 0;
+
+    // The last targets and everything they were worked out from (each raw
+    // parameter value as read, the latch, the views' generation, the rate).
+    // Audio thread and prepareToPlay only.
+    struct TargetInputs
+    {
+        std::array<float, tarnwhistle::ParameterIds::count> raw{};
+        bool wetOnlyLatched = false;
+        std::uint64_t viewGeneration = 0;
+        double sampleRate = 0.0;
+    };
+    TargetInputs audioTargetInputs;
+    bool audioTargetsValid = false;
+    tarnwhistle::EngineTargets audioTargets;
 
     std::atomic<float> publishedPredelayMs{ 22.0f };
     std::atomic<float> publishedDecaySeconds{ 2.5f };

@@ -457,7 +457,7 @@ void CompanionReverb::Delay::clear() noexcept
     index = 0;
 }
 
-void CompanionReverb::Delay::advance(int count) noexcept
+void CompanionReverb::Delay::advanceAcrossEnds(int count) noexcept
 {
     const int end = index + count;
     float* const start = buffer.data();

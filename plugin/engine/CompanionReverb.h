@@ -74,8 +74,17 @@ private:
         float* at() noexcept { return buffer.data() + index; }
         /** After a run of this many samples: what it wrote past the end goes
             to the start, the start is repeated past the end again, and the
-            index moves on. */
-        void advance(int count) noexcept;
+            index moves on. A run that touched neither end (nearly every run
+            of a short block) only moves the index. */
+        void advance(int count) noexcept
+        {
+            const int end = index + count;
+            if (end < size && index >= overhang)
+                index = end;
+            else
+                advanceAcrossEnds(count);
+        }
+        void advanceAcrossEnds(int count) noexcept;
     };
 
     /** Fills this many samples' smoothed damping, feedback and output gains. */

@@ -8,9 +8,9 @@ namespace tarnwhistle
 {
 
 /** Everything the audio path reads during one block: gains, times, filter
-    corners and shapes, rebuilt from the parameters and the active profiles at
-    the start of every block. Fixed-size so that it lives on the audio thread's
-    stack without allocating. */
+    corners and shapes, worked out from the parameters and the active profiles
+    (anew at a block where one of them has changed). Fixed-size so that it
+    lives on the audio thread's stack without allocating. */
 struct EngineTargets
 {
     static constexpr int maxTaps = 10;

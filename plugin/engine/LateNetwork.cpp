@@ -99,15 +99,17 @@ inline StretchGlide stretchGlide(float from, float first, float slope, float lag
     return {tracked, from - tracked + slope};
 }
 
-/** The whole samples below the lowest and the highest of a stretch's
+/** The whole samples below the lowest and the highest of a stretch's `count`
     positions base + k slope + gap remainder[k], with a margin for rounding:
     the same where no position crosses a whole sample. */
-inline void positionWholes(float base, float slope, float gap, const std::array<float, modulationStep>& remainder,
-                           int& lowest, int& highest) noexcept
+inline void positionWholes(float base, float slope, float gap,
+                           const std::array<float, modulationStep>& remainder, int count, int& lowest,
+                           int& highest) noexcept
 {
-    const float run = static_cast<float>(modulationStep - 1) * slope;
+    const auto last = static_cast<std::size_t>(count - 1);
+    const float run = static_cast<float>(last) * slope;
     const float gapFirst = gap * remainder[0];
-    const float gapLast = gap * remainder[modulationStep - 1];
+    const float gapLast = gap * remainder[last];
     lowest = floorToInt(base + std::min(run, 0.0f) + std::min(gapFirst, gapLast) - 1.0e-4f);
     highest = floorToInt(base + std::max(run, 0.0f) + std::max(gapFirst, gapLast) + 1.0e-4f);
 }
@@ -222,11 +224,11 @@ inline void allPassQuickRun(const float* __restrict read, float* __restrict writ
 {
     float echo[modulationStep];
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
-    if (count == modulationStep)
+    if (count == modulationStep || count == modulationStep / 2)
     {
-        // A whole stretch, in vectors of eight written out: left to itself the
-        // compiler sometimes lays these loops out sample by sample.
-        for (int k = 0; k < modulationStep; k += 8)
+        // A whole or half stretch, in vectors of eight written out: left to
+        // itself the compiler sometimes lays these loops out sample by sample.
+        for (int k = 0; k < count; k += 8)
         {
             HadamardLanes8 newer, older, in;
             std::memcpy(&newer, read + k, sizeof(newer));
@@ -249,12 +251,13 @@ inline void allPassQuickRun(const float* __restrict read, float* __restrict writ
     }
 }
 
-/** The all-pass over a whole stretch whose echoes are read: the line receives
-    x + g v at `write`, and x becomes v. */
+/** The all-pass over the first `count` samples of a stretch whose echoes are
+    read: the line receives x + g v at `write`, and x becomes v. */
 inline void allPassFromEchoes(const std::array<float, modulationStep>& echo, float gain,
-                              std::array<float, modulationStep>& x, float* __restrict write) noexcept
+                              std::array<float, modulationStep>& x, float* __restrict write,
+                              int count) noexcept
 {
-    for (std::size_t k = 0; k < modulationStep; ++k)
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
     {
         const float v = echo[k] - gain * x[k];
         write[k] = x[k] + gain * v;
@@ -344,9 +347,33 @@ const StretchInts stretchBack2{0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
 const StretchInts stretchBack4{0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
 const StretchInts stretchBack8{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23};
 
-/** `y` holds the stretch's input on the way in and the filter's output on the way out. */
+/** The first `count` values from `from` as a stretch's lanes, zeros after them. */
+__attribute__((always_inline)) inline void loadStretch(StretchLanes& lanes, const float* from,
+                                                       int count) noexcept
+{
+    lanes = StretchLanes{};
+    if (count == modulationStep)
+        std::memcpy(&lanes, from, sizeof(lanes));
+    else
+        std::memcpy(&lanes, from, sizeof(float) * static_cast<std::size_t>(count));
+}
+
+/** The first `count` lanes of a stretch, stored from `to` on. */
+__attribute__((always_inline)) inline void storeStretch(float* to, const StretchLanes& lanes,
+                                                        int count) noexcept
+{
+    if (count == modulationStep)
+        std::memcpy(to, &lanes, sizeof(lanes));
+    else
+        std::memcpy(to, &lanes, sizeof(float) * static_cast<std::size_t>(count));
+}
+
+/** `y` holds the stretch's input on the way in and the filter's output on the
+    way out; the state carried on is the output at `last` (a stretch cut short
+    has zeros past it, which nothing before it sees). */
 __attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretch& f, StretchLanes& y,
-                                                             float& state) noexcept
+                                                             float& state,
+                                                             std::size_t last = modulationStep - 1) noexcept
 {
     const StretchLanes zero{};
     y *= f.a;
@@ -357,7 +384,7 @@ __attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretc
     StretchLanes carry;
     std::memcpy(&carry, f.carry.data(), sizeof(carry));
     y += carry * state;
-    state = y[modulationStep - 1];
+    state = y[last];
 }
 
 /** The envelope follower over a stretch: it jumps up to a higher level e and
@@ -367,7 +394,8 @@ __attribute__((always_inline)) inline void runOnePoleStretch(const OnePoleStretc
     one again: max(A2, P2 A1 + B2, P2 P1 v + P2 B1 + B2). `e` holds the levels
     on the way in and the envelope on the way out. */
 __attribute__((always_inline)) inline void runEnvelopeStretch(const OnePoleStretch& f, StretchLanes& e,
-                                                              float& state) noexcept
+                                                              float& state,
+                                                              std::size_t last = modulationStep - 1) noexcept
 {
     const StretchLanes zero{};
     StretchLanes floor = e;
@@ -392,7 +420,7 @@ __attribute__((always_inline)) inline void runEnvelopeStretch(const OnePoleStret
     std::memcpy(&carry, f.carry.data(), sizeof(carry));
     const StretchLanes carried = carry * state + offset;
     e = carried > floor ? carried : floor;
-    state = e[modulationStep - 1];
+    state = e[last];
 }
 #endif
 } // namespace
@@ -442,8 +470,6 @@ struct LateNetwork::BlockTerms
     };
     std::array<ChannelLines, maxChannels> lines{};
 
-    // Whether a stretch's writes to the network lines may wait for its end.
-    std::array<bool, maxChannels> deferWrites{};
     std::array<float, numDiffuserStages> outputGain{};
     float aT = 0, aHi = 0, aLo = 0, bA = 0, bD = 0;
     OnePoleStretch toneStretch{}, bloomHighStretch{}, bloomLowStretch{};
@@ -451,14 +477,90 @@ struct LateNetwork::BlockTerms
     std::array<std::array<SplitDelay, numBloomStages>, maxChannels> bloomDelay{};
     std::array<float, numBloomStages> bloomGain{};
     float drive = 1, saturationNorm = 1, saturationMix = 0;
+
+    // How far the modulation phases advance per sample.
+    std::array<double, numLines> mainIncrement{}, secondIncrement{};
+};
+
+namespace
+{
+/** How an output diffuser stage runs its part of a stretch. */
+enum class OutputRoad
+{
+    closedForm,       // one delay for the whole stretch, its fraction in closed form
+    neighbouringRuns, // reads picked from two neighbouring runs, all before the writes
+    plainOffsets,     // neither reads nor writes reach the line's end
+    sampleBySample
+};
+} // namespace
+
+/** What a channel's stretch works out before its first sample, from the state
+    it starts in: its delays' positions and feedback gains, the tile of its
+    reads, the output diffuser's delays, and the writes that wait for its end.
+    A block that ends inside the stretch leaves the rest to the next block,
+    which runs on from here: the work is done once a stretch, however the
+    blocks cut it. */
+struct LateNetwork::StretchPlan
+{
+    static constexpr int windowRows = modulationStep + 4;
+
+    bool active = false;
+    std::uint64_t stretch = 0;      // which stretch of the modulation's grid
+    std::uint64_t termsVersion = 0; // the block terms it was made with
+    float bs = 0.0f;                // and the block length's smoothing step
+    int start = 0;                  // where in the stretch it starts
+    int length = 0;                 // samples from there to the stretch's end
+    int done = 0;                   // samples run so far
+    int networkWrite = 0;           // the lines' write positions where it starts
+    int outputWrite = 0;
+
+    bool deferWrites = false, stepped = false, knownSteady = false, knownGlide = false;
+    bool tileReads = false, steadyReads = false, wholeTile = false;
+
+    // The lines' positions and gains in closed form, sample k counted from the plan's start.
+    alignas(64) std::array<float, numLines> targetSlope{}, steadyFraction{}, glideGap{}, glideTracked{};
+    alignas(64) std::array<int, numLines> steadyDelay{}, crossingLine{}, shortestDelay{};
+    alignas(64) std::array<float, numLines> fbStep{}, feedbackTracked{}, feedbackGap{};
+    alignas(64) std::array<float, modulationStep> feedbackRemainder{};
+
+    alignas(64) float window[windowRows][numLines];
+    alignas(64) float writes[modulationStep][numLines];
+    alignas(64) std::array<float, numLines> writeCheck{};
+
+    struct OutputStage
+    {
+        OutputRoad road = OutputRoad::sampleBySample;
+        // The deviation, in closed form (tracked + k slope + gap remainder[k])
+        // unless its target meets a bound: then sample by sample.
+        bool stepped = false;
+        float tracked = 0.0f, slope = 0.0f, gap = 0.0f;
+        float fractionBase = 0.0f;
+        int shortest = 0, longest = 0;
+        int newestAt = 0; // where the newest reads start
+        alignas(64) std::array<int, modulationStep> delays{};
+        alignas(64) std::array<float, modulationStep> fractions{};
+        alignas(64) std::array<float, modulationStep> deviation{};
+    };
+    std::array<OutputStage, numDiffuserStages> outputStages{};
+
+    // The lines' positions and gains sample by sample, where the closed form
+    // does not serve (last: the usual stretch does not touch them).
+    alignas(64) int delayAt[modulationStep][numLines];
+    alignas(64) float fractionAt[modulationStep][numLines];
+    alignas(64) float feedbackAt[modulationStep][numLines];
+    alignas(64) float deviationAt[modulationStep][numLines];
 };
 
 //==============================================================================
 LateNetwork::LateNetwork()
+    : stretchPlans{std::make_unique<StretchPlan>(), std::make_unique<StretchPlan>()},
+      terms(std::make_unique<BlockTerms>())
 {
     useSixteenLanes(true);
     reset();
 }
+
+LateNetwork::~LateNetwork() = default;
 
 void LateNetwork::useSixteenLanes(bool allowed) noexcept
 {
@@ -496,6 +598,8 @@ void LateNetwork::prepare(double newSampleRate, int maximumBlockSize)
     }
 
     companion.setSampleRate(sampleRate);
+    termsValid = false;
+    smoothingBlockLength = 0;
     reset();
 }
 
@@ -529,6 +633,12 @@ void LateNetwork::reset() noexcept
     tailRates = {};
     tailCountdown = 0;
     loopGainFactor = 1.0f;
+    termsValid = false;
+    ++termsVersion;
+    for (auto& plan : stretchPlans)
+        plan->active = false;
+    stretchPosition = 0;
+    stretchNumber = 0;
 }
 
 float LateNetwork::bandDecaySeconds(const EngineTargets& t, int line) noexcept
@@ -570,7 +680,7 @@ double LateNetwork::estimateTailSeconds(const EngineTargets& targets, double ran
     if (networkLength <= 0)
         return 0.0;
     BlockTerms b;
-    makeBlockTerms(targets, std::max(blockCapacity, 1), smoothedTargets(targets), b);
+    makeBlockTerms(targets, smoothedTargets(targets), b);
     return measureTailRates(b, false).secondsFor(rangeDb);
 }
 
@@ -662,6 +772,23 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::evaluateModulation(std::array<float
         output[j] = fastmath::sinOfWrappedPhase(phaseOutput[j]);
 }
 
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::advanceModulation(const BlockTerms& b, int samples) noexcept
+{
+    // A stretch advances a phase by far less than a turn, so one subtraction
+    // wraps it (exactly as the remainder would).
+    const auto count = static_cast<double>(samples);
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        const double main = phaseMain[j] + count * b.mainIncrement[j];
+        const double second = phaseSecond[j] + count * b.secondIncrement[j];
+        phaseMain[j] = main >= fastmath::twoPi ? main - fastmath::twoPi : main;
+        phaseSecond[j] = second >= fastmath::twoPi ? second - fastmath::twoPi : second;
+    }
+    for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * b.mainIncrement[j]);
+    evaluateModulation(modulationNext, outputModulationNext);
+}
+
 void LateNetwork::processLateNetwork(const EngineTargets& targets, const float* const* lateFeed,
                                      float* const* lateOutput, int numSamples, int channels) noexcept
 {
@@ -710,7 +837,29 @@ LateNetwork::Smoothed LateNetwork::smoothedTargets(const EngineTargets& t) noexc
     return s;
 }
 
-void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& smoothed, BlockTerms& b) const noexcept
+LateNetwork::BlockTerms& LateNetwork::blockTermsFor(const EngineTargets& t, const Smoothed& smoothed) noexcept
+{
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    if (!termsValid || !same(t, termsTargets) || !same(smoothed.size, termsSmoothed.size) ||
+        !same(smoothed.outputTime, termsSmoothed.outputTime) ||
+        !same(smoothed.outputGain, termsSmoothed.outputGain))
+    {
+        // Terms worked out again from the same values (after they were
+        // dropped) leave a stretch under way running on.
+        if (!same(t, termsTargets) || !same(smoothed.size, termsSmoothed.size) ||
+            !same(smoothed.outputTime, termsSmoothed.outputTime) ||
+            !same(smoothed.outputGain, termsSmoothed.outputGain))
+            ++termsVersion;
+        makeBlockTerms(t, smoothed, *terms);
+        termsTargets = t;
+        termsSmoothed = smoothed;
+        termsValid = true;
+    }
+    return *terms;
+}
+
+void LateNetwork::makeBlockTerms(const EngineTargets& t, const Smoothed& smoothed,
+                                 BlockTerms& b) const noexcept
 {
     const double srd = sampleRate;
     const float sr = static_cast<float>(srd);
@@ -729,7 +878,6 @@ void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& 
     const float cx = std::max(t.companionScale - 1.0f, 0.0f);
     const float dry = t.diffuserDryShare;
     b.D = D, b.cN = cN, b.cP = cP, b.tN = tN, b.tP = tP, b.dN = dN, b.d13 = d13, b.cx = cx;
-    b.bs = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * sr));
 
     // Conditioner.
     b.a1 = onePole(
@@ -905,13 +1053,53 @@ void LateNetwork::makeBlockTerms(const EngineTargets& t, int n, const Smoothed& 
     b.saturationNorm = 1.0f / std::max(std::tanh(b.drive), 0.001f);
     b.saturationMix = clampTo(0.48f * t.bloomDrive + 0.24f + 0.16f * t.bloomBody, 0.0f, 0.88f);
 
+    // Each delay's block-constant part, split once.
+    for (std::size_t c = 0; c < maxChannels; ++c)
+    {
+        auto& split = b.lines[c];
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const double base = b.lineBase[c][j];
+            const double whole = std::floor(base);
+            split.baseWhole[j] = static_cast<int>(whole);
+            split.baseFraction[j] = static_cast<float>(base - whole);
+            split.deviationLow[j] = static_cast<float>(8.0 - base);
+            split.deviationHigh[j] = static_cast<float>(static_cast<double>(networkLength - 2) - base);
+            split.exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
+        }
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            const double base = b.outputBase[c][j];
+            const double whole = std::floor(base);
+            split.outWhole[j] = static_cast<int>(whole);
+            split.outFraction[j] = static_cast<float>(base - whole);
+            split.outLow[j] = static_cast<float>(3.0 - base);
+            split.outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
+            split.outAmount[j] = static_cast<float>(0.015 * base);
+        }
+    }
+    for (std::size_t j = 0; j < numLines; ++j)
+        b.gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
+
+    // The modulation rate is a block term; the phases advance by it.
+    const double increment = static_cast<double>(b.modRate) * fastmath::twoPi / srd;
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        b.mainIncrement[j] = (0.16 * static_cast<double>(j) + 0.78 + 0.12 * lineFactor[j]) * increment;
+        b.secondIncrement[j] = (0.04 * static_cast<double>(j) + 1.41) * b.mainIncrement[j];
+    }
 }
 
 void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed, float* const* out, int n,
                                int channels) noexcept
 {
     // Smoothed values move once per block.
-    const float bs = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * static_cast<float>(sampleRate)));
+    if (n != smoothingBlockLength)
+    {
+        smoothingStep = 1.0f - std::exp(-static_cast<float>(n) / (0.005f * static_cast<float>(sampleRate)));
+        smoothingBlockLength = n;
+    }
+    const float bs = smoothingStep;
     const auto smooth = [bs](float& value, float target)
     {
         value += (target - value) * bs;
@@ -923,17 +1111,33 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
     smooth(smoothedOutputTime, goal.outputTime);
     smooth(smoothedOutputGain, goal.outputGain);
 
-    BlockTerms b;
-    makeBlockTerms(t, n, {smoothedSize, smoothedOutputTime, smoothedOutputGain}, b);
+    BlockTerms& b = blockTermsFor(t, {smoothedSize, smoothedOutputTime, smoothedOutputGain});
+    b.bs = bs;
     loopGainFactor = b.gainF;
-    const double srd = sampleRate;
 
-    // Rebase each line's deviation on this block's base so the delay itself is unchanged.
+    // A stretch run part of the way on other terms, or on another block
+    // length's smoothing step, is settled where it stands; its rest starts
+    // afresh from there.
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        const auto& plan = *stretchPlans[static_cast<std::size_t>(c)];
+        if (plan.active && (plan.termsVersion != termsVersion || !(plan.bs == bs)))
+            settleStretch(c);
+    }
+
+    // Rebase each line's deviation on this block's base so the delay itself is
+    // unchanged; while the terms (and with them the base) hold still there is
+    // nothing to do.
     for (int c = 0; c < channels; ++c)
     {
         auto& state = channelState[static_cast<std::size_t>(c)];
+        if (state.rebasedOn == termsVersion)
+            continue;
+        state.rebasedOn = termsVersion;
         const auto& lineBase = b.lineBase[static_cast<std::size_t>(c)];
         const auto& outputBase = b.outputBase[static_cast<std::size_t>(c)];
+        if (state.base == lineBase && state.outputBase == outputBase)
+            continue;
         for (std::size_t j = 0; j < numLines; ++j)
         {
             const auto rebased = static_cast<float>(state.base[j] + state.deviation[j] - lineBase[j]);
@@ -947,54 +1151,6 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             state.outputDeviation[j] = std::isfinite(rebased) ? rebased : 0.0f;
             state.outputBase[j] = outputBase[j];
         }
-
-        auto& split = b.lines[static_cast<std::size_t>(c)];
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            const double base = lineBase[j];
-            const double whole = std::floor(base);
-            split.baseWhole[j] = static_cast<int>(whole);
-            split.baseFraction[j] = static_cast<float>(base - whole);
-            split.deviationLow[j] = static_cast<float>(8.0 - base);
-            split.deviationHigh[j] = static_cast<float>(static_cast<double>(networkLength - 2) - base);
-            split.exponentBase[j] = static_cast<float>(static_cast<double>(b.decayExponent[j]) * base);
-        }
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-        {
-            const double base = outputBase[j];
-            const double whole = std::floor(base);
-            split.outWhole[j] = static_cast<int>(whole);
-            split.outFraction[j] = static_cast<float>(base - whole);
-            split.outLow[j] = static_cast<float>(3.0 - base);
-            split.outHigh[j] = static_cast<float>(static_cast<double>(outputLength - 2) - base);
-            split.outAmount[j] = static_cast<float>(0.015 * base);
-        }
-    }
-    for (std::size_t j = 0; j < numLines; ++j)
-        b.gainSlope[j] = b.decayExponent[j] * 0.693147180559945309f;
-
-    // A stretch's writes can wait for its end, and then go out line by line
-    // into whole cache lines, when no read of the stretch reaches a sample the
-    // stretch itself writes: every delay must be at least a stretch long. A
-    // delay only glides between where it starts and its targets, and a target
-    // never falls below -1.35 (the modulation's peak) times the depth, so the
-    // smaller of those bounds the delay over the whole block. One sample of
-    // margin covers the rounding of the glide.
-    for (int c = 0; c < channels; ++c)
-    {
-        const auto ch = static_cast<std::size_t>(c);
-        const auto& state = channelState[ch];
-        const auto& split = b.lines[ch];
-        bool defer = true;
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            const float lowestTarget = std::max(-1.36f * b.modulationSamples[j], split.deviationLow[j]);
-            const float lowest = state.primed ? std::min(state.deviation[j], lowestTarget) : lowestTarget;
-            const float shortest =
-                static_cast<float>(split.baseWhole[j]) + std::floor(split.baseFraction[j] + lowest) - 1.0f;
-            defer = defer && shortest >= static_cast<float>(modulationStep);
-        }
-        b.deferWrites[ch] = defer;
     }
 
     // The tail is what the host is told; a few times a second is plenty.
@@ -1016,40 +1172,25 @@ void LateNetwork::processChunk(const EngineTargets& t, const float* const* feed,
             x[i] = fastmath::isFinite(x[i]) ? clampTo(b.inGainD * x[i], -2.0f, 2.0f) : 0.0f;
     }
 
-    // The modulation rate is a block term; the phases advance by it.
-    const double increment = static_cast<double>(b.modRate) * fastmath::twoPi / srd;
-    std::array<double, numLines> mainIncrement{};
-    std::array<double, numLines> secondIncrement{};
-    for (std::size_t j = 0; j < numLines; ++j)
+    // The modulation is evaluated exactly on a grid of stretches that runs on
+    // across blocks: a block that ends inside a stretch leaves its rest to the
+    // next block.
+    for (int start = 0; start < n;)
     {
-        mainIncrement[j] = (0.16 * static_cast<double>(j) + 0.78 + 0.12 * lineFactor[j]) * increment;
-        secondIncrement[j] = (0.04 * static_cast<double>(j) + 1.41) * mainIncrement[j];
-    }
-
-    for (int start = 0; start < n; start += modulationStep)
-    {
-        const int count = std::min(modulationStep, n - start);
-        // A stretch advances a phase by far less than a turn, so one
-        // subtraction wraps it (exactly as the remainder would).
-        const auto advance = [](double phase, double step)
-        {
-            phase += step;
-            return phase >= fastmath::twoPi ? phase - fastmath::twoPi : phase;
-        };
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            phaseMain[j] = advance(phaseMain[j], count * mainIncrement[j]);
-            phaseSecond[j] = advance(phaseSecond[j], count * secondIncrement[j]);
-        }
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            phaseOutput[j] = wrapPhase(phaseOutput[j] + count * 0.71 * mainIncrement[j]);
-        evaluateModulation(modulationNext, outputModulationNext);
-
+        if (stretchPosition == 0)
+            advanceModulation(b, modulationStep);
+        const int count = std::min(modulationStep - stretchPosition, n - start);
         for (int c = 0; c < channels; ++c)
             runChannel(b, c, channels == 2 ? 1 - c : c, start, count, out[c]);
-
-        modulationNow = modulationNext;
-        outputModulationNow = outputModulationNext;
+        start += count;
+        stretchPosition += count;
+        if (stretchPosition == modulationStep)
+        {
+            modulationNow = modulationNext;
+            outputModulationNow = outputModulationNext;
+            stretchPosition = 0;
+            ++stretchNumber;
+        }
     }
 }
 
@@ -1088,12 +1229,18 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
     // Whole stretches of sixteen: every filter, a chain from sample to sample,
     // runs over the stretch in doubling steps instead.
-    for (; done + modulationStep <= n; done += modulationStep)
+    // A short block's stretch runs the same way with zeros after its end,
+    // which nothing before them sees; only a very short one steps sample by
+    // sample instead.
+    constexpr int shortestStretch = 4;
+    for (; n - done >= shortestStretch; done += modulationStep)
     {
-        StretchLanes x[maxChannels];
+        const int count = std::min(modulationStep, n - done);
+        const auto last = static_cast<std::size_t>(count - 1);
+        StretchLanes x[maxChannels]{};
         for (int c = 0; c < channels; ++c)
         {
-            std::memcpy(&x[c], feed[c] + done, sizeof(x[c]));
+            loadStretch(x[c], feed[c] + done, count);
             const StretchLanes zero{};
             x[c] = x[c] - x[c] == zero ? x[c] : zero;
         }
@@ -1107,24 +1254,25 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runConditioner(const BlockTerms& b,
         {
             auto& f = filters[static_cast<std::size_t>(c)];
             StretchLanes lp1 = x[c], lp2 = x[c];
-            runOnePoleStretch(b.lowStretch1, lp1, f.lp1);
-            runOnePoleStretch(b.lowStretch2, lp2, f.lp2);
+            runOnePoleStretch(b.lowStretch1, lp1, f.lp1, last);
+            runOnePoleStretch(b.lowStretch2, lp2, f.lp2, last);
             const StretchLanes y = b.gLo * lp1 + b.gMid * (lp2 - lp1) + b.gHi * (x[c] - lp2);
             StretchLanes lp4 = y;
-            runOnePoleStretch(b.lowStretch4, lp4, f.lp4);
+            runOnePoleStretch(b.lowStretch4, lp4, f.lp4, last);
             StretchLanes e = x[c] * b.envelopeSensitivity;
             e = (StretchLanes)((StretchInts)e & 0x7fffffff);
             e = e < 1.0f ? e : StretchLanes{} + 1.0f;
             const StretchLanes level = e;
-            runEnvelopeStretch(b.envelopeStretch, e, f.env);
+            runEnvelopeStretch(b.envelopeStretch, e, f.env, last);
             StretchLanes gain = 0.24f * level + 0.62f + b.envelopeGain * e;
             gain = gain > 0.42f ? gain : StretchLanes{} + 0.42f;
             gain = gain < 1.36f ? gain : StretchLanes{} + 1.36f;
             const StretchLanes result =
                 gainScale * gain * ((lp4 * b.wA + y * (1.0f - b.wA)) * (1.0f - b.wB) + x[c] * b.wB);
-            std::memcpy(conditioned[static_cast<std::size_t>(c)].data() + done, &result, sizeof(result));
+            storeStretch(conditioned[static_cast<std::size_t>(c)].data() + done, result, count);
         }
     }
+    done = std::min(done, n);
 #endif
     if (channels == 2)
     {
@@ -1256,6 +1404,11 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                                                             float* out) noexcept
 {
     const auto ch = static_cast<std::size_t>(channel);
+    auto& plan = *stretchPlans[ch];
+    // A channel that did not run for a while (a mono stretch) settles the
+    // plan it left there first.
+    if (plan.active && (plan.stretch != stretchNumber || plan.start + plan.done != stretchPosition))
+        settleStretch(channel);
     auto& s = channelState[ch];
     const auto& split = b.lines[ch];
     const float* in = conditioned[ch].data() + start;
@@ -1274,58 +1427,464 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     const auto& deviationLow = split.deviationLow;
     const auto& deviationHigh = split.deviationHigh;
 
-    // Terms of this stretch: each modulation target moves linearly between the
-    // exact values at the stretch's two ends.
-    const float inverseCount = 1.0f / static_cast<float>(count);
-    alignas(64) std::array<float, numLines> targetStart{};
-    alignas(64) std::array<float, numLines> targetSlope{};
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        const float amount = b.modulationSamples[j];
-        targetStart[j] = amount * modulationNow[j];
-        targetSlope[j] = amount * (modulationNext[j] - modulationNow[j]) * inverseCount;
-    }
-
-    std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{};
-    for (std::size_t j = 0; j < numDiffuserStages; ++j)
-    {
-        outTargetStart[j] = split.outAmount[j] * outputModulationNow[j];
-        outTargetSlope[j] = split.outAmount[j] * (outputModulationNext[j] - outputModulationNow[j]) * inverseCount;
-    }
-
-    if (!s.primed)
-    {
-        // A fresh line starts at its target instead of gliding in from zero.
-        for (std::size_t j = 0; j < numLines; ++j)
-            s.deviation[j] = clampTo(targetStart[j], deviationLow[j], deviationHigh[j]);
-        for (std::size_t j = 0; j < numDiffuserStages; ++j)
-            s.outputDeviation[j] = clampTo(outTargetStart[j], split.outLow[j], split.outHigh[j]);
-        s.primed = true;
-    }
-
-    const bool deferWrites = b.deferWrites[ch];
-
-    // The places this stretch writes were last touched a whole line length
-    // ago; the next stretch's are asked for a line or two per sample while
-    // this one runs (asked for all at once they queue behind each other).
-    int writeAhead = s.networkWrite + 2 * modulationStep;
-    writeAhead -= writeAhead >= L ? L : 0;
-    writeAhead = std::min(writeAhead, L - 1);
-    constexpr std::size_t prefetchesPerSample = (numLines + modulationStep - 1) / modulationStep;
-
     const auto& inputDelay = b.inputDelay[ch];
     const auto& bloomDelay = b.bloomDelay[ch];
     const float bs = b.bs;
     const float gainF = b.gainF;
     const float dc = b.dc;
     const float fbCap = b.fbCap;
+    constexpr int windowRows = StretchPlan::windowRows;
+    auto& window = plan.window;
+    auto& writes = plan.writes;
+    auto& delayAt = plan.delayAt;
+    auto& fractionAt = plan.fractionAt;
+    auto& feedbackAt = plan.feedbackAt;
+
+    if (!plan.active)
+    {
+        // The plan of the rest of this stretch, from the state where it starts.
+        const int length = modulationStep - stretchPosition;
+        plan.active = true;
+        plan.stretch = stretchNumber;
+        plan.termsVersion = termsVersion;
+        plan.bs = bs;
+        plan.start = stretchPosition;
+        plan.length = length;
+        plan.done = 0;
+        plan.networkWrite = s.networkWrite;
+        plan.outputWrite = s.outputWrite;
+        plan.writeCheck = {};
+
+        // Each modulation target moves linearly between the exact values at
+        // the stretch's two ends.
+        const float inverseCount = 1.0f / static_cast<float>(modulationStep);
+        const auto offset = static_cast<float>(stretchPosition);
+        alignas(64) std::array<float, numLines> targetStart{};
+        auto& targetSlope = plan.targetSlope;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const float amount = b.modulationSamples[j];
+            targetSlope[j] = amount * (modulationNext[j] - modulationNow[j]) * inverseCount;
+            targetStart[j] = amount * modulationNow[j] + offset * targetSlope[j];
+        }
+
+        std::array<float, numDiffuserStages> outTargetStart{}, outTargetSlope{};
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            outTargetSlope[j] =
+                split.outAmount[j] * (outputModulationNext[j] - outputModulationNow[j]) * inverseCount;
+            outTargetStart[j] = split.outAmount[j] * outputModulationNow[j] + offset * outTargetSlope[j];
+        }
+
+        // The stretch's writes can wait for its end, and then go out line by
+        // line into whole cache lines, when no read of the stretch reaches a
+        // sample the stretch itself writes: every delay must be at least a
+        // stretch long. A delay only glides between where it starts and its
+        // targets, and a target never falls below -1.35 (the modulation's
+        // peak) times the depth, so the smaller of those bounds the delay
+        // while these terms hold. One sample of margin covers the rounding of
+        // the glide.
+        {
+            const bool primed = s.primed;
+            int tooShort = 0;
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                const float lowestTarget = std::max(-1.36f * b.modulationSamples[j], deviationLow[j]);
+                const float lowest = std::min(primed ? s.deviation[j] : lowestTarget, lowestTarget);
+                const int shortest = baseWhole[j] + floorToInt(baseFraction[j] + lowest) - 1;
+                tooShort |= shortest < modulationStep ? 1 : 0;
+            }
+            plan.deferWrites = tooShort == 0;
+        }
+
+        if (!s.primed)
+        {
+            // A fresh line starts at its target instead of gliding in from zero.
+            for (std::size_t j = 0; j < numLines; ++j)
+                s.deviation[j] = clampTo(targetStart[j], deviationLow[j], deviationHigh[j]);
+            for (std::size_t j = 0; j < numDiffuserStages; ++j)
+                s.outputDeviation[j] = clampTo(outTargetStart[j], split.outLow[j], split.outHigh[j]);
+            s.primed = true;
+        }
+
+        // The feedback gain 0.001^(delay / RT) is exact at the stretch's start
+        // and follows the delay's small moves within it by a cubic series:
+        // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0),
+        // taken at the stretch's end.
+        alignas(64) std::array<float, numLines> deviation = s.deviation;
+        alignas(64) std::array<float, numLines> gainStart{};
+        const auto& gainSlope = b.gainSlope;
+        for (std::size_t j = 0; j < numLines; ++j)
+            gainStart[j] = fastmath::exp2(split.exponentBase[j] + b.decayExponent[j] * deviation[j]);
+
+        // While every target, a straight line over the stretch, stays inside
+        // its bounds, the glide has a closed form (the line it tracks plus a
+        // gap that decays), so all the stretch's positions come at once. Where
+        // then no line's position crosses a whole sample, each line reads at
+        // one delay for the whole stretch and only its fraction moves.
+        const auto lastSample = static_cast<std::size_t>(length - 1);
+        int outside = 0;
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            const float first = targetStart[j];
+            const float last = first + static_cast<float>(lastSample) * targetSlope[j];
+            outside |= (first < deviationLow[j] || first > deviationHigh[j] || last < deviationLow[j] ||
+                        last > deviationHigh[j])
+                           ? 1
+                           : 0;
+        }
+        // Position k (delay's fraction plus deviation) is positionBase + k
+        // slope + gap remainder[k]; in a steady stretch its fraction is
+        // steadyFraction + k slope + gap remainder[k].
+        alignas(64) std::array<float, numLines> positionBase{};
+        auto& steadyFraction = plan.steadyFraction;
+        auto& glideGap = plan.glideGap;
+        auto& steadyDelay = plan.steadyDelay;
+        auto& crossingLine = plan.crossingLine;
+        plan.knownSteady = false;
+        plan.knownGlide = false;
+        plan.stepped = outside != 0;
+        // Where besides no line crosses more than one whole sample and no
+        // delay meets a bound, the sixteen-lane loop tells the crossing
+        // samples apart itself and no tables are needed.
+        const auto buildTables = [&]()
+        {
+            for (std::size_t k = 0; k <= lastSample; ++k)
+            {
+                const float kf = static_cast<float>(k);
+                const float remainder = networkGlideRemainder[k];
+                float* fractionNow = fractionAt[k];
+                int* delayNow = delayAt[k];
+                for (std::size_t j = 0; j < numLines; ++j)
+                {
+                    const float t = positionBase[j] + kf * targetSlope[j] + glideGap[j] * remainder;
+                    const int whole = floorToInt(t);
+                    fractionNow[j] = t - static_cast<float>(whole);
+                    int delay = baseWhole[j] + whole;
+                    delay = delay < 0 ? 0 : delay;
+                    delayNow[j] = delay > L - 2 ? L - 2 : delay;
+                }
+            }
+        };
+        if (outside == 0)
+        {
+            int crossing = 0, unknown = 0;
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                const float slope = targetSlope[j];
+                const auto glide = stretchGlide(deviation[j], targetStart[j], slope, networkGlideLag);
+                positionBase[j] = baseFraction[j] + glide.tracked;
+                glideGap[j] = glide.gap;
+                plan.glideTracked[j] = glide.tracked;
+                deviation[j] = glide.tracked + static_cast<float>(lastSample) * slope +
+                               glide.gap * networkGlideRemainder[lastSample];
+                int lowest = 0, highest = 0;
+                positionWholes(positionBase[j], slope, glide.gap, networkGlideRemainder, length, lowest,
+                               highest);
+                crossing |= highest - lowest;
+                crossingLine[j] = highest - lowest;
+                steadyFraction[j] = positionBase[j] - static_cast<float>(lowest);
+                int delay = baseWhole[j] + lowest;
+                unknown |= (highest - lowest > 1 ? 1 : 0) | (delay < 0 ? 1 : 0) |
+                           (baseWhole[j] + highest > L - 2 ? 1 : 0);
+                delay = delay < 0 ? 0 : delay;
+                steadyDelay[j] = delay > L - 2 ? L - 2 : delay;
+            }
+            plan.knownSteady = crossing == 0;
+            plan.knownGlide = sixteenLaneLoop && !plan.knownSteady && unknown == 0;
+            if (!plan.knownSteady && !plan.knownGlide)
+                buildTables();
+        }
+        for (int k = 0; k < (outside == 0 ? 0 : length); ++k)
+        {
+            const float kf = static_cast<float>(k);
+            int* delayNow = delayAt[k];
+            float* fractionNow = fractionAt[k];
+
+            // Glide towards the modulated target, then split for the read.
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                float target = targetStart[j] + kf * targetSlope[j];
+                target = target < deviationLow[j] ? deviationLow[j] : target;
+                target = target > deviationHigh[j] ? deviationHigh[j] : target;
+                const float dev = deviation[j] + (target - deviation[j]) * networkGlideStep;
+                deviation[j] = dev;
+                plan.deviationAt[k][j] = dev;
+
+                const float t = baseFraction[j] + dev;
+                const int whole = floorToInt(t);
+                fractionNow[j] = t - static_cast<float>(whole);
+                int delay = baseWhole[j] + whole;
+                delay = delay < 0 ? 0 : delay;
+                delay = delay > L - 2 ? L - 2 : delay;
+                delayNow[j] = delay;
+            }
+        }
+
+        // The feedback gain moves with the delay, by far less than the delay's
+        // own small moves within a stretch: exact at the stretch's two ends
+        // and linear in between, then smoothed sample by sample. That
+        // smoothing of a straight line has the glide's closed form: gain k is
+        // feedbackTracked + k fbStep + feedbackGap bs'^(k + 1), bs' = 1 - bs.
+        auto& fbStep = plan.fbStep;
+        auto& feedbackTracked = plan.feedbackTracked;
+        auto& feedbackGap = plan.feedbackGap;
+        auto& feedbackRemainder = plan.feedbackRemainder;
+        {
+            alignas(64) std::array<float, numLines> fbFirst{};
+            const float stepScale = 1.0f / static_cast<float>(length);
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                const auto capped = [fbCap](float fb)
+                {
+                    fb = fb < 0.28f ? 0.28f : fb;
+                    return fb > fbCap ? fbCap : fb;
+                };
+                const float e = gainSlope[j] * (deviation[j] - s.deviation[j]);
+                const float gEnd = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
+                const float atStart = capped(b.lineScale[j] * gainStart[j]);
+                fbStep[j] = (capped(b.lineScale[j] * gEnd) - atStart) * stepScale;
+                fbFirst[j] = atStart + fbStep[j];
+            }
+            float left = 1.0f;
+            for (auto& remainder : feedbackRemainder)
+            {
+                left *= 1.0f - bs;
+                remainder = left;
+            }
+            const float lag = (1.0f - bs) / bs;
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                const auto glide = stretchGlide(s.feedback[j], fbFirst[j], fbStep[j], lag);
+                feedbackTracked[j] = glide.tracked;
+                feedbackGap[j] = glide.gap;
+            }
+        }
+
+        // The reads. Over a whole stretch a delay moves by well under a
+        // sample, so each line's reads fall in one short window: the windows
+        // of all lines are turned into a tile with a row per position, and
+        // each sample picks its two rows by whether its delay is one above the
+        // stretch's shortest. Where a delay moves further (a size change
+        // gliding in), a window would wrap the line's end, or the stretch's
+        // own writes are still to come, the reads go sample by sample instead.
+        // Everything the tile holds was written before the stretch began, so
+        // it serves the stretch to its end however many blocks that takes.
+        auto& shortestDelay = plan.shortestDelay;
+        plan.tileReads = false;
+        plan.steadyReads = false;
+#if defined(__SSE__) || defined(_M_X64)
+        if (plan.deferWrites)
+        {
+            // A stretch cut short reads only the rows it needs.
+            const int rows = std::min(windowRows, (length + 2 + 3) / 4 * 4);
+            alignas(64) std::array<int, numLines> longestDelay{};
+            shortestDelay = longestDelay = steadyDelay;
+            if (plan.knownGlide)
+                for (std::size_t j = 0; j < numLines; ++j)
+                    longestDelay[j] += crossingLine[j];
+            else if (!plan.knownSteady)
+            {
+                std::copy_n(delayAt[0], numLines, shortestDelay.begin());
+                std::copy_n(delayAt[0], numLines, longestDelay.begin());
+                for (int k = 1; k < length; ++k)
+                    for (std::size_t j = 0; j < numLines; ++j)
+                    {
+                        shortestDelay[j] = std::min(shortestDelay[j], delayAt[k][j]);
+                        longestDelay[j] = std::max(longestDelay[j], delayAt[k][j]);
+                    }
+            }
+
+            // Row r holds the sample at w - shortest - 2 + r, so sample k's
+            // newer sample sits in row k + 2, or k + 1 when its delay is one
+            // longer.
+            const int w = s.networkWrite;
+            alignas(64) std::array<int, numLines> windowStart{};
+            int unfit = 0, moving = 0;
+            for (std::size_t j = 0; j < numLines; ++j)
+            {
+                int first = w - shortestDelay[j] - 2;
+                first += first < 0 ? L : 0;
+                windowStart[j] = first;
+                unfit |= (first + rows > L ? 1 : 0) | (longestDelay[j] - shortestDelay[j] > 1 ? 1 : 0);
+                moving |= longestDelay[j] - shortestDelay[j];
+            }
+            plan.tileReads = unfit == 0;
+            plan.steadyReads = plan.tileReads && moving == 0;
+            if (plan.tileReads)
+            {
+                for (std::size_t j = 0; j < numLines; j += 4)
+                {
+                    const float* line0 = network + j * static_cast<std::size_t>(L) + windowStart[j];
+                    const float* line1 = network + (j + 1) * static_cast<std::size_t>(L) + windowStart[j + 1];
+                    const float* line2 = network + (j + 2) * static_cast<std::size_t>(L) + windowStart[j + 2];
+                    const float* line3 = network + (j + 3) * static_cast<std::size_t>(L) + windowStart[j + 3];
+                    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); r += 4)
+                    {
+                        __m128 r0 = _mm_loadu_ps(line0 + r);
+                        __m128 r1 = _mm_loadu_ps(line1 + r);
+                        __m128 r2 = _mm_loadu_ps(line2 + r);
+                        __m128 r3 = _mm_loadu_ps(line3 + r);
+                        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                        _mm_store_ps(&window[r][j], r0);
+                        _mm_store_ps(&window[r + 1][j], r1);
+                        _mm_store_ps(&window[r + 2][j], r2);
+                        _mm_store_ps(&window[r + 3][j], r3);
+                    }
+                }
+                // The next stretch's windows.
+                for (std::size_t j = 0; j < numLines; ++j)
+                    prefetch(network + j * static_cast<std::size_t>(L),
+                             std::min(windowStart[j] + rows + length, L - 1));
+            }
+        }
+#endif
+        plan.wholeTile = sixteenLaneLoop && plan.deferWrites && plan.tileReads;
+        if (plan.knownGlide && !plan.wholeTile)
+            buildTables();
+        // The usual stretch works out its fractions and gains as it goes; the
+        // others take them from tables.
+        if (!plan.wholeTile)
+        {
+            for (int k = 0; k < length; ++k)
+            {
+                const auto at = static_cast<std::size_t>(k);
+                for (std::size_t j = 0; j < numLines; ++j)
+                    feedbackAt[k][j] = feedbackTracked[j] + static_cast<float>(k) * fbStep[j] +
+                                       feedbackGap[j] * feedbackRemainder[at];
+            }
+            if (plan.knownSteady)
+                for (int k = 0; k < length; ++k)
+                {
+                    const auto at = static_cast<std::size_t>(k);
+                    for (std::size_t j = 0; j < numLines; ++j)
+                        fractionAt[k][j] = steadyFraction[j] + static_cast<float>(k) * targetSlope[j] +
+                                           glideGap[j] * networkGlideRemainder[at];
+                    std::copy_n(steadyDelay.begin(), numLines, delayAt[k]);
+                }
+        }
+
+        // The output diffuser, stage by stage. Each stage's delay glides
+        // towards its modulated target by a one-pole. While that target, a
+        // straight line over the stretch, stays inside its bounds, the glide
+        // has a closed form (the line it tracks plus a gap that decays); a
+        // stage whose target meets a bound steps sample by sample instead.
+        const float longest = static_cast<float>(outputLength - 2);
+        const int write = s.outputWrite;
+        for (std::size_t j = 0; j < numDiffuserStages; ++j)
+        {
+            auto& stage = plan.outputStages[j];
+            auto& dev = stage.deviation;
+            const float first = outTargetStart[j], slope = outTargetSlope[j];
+            const float low = split.outLow[j], high = split.outHigh[j];
+            const float lastTarget = first + static_cast<float>(lastSample) * slope;
+            stage.stepped = !(first >= low && first <= high && lastTarget >= low && lastTarget <= high);
+            if (!stage.stepped)
+            {
+                const auto glide = stretchGlide(s.outputDeviation[j], first, slope, outputGlideLag);
+                const float tracked = glide.tracked, gap = glide.gap;
+                stage.tracked = tracked;
+                stage.slope = slope;
+                stage.gap = gap;
+                // Where the position (delay fraction plus deviation) stays
+                // within one whole sample over the stretch, the delay is one
+                // for all of it and only the fraction moves: the stage runs
+                // from its closed form.
+                const float stagePosition = split.outFraction[j] + tracked;
+                int lowest = 0, highest = 0;
+                positionWholes(stagePosition, slope, gap, outputGlideRemainder, length, lowest, highest);
+                const auto whole = static_cast<float>(lowest);
+                const float delayNow =
+                    std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
+                const int stageSteadyDelay = static_cast<int>(delayNow);
+                // A read from the line's previous lap lies one length further on.
+                int newerAt = write - stageSteadyDelay;
+                newerAt += newerAt < 1 ? outputLength : 0;
+                if (highest == lowest && stageSteadyDelay >= length + 2 && write + length <= outputLength &&
+                    newerAt + length <= outputLength)
+                {
+                    stage.road = OutputRoad::closedForm;
+                    stage.fractionBase = stagePosition - whole;
+                    stage.newestAt = newerAt;
+                    continue;
+                }
+                for (std::size_t k = 0; k <= lastSample; ++k)
+                    dev[k] = tracked + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
+            }
+            else
+            {
+                float d = s.outputDeviation[j];
+                for (std::size_t k = 0; k <= lastSample; ++k)
+                {
+                    const float target = clampTo(first + static_cast<float>(k) * slope, low, high);
+                    d += (target - d) * outputGlideStep;
+                    dev[k] = d;
+                }
+            }
+
+            const float stageFractionBase = split.outFraction[j];
+            const auto baseWholeStage = static_cast<float>(split.outWhole[j]);
+            auto& delays = stage.delays;
+            for (std::size_t k = 0; k <= lastSample; ++k)
+            {
+                const float t = stageFractionBase + dev[k];
+                const auto whole = static_cast<float>(floorToInt(t));
+                stage.fractions[k] = t - whole;
+                float delay = baseWholeStage + whole;
+                delay = delay < 0.0f ? 0.0f : delay;
+                delay = delay > longest ? longest : delay;
+                delays[k] = static_cast<int>(delay);
+            }
+            int longestDelay = 0, shortest = delays[0];
+            for (std::size_t k = 0; k <= lastSample; ++k)
+            {
+                longestDelay = std::max(longestDelay, delays[k]);
+                shortest = std::min(shortest, delays[k]);
+            }
+            stage.shortest = shortest;
+            stage.longest = longestDelay;
+            // The run two further back is loaded even when unused, so it must
+            // lie inside the line too; a run from the line's previous lap lies
+            // one length further on.
+            int newestAt = write - shortest;
+            newestAt += newestAt < 2 ? outputLength : 0;
+            stage.newestAt = newestAt;
+            if (write + length <= outputLength && shortest >= length && longestDelay - shortest <= 1 &&
+                newestAt + length <= outputLength)
+                // Every read precedes the stretch's writes and the delay moves
+                // by at most a sample: the reads are picked from two
+                // neighbouring runs.
+                stage.road = OutputRoad::neighbouringRuns;
+            else if (write + length <= outputLength && write - longestDelay - 1 >= 0)
+                // Neither the writes nor the reads reach the line's end.
+                stage.road = OutputRoad::plainOffsets;
+            else
+                stage.road = OutputRoad::sampleBySample;
+        }
+    }
+
+    // This part of the plan: samples `from` to `from + count` of it.
+    const int from = plan.done;
+    const bool deferWrites = plan.deferWrites;
+    const bool wholeTileStretch = plan.wholeTile;
+    const bool knownSteady = plan.knownSteady, knownGlide = plan.knownGlide;
+    const bool tileReads = plan.tileReads, steadyReads = plan.steadyReads;
+    const auto& shortestDelay = plan.shortestDelay;
+
+    // The places this stretch writes were last touched a whole line length
+    // ago; the next stretch's are asked for a line or two per sample while
+    // this one runs (asked for all at once they queue behind each other),
+    // taking the lines in turn: a short part asks for its share only.
+    int writeAhead = plan.networkWrite + 2 * modulationStep;
+    writeAhead -= writeAhead >= L ? L : 0;
+    writeAhead = std::min(writeAhead, L - 1);
+    constexpr std::size_t prefetchesPerSample = (numLines + modulationStep - 1) / modulationStep;
+    const auto firstPrefetch = static_cast<std::size_t>(s.prefetchLine);
 
     alignas(64) std::array<int, numLines> newerIndex{};
     alignas(64) std::array<int, numLines> olderIndex{};
     alignas(64) std::array<float, numLines> lineOut{};
     alignas(64) std::array<float, numLines> mixed{};
-    alignas(64) float writes[modulationStep][numLines];
-    alignas(64) std::array<float, numLines> writeCheck{};
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
     HadamardLanes8 writeCheckLanes[4]{};
 #endif
@@ -1334,300 +1893,39 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
         lineOffset[j] = static_cast<int>(j) * L;
 
     // Working copies in locals: the compiler then knows nothing else aliases them.
-    alignas(64) std::array<float, numLines> deviation = s.deviation;
     alignas(64) std::array<float, numLines> damping = s.damping;
     alignas(64) std::array<float, numLines> dcOut = s.dcOut;
-    alignas(64) std::array<float, numLines> feedback = s.feedback;
-
-    // The feedback gain 0.001^(delay / RT) is exact at the stretch's start and
-    // follows the delay's small moves within it by a cubic series:
-    // g = g0 * e^x with x = ln2 * exponent * (deviation - deviation0), taken
-    // at the stretch's end.
-    alignas(64) std::array<float, numLines> gainStart{};
-    alignas(64) std::array<float, numLines> deviationStart{};
-    const auto& gainSlope = b.gainSlope;
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        gainStart[j] = fastmath::exp2(split.exponentBase[j] + b.decayExponent[j] * deviation[j]);
-        deviationStart[j] = deviation[j];
-    }
-
 
     int w = s.networkWrite;
 
-    // The serial stages run one stage at a time over the whole stretch: each
-    // stage still sees its own line sample by sample, and the stretch's samples
-    // are independent of each other within a stage's step, which the processor
-    // can overlap.
+    // The serial stages run one stage at a time over the whole part: each
+    // stage still sees its own line sample by sample, and the part's samples
+    // are independent of each other within a stage's step, which the
+    // processor can overlap.
     alignas(64) std::array<float, modulationStep> diffusedInput{};
     {
         alignas(64) std::array<float, modulationStep> x{};
-        for (int k = 0; k < count; ++k)
-            x[static_cast<std::size_t>(k)] = in[k] * (1.0f - b.crossfeed) + inOther[k] * b.crossfeed;
+        for (int i = 0; i < count; ++i)
+            x[static_cast<std::size_t>(i)] = in[i] * (1.0f - b.crossfeed) + inOther[i] * b.crossfeed;
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
             allPassRun(inputLine + j * static_cast<std::size_t>(inputLength), inputLength, s.inputWrite,
                        inputDelay[j], b.inputGain[j], x.data(), count);
         s.inputWrite = (s.inputWrite + count) % inputLength;
         const float kneeScale = b.diffGain / b.knee;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
         {
-            const float z = (b.dryShare * in[k] + (1.0f - b.dryShare) * x[k]) * kneeScale;
-            diffusedInput[k] = b.knee * softClip(z);
+            const float z = (b.dryShare * in[i] + (1.0f - b.dryShare) * x[i]) * kneeScale;
+            diffusedInput[i] = b.knee * softClip(z);
         }
     }
     alignas(64) std::array<float, modulationStep> networkOutput{};
-
-    // First the delays of the whole stretch, then its feedback gains: neither
-    // depends on what the lines hold.
-    alignas(64) int delayAt[modulationStep][numLines];
-    alignas(64) float fractionAt[modulationStep][numLines];
-    alignas(64) float feedbackAt[modulationStep][numLines];
-
-    // While every target, a straight line over the stretch, stays inside its
-    // bounds, the glide has a closed form (the line it tracks plus a gap that
-    // decays), so all the stretch's positions come at once. Where then no
-    // line's position crosses a whole sample, each line reads at one delay for
-    // the whole stretch and only its fraction moves.
-    bool knownSteady = false;
-    alignas(64) std::array<int, numLines> steadyDelay{};
-    int outside = count == modulationStep ? 0 : 1;
-    for (std::size_t j = 0; j < numLines; ++j)
-    {
-        const float first = targetStart[j];
-        const float last = first + static_cast<float>(modulationStep - 1) * targetSlope[j];
-        outside |= (first < deviationLow[j] || first > deviationHigh[j] || last < deviationLow[j] ||
-                    last > deviationHigh[j])
-                       ? 1
-                       : 0;
-    }
-    // Position k (delay's fraction plus deviation) is positionBase + k slope +
-    // gap remainder[k]; in a steady stretch its fraction is steadyFraction +
-    // k slope + gap remainder[k].
-    alignas(64) std::array<float, numLines> positionBase{}, steadyFraction{}, glideGap{};
-    // Where besides no line crosses more than one whole sample and no delay
-    // meets a bound, the sixteen-lane loop tells the crossing samples apart
-    // itself and no tables are needed.
-    bool knownGlide = false;
-    alignas(64) std::array<int, numLines> crossingLine{};
-    const auto buildTables = [&]()
-    {
-        for (std::size_t k = 0; k < modulationStep; ++k)
-        {
-            const float kf = static_cast<float>(k);
-            const float remainder = networkGlideRemainder[k];
-            float* fractionNow = fractionAt[k];
-            int* delayNow = delayAt[k];
-            for (std::size_t j = 0; j < numLines; ++j)
-            {
-                const float t = positionBase[j] + kf * targetSlope[j] + glideGap[j] * remainder;
-                const int whole = floorToInt(t);
-                fractionNow[j] = t - static_cast<float>(whole);
-                int delay = baseWhole[j] + whole;
-                delay = delay < 0 ? 0 : delay;
-                delayNow[j] = delay > L - 2 ? L - 2 : delay;
-            }
-        }
-    };
-    if (outside == 0)
-    {
-        int crossing = 0, unknown = 0;
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            const float slope = targetSlope[j];
-            const auto glide = stretchGlide(deviation[j], targetStart[j], slope, networkGlideLag);
-            positionBase[j] = baseFraction[j] + glide.tracked;
-            glideGap[j] = glide.gap;
-            deviation[j] = glide.tracked + static_cast<float>(modulationStep - 1) * slope +
-                           glide.gap * networkGlideRemainder[modulationStep - 1];
-            int lowest = 0, highest = 0;
-            positionWholes(positionBase[j], slope, glide.gap, networkGlideRemainder, lowest, highest);
-            crossing |= highest - lowest;
-            crossingLine[j] = highest - lowest;
-            steadyFraction[j] = positionBase[j] - static_cast<float>(lowest);
-            int delay = baseWhole[j] + lowest;
-            unknown |= (highest - lowest > 1 ? 1 : 0) | (delay < 0 ? 1 : 0) |
-                       (baseWhole[j] + highest > L - 2 ? 1 : 0);
-            delay = delay < 0 ? 0 : delay;
-            steadyDelay[j] = delay > L - 2 ? L - 2 : delay;
-        }
-        knownSteady = crossing == 0;
-        knownGlide = sixteenLaneLoop && !knownSteady && unknown == 0;
-        if (!knownSteady && !knownGlide)
-            buildTables();
-    }
-    for (int k = 0; k < (outside == 0 ? 0 : count); ++k)
-    {
-        const float kf = static_cast<float>(k);
-        int* delayNow = delayAt[k];
-        float* fractionNow = fractionAt[k];
-
-        // Glide towards the modulated target, then split for the read.
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            float target = targetStart[j] + kf * targetSlope[j];
-            target = target < deviationLow[j] ? deviationLow[j] : target;
-            target = target > deviationHigh[j] ? deviationHigh[j] : target;
-            const float dev = deviation[j] + (target - deviation[j]) * networkGlideStep;
-            deviation[j] = dev;
-
-            const float t = baseFraction[j] + dev;
-            const int whole = floorToInt(t);
-            fractionNow[j] = t - static_cast<float>(whole);
-            int delay = baseWhole[j] + whole;
-            delay = delay < 0 ? 0 : delay;
-            delay = delay > L - 2 ? L - 2 : delay;
-            delayNow[j] = delay;
-        }
-    }
-
-    // The feedback gain moves with the delay, by far less than the delay's
-    // own small moves within a stretch: exact at the stretch's two ends and
-    // linear in between, then smoothed sample by sample. That smoothing of a
-    // straight line has the glide's closed form: gain k is
-    // feedbackTracked + k fbStep + feedbackGap bs'^(k + 1), bs' = 1 - bs.
-    alignas(64) std::array<float, numLines> fbStep{}, feedbackTracked{}, feedbackGap{};
-    alignas(64) std::array<float, modulationStep> feedbackRemainder{};
-    {
-        alignas(64) std::array<float, numLines> fbFirst{};
-        const float stepScale = 1.0f / static_cast<float>(count);
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            const auto capped = [fbCap](float fb)
-            {
-                fb = fb < 0.28f ? 0.28f : fb;
-                return fb > fbCap ? fbCap : fb;
-            };
-            const float e = gainSlope[j] * (deviation[j] - deviationStart[j]);
-            const float gEnd = gainStart[j] * (1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f))));
-            const float atStart = capped(b.lineScale[j] * gainStart[j]);
-            fbStep[j] = (capped(b.lineScale[j] * gEnd) - atStart) * stepScale;
-            fbFirst[j] = atStart + fbStep[j];
-        }
-        float left = 1.0f;
-        for (auto& remainder : feedbackRemainder)
-        {
-            left *= 1.0f - bs;
-            remainder = left;
-        }
-        const float lag = (1.0f - bs) / bs;
-        const auto last = static_cast<std::size_t>(count - 1);
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            const auto glide = stretchGlide(feedback[j], fbFirst[j], fbStep[j], lag);
-            feedbackTracked[j] = glide.tracked;
-            feedbackGap[j] = glide.gap;
-            feedback[j] = feedbackTracked[j] + static_cast<float>(last) * fbStep[j] +
-                          feedbackGap[j] * feedbackRemainder[last];
-        }
-    }
-
-    // The reads. Over a whole stretch a delay moves by well under a sample,
-    // so each line's reads fall in one short window: the windows of all lines
-    // are turned into a tile with a row per position, and each sample picks
-    // its two rows by whether its delay is one above the stretch's shortest.
-    // Where a delay moves further (a size change gliding in), a window would
-    // wrap the line's end, or the stretch's own writes are still to come, the
-    // reads go sample by sample instead.
-    constexpr int windowRows = modulationStep + 4;
-    alignas(64) float window[windowRows][numLines];
-    alignas(64) std::array<int, numLines> shortestDelay{};
-    bool tileReads = false;
-    // Most stretches no delay crosses a whole sample: then every sample reads
-    // the same two rows of the tile, with no choice to make.
-    bool steadyReads = false;
-#if defined(__SSE__) || defined(_M_X64)
-    if (deferWrites && count == modulationStep)
-    {
-        alignas(64) std::array<int, numLines> longestDelay{};
-        shortestDelay = longestDelay = steadyDelay;
-        if (knownGlide)
-            for (std::size_t j = 0; j < numLines; ++j)
-                longestDelay[j] += crossingLine[j];
-        else if (!knownSteady)
-        {
-            std::copy_n(delayAt[0], numLines, shortestDelay.begin());
-            std::copy_n(delayAt[0], numLines, longestDelay.begin());
-            for (int k = 1; k < count; ++k)
-                for (std::size_t j = 0; j < numLines; ++j)
-                {
-                    shortestDelay[j] = std::min(shortestDelay[j], delayAt[k][j]);
-                    longestDelay[j] = std::max(longestDelay[j], delayAt[k][j]);
-                }
-        }
-
-        // Row r holds the sample at w - shortest - 2 + r, so sample k's newer
-        // sample sits in row k + 2, or k + 1 when its delay is one longer.
-        alignas(64) std::array<int, numLines> windowStart{};
-        int unfit = 0, moving = 0;
-        for (std::size_t j = 0; j < numLines; ++j)
-        {
-            int first = w - shortestDelay[j] - 2;
-            first += first < 0 ? L : 0;
-            windowStart[j] = first;
-            unfit |= (first + windowRows > L ? 1 : 0) | (longestDelay[j] - shortestDelay[j] > 1 ? 1 : 0);
-            moving |= longestDelay[j] - shortestDelay[j];
-        }
-        tileReads = unfit == 0;
-        steadyReads = tileReads && moving == 0;
-        if (tileReads)
-        {
-            for (std::size_t j = 0; j < numLines; j += 4)
-            {
-                const float* line0 = network + j * static_cast<std::size_t>(L) + windowStart[j];
-                const float* line1 = network + (j + 1) * static_cast<std::size_t>(L) + windowStart[j + 1];
-                const float* line2 = network + (j + 2) * static_cast<std::size_t>(L) + windowStart[j + 2];
-                const float* line3 = network + (j + 3) * static_cast<std::size_t>(L) + windowStart[j + 3];
-                for (std::size_t r = 0; r < windowRows; r += 4)
-                {
-                    __m128 r0 = _mm_loadu_ps(line0 + r);
-                    __m128 r1 = _mm_loadu_ps(line1 + r);
-                    __m128 r2 = _mm_loadu_ps(line2 + r);
-                    __m128 r3 = _mm_loadu_ps(line3 + r);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    _mm_store_ps(&window[r][j], r0);
-                    _mm_store_ps(&window[r + 1][j], r1);
-                    _mm_store_ps(&window[r + 2][j], r2);
-                    _mm_store_ps(&window[r + 3][j], r3);
-                }
-            }
-            // The next stretch's windows.
-            for (std::size_t j = 0; j < numLines; ++j)
-                prefetch(network + j * static_cast<std::size_t>(L),
-                         std::min(windowStart[j] + windowRows + modulationStep, L - 1));
-        }
-    }
-#endif
-    const bool wholeTileStretch = sixteenLaneLoop && deferWrites && tileReads;
-    if (knownGlide && !wholeTileStretch)
-        buildTables();
-    // The usual stretch works out its fractions and gains as it goes; the
-    // others take them from tables.
-    if (!wholeTileStretch)
-    {
-        for (int k = 0; k < count; ++k)
-        {
-            const auto at = static_cast<std::size_t>(k);
-            for (std::size_t j = 0; j < numLines; ++j)
-                feedbackAt[k][j] = feedbackTracked[j] + static_cast<float>(k) * fbStep[j] +
-                                   feedbackGap[j] * feedbackRemainder[at];
-        }
-        if (knownSteady)
-            for (int k = 0; k < count; ++k)
-            {
-                const auto at = static_cast<std::size_t>(k);
-                for (std::size_t j = 0; j < numLines; ++j)
-                    fractionAt[k][j] = steadyFraction[j] + static_cast<float>(k) * targetSlope[j] +
-                                       glideGap[j] * networkGlideRemainder[at];
-                std::copy_n(steadyDelay.begin(), numLines, delayAt[k]);
-            }
-    }
 
     alignas(64) std::array<float, numLines> delayed{};
 #if TARNWHISTLE_SIXTEEN_LANES
     // The usual stretch: every read comes from the tile and every write waits
     // for the stretch's end. The 32 lines are two vectors of sixteen, held in
-    // registers across the stretch; each sample's output sum is left as sixteen
-    // lanes and all sixteen samples are summed together at the end.
+    // registers across the part; each sample's output sum is left as sixteen
+    // lanes and all the part's samples are summed together at the end.
     if constexpr (sixteenLaneLoop)
     {
         if (wholeTileStretch)
@@ -1654,14 +1952,17 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             const Ints16 swap4{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11};
             const Ints16 swap8{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7};
             constexpr float hadamardScale = 0.17677669529663688f;
+            // A part sums nothing past its end.
             alignas(64) Lanes16 sampleSums[modulationStep];
+            for (int i = count; i < modulationStep; ++i)
+                sampleSums[i] = Lanes16{};
             Lanes16 steadyBase[2], slopeLanes[2], glideGapLanes[2], gainBase[2], gainStep[2], gainGap[2];
-            std::memcpy(steadyBase, steadyFraction.data(), sizeof(steadyBase));
-            std::memcpy(slopeLanes, targetSlope.data(), sizeof(slopeLanes));
-            std::memcpy(glideGapLanes, glideGap.data(), sizeof(glideGapLanes));
-            std::memcpy(gainBase, feedbackTracked.data(), sizeof(gainBase));
-            std::memcpy(gainStep, fbStep.data(), sizeof(gainStep));
-            std::memcpy(gainGap, feedbackGap.data(), sizeof(gainGap));
+            std::memcpy(steadyBase, plan.steadyFraction.data(), sizeof(steadyBase));
+            std::memcpy(slopeLanes, plan.targetSlope.data(), sizeof(slopeLanes));
+            std::memcpy(glideGapLanes, plan.glideGap.data(), sizeof(glideGapLanes));
+            std::memcpy(gainBase, plan.feedbackTracked.data(), sizeof(gainBase));
+            std::memcpy(gainStep, plan.fbStep.data(), sizeof(gainStep));
+            std::memcpy(gainGap, plan.feedbackGap.data(), sizeof(gainGap));
             // The transform's scale rides on the gains.
             for (std::size_t h = 0; h < 2; ++h)
             {
@@ -1670,15 +1971,16 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 gainGap[h] *= hadamardScale;
             }
 
-            for (int k = 0; k < modulationStep; ++k)
+            for (int i = 0; i < count; ++i)
             {
+                const int k = from + i;
                 const float kf = static_cast<float>(k);
-                const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+                const float diffused = diffusedInput[static_cast<std::size_t>(i)];
                 for (std::size_t p = 0; p < prefetchesPerSample; ++p)
                 {
-                    const std::size_t line = static_cast<std::size_t>(k) * prefetchesPerSample + p;
-                    if (line < numLines)
-                        prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+                    const std::size_t line =
+                        (firstPrefetch + static_cast<std::size_t>(i) * prefetchesPerSample + p) % numLines;
+                    prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
                 }
                 Lanes16 y[2];
                 Lanes16 sum{};
@@ -1722,7 +2024,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                     y[h] = blocked;
                     sum += outputLanes[h] * blocked + absLanes[h] * (Lanes16)((Ints16)blocked & magnitude);
                 }
-                sampleSums[k] = sum;
+                sampleSums[i] = sum;
 
                 for (auto& lanes : y)
                 {
@@ -1733,7 +2035,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                 }
                 const Lanes16 mixed0 = y[0] + y[1];
                 const Lanes16 mixed1 = y[0] - y[1];
-                const float feedbackLeft = feedbackRemainder[static_cast<std::size_t>(k)];
+                const float feedbackLeft = plan.feedbackRemainder[static_cast<std::size_t>(k)];
                 const Lanes16 gain0 = gainBase[0] + kf * gainStep[0] + gainGap[0] * feedbackLeft;
                 const Lanes16 gain1 = gainBase[1] + kf * gainStep[1] + gainGap[1] * feedbackLeft;
                 const Lanes16 written0 = mixed0 * gain0 + diffused * injectLanes[0];
@@ -1774,10 +2076,14 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             std::memcpy(networkOutput.data(), &sums, sizeof(sums));
             std::memcpy(damping.data(), dampingLanes, sizeof(dampingLanes));
             std::memcpy(dcOut.data(), dcLanes, sizeof(dcLanes));
-            std::memcpy(writeCheck.data(), checkLanes, sizeof(checkLanes));
+            Lanes16 checked[2];
+            std::memcpy(checked, plan.writeCheck.data(), sizeof(checked));
+            checked[0] += checkLanes[0];
+            checked[1] += checkLanes[1];
+            std::memcpy(plan.writeCheck.data(), checked, sizeof(checked));
 
             // A line gone bad shows in the sums; only then is anything cleared:
-            // that stretch's output, and the states that carry it.
+            // that part's output, and the states that carry it.
             float badness = 0.0f;
             for (const float value : networkOutput)
                 badness += value - value;
@@ -1792,14 +2098,15 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
         }
     }
 #endif
-    for (int k = 0; k < (wholeTileStretch ? 0 : count); ++k)
+    for (int i = 0; i < (wholeTileStretch ? 0 : count); ++i)
     {
-        const float diffused = diffusedInput[static_cast<std::size_t>(k)];
+        const int k = from + i;
+        const float diffused = diffusedInput[static_cast<std::size_t>(i)];
         for (std::size_t p = 0; p < prefetchesPerSample; ++p)
         {
-            const std::size_t line = static_cast<std::size_t>(k) * prefetchesPerSample + p;
-            if (line < numLines)
-                prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
+            const std::size_t line =
+                (firstPrefetch + static_cast<std::size_t>(i) * prefetchesPerSample + p) % numLines;
+            prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
         }
         const float* fraction = fractionAt[k];
         const float* feedbackNow = feedbackAt[k];
@@ -1899,7 +2206,7 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
             for (std::size_t j = 0; j < numLines; ++j)
             {
                 row[j] = mixed[j] * feedbackNow[j] + diffused * b.inject[j];
-                writeCheck[j] += row[j];
+                plan.writeCheck[j] += row[j];
             }
 #endif
         }
@@ -1917,239 +2224,123 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
                                    ((partial[2] + partial[6]) + (partial[3] + partial[7]));
             if (!fastmath::isFinite(writeSum))
             {
+                // The gains gone bad are reset where the state is settled.
                 for (std::size_t j = 0; j < numLines; ++j)
-                {
-                    // A gain gone bad is reset in the state the next stretch starts from.
                     mixed[j] = fastmath::isFinite(mixed[j]) ? mixed[j] : 0.0f;
-                    feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
-                }
             }
             for (std::size_t j = 0; j < numLines; ++j)
                 network[lineOffset[j] + w] = mixed[j];
         }
         w = wrapIncrement(w, L);
 
-        networkOutput[static_cast<std::size_t>(k)] = networkOut;
+        networkOutput[static_cast<std::size_t>(i)] = networkOut;
     }
-
-    for (auto line = static_cast<std::size_t>(count) * prefetchesPerSample; line < numLines; ++line)
-        prefetch(network + line * static_cast<std::size_t>(L), writeAhead);
-
-    if (deferWrites)
-    {
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
-        if (!wholeTileStretch)
-            std::memcpy(writeCheck.data(), writeCheckLanes, sizeof(writeCheckLanes));
-#endif
-        float checkSum = 0.0f;
-        for (const float sum : writeCheck)
-            checkSum += sum;
-        if (!fastmath::isFinite(checkSum))
+    if (deferWrites && !wholeTileStretch)
+        for (std::size_t q = 0; q < 4; ++q)
         {
-            for (int k = 0; k < count; ++k)
-                for (std::size_t j = 0; j < numLines; ++j)
-                    writes[k][j] = fastmath::isFinite(writes[k][j]) ? writes[k][j] : 0.0f;
-            for (std::size_t j = 0; j < numLines; ++j)
-                feedback[j] = fastmath::isFinite(feedback[j]) ? feedback[j] : 0.28f;
-        }
-
-        // Each line's stretch is contiguous but for one possible wrap.
-        const int w0 = s.networkWrite;
-        const int first = std::min(count, L - w0);
-        bool turned = false;
-#if defined(__SSE__) || defined(_M_X64)
-        if (first == modulationStep)
-        {
-            turned = true;
-            // A whole stretch is a 16 x 32 tile: turn it by 4 x 4 blocks so
-            // each line receives whole runs of four.
-            for (std::size_t j = 0; j < numLines; j += 4)
-            {
-                float* line0 = network + j * static_cast<std::size_t>(L) + w0;
-                float* line1 = line0 + L;
-                float* line2 = line1 + L;
-                float* line3 = line2 + L;
-                for (std::size_t k = 0; k < modulationStep; k += 4)
-                {
-                    __m128 r0 = _mm_load_ps(&writes[k][j]);
-                    __m128 r1 = _mm_load_ps(&writes[k + 1][j]);
-                    __m128 r2 = _mm_load_ps(&writes[k + 2][j]);
-                    __m128 r3 = _mm_load_ps(&writes[k + 3][j]);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    _mm_storeu_ps(line0 + k, r0);
-                    _mm_storeu_ps(line1 + k, r1);
-                    _mm_storeu_ps(line2 + k, r2);
-                    _mm_storeu_ps(line3 + k, r3);
-                }
-            }
+            HadamardLanes8 checked;
+            std::memcpy(&checked, plan.writeCheck.data() + 8 * q, sizeof(checked));
+            checked += writeCheckLanes[q];
+            std::memcpy(plan.writeCheck.data() + 8 * q, &checked, sizeof(checked));
         }
 #endif
-        if (!turned)
-            for (std::size_t j = 0; j < numLines; ++j)
-            {
-                float* line = network + j * static_cast<std::size_t>(L);
-                for (int k = 0; k < first; ++k)
-                    line[w0 + k] = writes[k][j];
-                for (int k = first; k < count; ++k)
-                    line[k - first] = writes[k][j];
-            }
-    }
 
-    // Output diffuser, stage after stage. Each stage's delay glides towards
-    // its modulated target by a one-pole. While that target, a straight line
-    // over the stretch, stays inside its bounds, the glide has a closed form
-    // (the line it tracks plus a gap that decays), so a stage's samples are
-    // computed side by side; a stage whose target meets a bound steps sample
-    // by sample instead.
+    s.prefetchLine =
+        static_cast<int>((firstPrefetch + static_cast<std::size_t>(count) * prefetchesPerSample) % numLines);
+    s.damping = damping;
+    s.dcOut = dcOut;
+    s.networkWrite = w;
+
+    // Output diffuser, stage after stage, each on the road its plan chose.
     {
-        const float longest = static_cast<float>(outputLength - 2);
-        const float lastK = static_cast<float>(count - 1);
         const int write = s.outputWrite;
+        const auto part = static_cast<std::size_t>(count);
         for (std::size_t j = 0; j < numDiffuserStages; ++j)
         {
+            const auto& stage = plan.outputStages[j];
             float* line = outputLine + j * static_cast<std::size_t>(outputLength);
             const float gain = b.outputGain[j];
-            alignas(64) int delays[modulationStep];
-            alignas(64) float fractions[modulationStep];
-            const float first = outTargetStart[j], slope = outTargetSlope[j];
-            const float low = split.outLow[j], high = split.outHigh[j];
-            const float lastTarget = first + lastK * slope;
-            alignas(64) std::array<float, modulationStep> dev{};
-            if (count == modulationStep && first >= low && first <= high && lastTarget >= low &&
-                lastTarget <= high)
+            alignas(64) std::array<float, modulationStep> echo{};
+            switch (stage.road)
             {
-                const auto glide = stretchGlide(s.outputDeviation[j], first, slope, outputGlideLag);
-                const float offset = glide.tracked, gap = glide.gap;
-                // Where the position (delay fraction plus deviation) stays within
-                // one whole sample over the stretch, the delay is one for all of
-                // it and only the fraction moves: the stage runs from here.
-                const float stagePosition = split.outFraction[j] + offset;
-                int lowest = 0, highest = 0;
-                positionWholes(stagePosition, slope, gap, outputGlideRemainder, lowest, highest);
-                const auto whole = static_cast<float>(lowest);
-                const float delayNow =
-                    std::clamp(static_cast<float>(split.outWhole[j]) + whole, 0.0f, longest);
-                const int stageSteadyDelay = static_cast<int>(delayNow);
-                // A read from the line's previous lap lies one length further on.
-                int newerAt = write - stageSteadyDelay;
-                newerAt += newerAt < 1 ? outputLength : 0;
-                if (highest == lowest && stageSteadyDelay >= modulationStep + 2 &&
-                    write + modulationStep <= outputLength && newerAt + modulationStep <= outputLength)
+            case OutputRoad::closedForm:
+            {
+                const float* newer = line + stage.newestAt + from;
+                const float* older = newer - 1;
+                const float* remainder = outputGlideRemainder.data() + from;
+                const float fractionBase = stage.fractionBase, slope = stage.slope, gap = stage.gap;
+                for (int i = 0; i < count; ++i)
                 {
-                    s.outputDeviation[j] =
-                        offset + lastK * slope + gap * outputGlideRemainder[modulationStep - 1];
-                    const float fractionBase = stagePosition - whole;
-                    float* at = line + write;
-                    const float* newer = line + newerAt;
-                    const float* older = newer - 1;
-                    alignas(64) std::array<float, modulationStep> echo{};
-                    for (std::size_t k = 0; k < modulationStep; ++k)
-                    {
-                        const float fraction =
-                            fractionBase + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
-                        echo[k] = newer[k] + (older[k] - newer[k]) * fraction;
-                    }
-                    allPassFromEchoes(echo, gain, networkOutput, at);
-                    continue;
+                    const float fraction =
+                        fractionBase + slope * static_cast<float>(from + i) + gap * remainder[i];
+                    echo[static_cast<std::size_t>(i)] = newer[i] + (older[i] - newer[i]) * fraction;
                 }
-                for (std::size_t k = 0; k < modulationStep; ++k)
-                    dev[k] = offset + slope * static_cast<float>(k) + gap * outputGlideRemainder[k];
+                allPassFromEchoes(echo, gain, networkOutput, line + write, count);
+                break;
             }
-            else
+            case OutputRoad::neighbouringRuns:
             {
-                float d = s.outputDeviation[j];
-                for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-                {
-                    const float target = clampTo(first + static_cast<float>(k) * slope, low, high);
-                    d += (target - d) * outputGlideStep;
-                    dev[k] = d;
-                }
-            }
-            s.outputDeviation[j] = dev[static_cast<std::size_t>(count - 1)];
-
-            const float stageFractionBase = split.outFraction[j];
-            const auto baseWholeStage = static_cast<float>(split.outWhole[j]);
-            for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-            {
-                const float t = stageFractionBase + dev[k];
-                const auto whole = static_cast<float>(floorToInt(t));
-                fractions[k] = t - whole;
-                float delay = baseWholeStage + whole;
-                delay = delay < 0.0f ? 0.0f : delay;
-                delay = delay > longest ? longest : delay;
-                delays[k] = static_cast<int>(delay);
-            }
-
-            int longestDelay = 0, shortest = delays[0];
-            for (int k = 0; k < count; ++k)
-            {
-                longestDelay = std::max(longestDelay, delays[k]);
-                shortest = std::min(shortest, delays[k]);
-            }
-            // The run two further back is loaded even when unused, so it must
-            // lie inside the line too; a run from the line's previous lap lies
-            // one length further on.
-            int newestAt = write - shortest;
-            newestAt += newestAt < 2 ? outputLength : 0;
-            if (write + count <= outputLength && shortest >= count && longestDelay - shortest <= 1 &&
-                count == modulationStep && newestAt + modulationStep <= outputLength)
-            {
-                float* at = line + write;
-                // Every read precedes the stretch's writes and the delay moves by
-                // at most a sample: the reads first, picked from two neighbouring
-                // runs, then the writes, each a loop the compiler can vectorise.
-                alignas(64) std::array<float, modulationStep> echo{};
-                const int* delayRun = delays;
-                const float* fractionRun = fractions;
-                // Three neighbouring runs: the newer sample at the shortest delay,
-                // one further back, and two further back.
-                const float* run0 = line + newestAt;
+                // Every read precedes the stretch's writes and the delay moves
+                // by at most a sample: the reads first, picked from two
+                // neighbouring runs, then the writes, each a loop the compiler
+                // can vectorise. Three neighbouring runs: the newer sample at
+                // the shortest delay, one further back, and two further back.
+                const int* delayRun = stage.delays.data() + from;
+                const float* fractionRun = stage.fractions.data() + from;
+                const float* run0 = line + stage.newestAt + from;
                 const float* run1 = run0 - 1;
                 const float* run2 = run0 - 2;
-                if (longestDelay == shortest)
+                if (stage.longest == stage.shortest)
                 {
                     // The delay stays within one sample: no choice to make.
-                    for (std::size_t k = 0; k < modulationStep; ++k)
-                        echo[k] = run0[k] + (run1[k] - run0[k]) * fractionRun[k];
+                    for (std::size_t i = 0; i < part; ++i)
+                        echo[i] = run0[i] + (run1[i] - run0[i]) * fractionRun[i];
                 }
                 else
                 {
-                    for (std::size_t k = 0; k < modulationStep; ++k)
+                    for (std::size_t i = 0; i < part; ++i)
                     {
                         // All three loaded, so the choice needs no branch.
-                        const float sample0 = run0[k], sample1 = run1[k], sample2 = run2[k];
-                        const bool longer = delayRun[k] != shortest;
+                        const float sample0 = run0[i], sample1 = run1[i], sample2 = run2[i];
+                        const bool longer = delayRun[i] != stage.shortest;
                         const float newerSample = longer ? sample1 : sample0;
                         const float olderSample = longer ? sample2 : sample1;
-                        echo[k] = newerSample + (olderSample - newerSample) * fractionRun[k];
+                        echo[i] = newerSample + (olderSample - newerSample) * fractionRun[i];
                     }
                 }
-                allPassFromEchoes(echo, gain, networkOutput, at);
-                continue;
+                allPassFromEchoes(echo, gain, networkOutput, line + write, count);
+                break;
             }
-            if (write + count <= outputLength && write - longestDelay - 1 >= 0)
+            case OutputRoad::plainOffsets:
             {
-                // Neither the writes nor the reads reach the line's end: plain offsets.
                 float* at = line + write;
-                for (int k = 0; k < count; ++k)
+                for (int i = 0; i < count; ++i)
                 {
-                    const int back = k - delays[k];
+                    const auto k = static_cast<std::size_t>(from + i);
+                    const int back = i - stage.delays[k];
                     const float a = at[back];
-                    const float echo = a + (at[back - 1] - a) * fractions[k];
-                    const auto i = static_cast<std::size_t>(k);
-                    const float v = echo - gain * networkOutput[i];
-                    at[k] = networkOutput[i] + gain * v;
-                    networkOutput[i] = v;
+                    const float delayedSample = a + (at[back - 1] - a) * stage.fractions[k];
+                    const auto n = static_cast<std::size_t>(i);
+                    const float v = delayedSample - gain * networkOutput[n];
+                    at[i] = networkOutput[n] + gain * v;
+                    networkOutput[n] = v;
                 }
-                continue;
+                break;
             }
-            int position = write;
-            for (int k = 0; k < count; ++k)
+            case OutputRoad::sampleBySample:
             {
-                const SplitDelay delay{delays[k], fractions[k]};
-                const auto at = static_cast<std::size_t>(k);
-                networkOutput[at] = allPass(line, outputLength, position, delay, gain, networkOutput[at]);
-                position = wrapIncrement(position, outputLength);
+                int position = write;
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto k = static_cast<std::size_t>(from + i);
+                    const SplitDelay delay{stage.delays[k], stage.fractions[k]};
+                    const auto n = static_cast<std::size_t>(i);
+                    networkOutput[n] = allPass(line, outputLength, position, delay, gain, networkOutput[n]);
+                    position = wrapIncrement(position, outputLength);
+                }
+                break;
+            }
             }
         }
     }
@@ -2163,18 +2354,22 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     bool scanned = false;
 #if TARNWHISTLE_HADAMARD_VECTOR_EXTENSIONS
     // Three one-poles in a chain, each a chain from sample to sample: over a
-    // whole stretch they run in doubling steps instead.
-    if (count == modulationStep)
+    // part they run in doubling steps instead (with zeros after its end),
+    // unless it is very short.
+    if (count >= 4)
     {
-        StretchLanes x, companionLanes;
+        const auto last = static_cast<std::size_t>(count - 1);
+        // Past the part's end the network's output holds zeros.
+        StretchLanes x;
         std::memcpy(&x, networkOutput.data(), sizeof(x));
-        std::memcpy(&companionLanes, companionOut, sizeof(companionLanes));
+        StretchLanes companionLanes;
+        loadStretch(companionLanes, companionOut, count);
         StretchLanes tone = x;
-        runOnePoleStretch(b.toneStretch, tone, s.tone);
+        runOnePoleStretch(b.toneStretch, tone, s.tone, last);
         const StretchLanes z = (0.22f * tone + 0.78f * x) * networkShare + b.cm * companionLanes;
         StretchLanes high = z, low = z;
-        runOnePoleStretch(b.bloomHighStretch, high, s.bloomLowA);
-        runOnePoleStretch(b.bloomLowStretch, low, s.bloomLowB);
+        runOnePoleStretch(b.bloomHighStretch, high, s.bloomLowA, last);
+        runOnePoleStretch(b.bloomLowStretch, low, s.bloomLowB, last);
         const StretchLanes bandLanes = high - low;
         std::memcpy(blended.data(), &z, sizeof(z));
         std::memcpy(band.data(), &bandLanes, sizeof(bandLanes));
@@ -2182,47 +2377,131 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
         scanned = true;
     }
 #endif
-    for (std::size_t k = 0; k < (scanned ? 0 : static_cast<std::size_t>(count)); ++k)
+    for (std::size_t i = 0; i < (scanned ? 0 : static_cast<std::size_t>(count)); ++i)
     {
-        const float x = networkOutput[k];
+        const float x = networkOutput[i];
         s.tone += (x - s.tone) * b.aT;
-        const float z = (0.22f * s.tone + 0.78f * x) * networkShare + b.cm * companionOut[k];
+        const float z = (0.22f * s.tone + 0.78f * x) * networkShare + b.cm * companionOut[i];
         s.bloomLowA += (z - s.bloomLowA) * b.aHi;
         s.bloomLowB += (z - s.bloomLowB) * b.aLo;
-        blended[k] = z;
-        band[k] = s.bloomLowA - s.bloomLowB;
-        v[k] = band[k];
+        blended[i] = z;
+        band[i] = s.bloomLowA - s.bloomLowB;
+        v[i] = band[i];
     }
     for (std::size_t j = 0; j < numBloomStages; ++j)
         allPassRun(bloomLine + j * static_cast<std::size_t>(bloomLength), bloomLength, s.bloomWrite,
                    bloomDelay[j], b.bloomGain[j], v.data(), count);
     s.bloomWrite = (s.bloomWrite + count) % bloomLength;
 
-    // Saturation and the final soft clip vectorise across the stretch. The
+    // Saturation and the final soft clip vectorise across the part. The
     // guard is a sum of z - z, which stays 0 unless some z is not finite: a
     // flag with a short-circuit would keep the loop scalar.
     float badness = 0.0f;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
     {
-        const float saturated = fastmath::tanh(v[k] * b.drive) * b.saturationNorm;
-        const float shaped = v[k] + (saturated - v[k]) * b.saturationMix;
-        const float z = blended[k] + (shaped - band[k]) * b.bA + shaped * b.bD;
+        const float saturated = fastmath::tanh(v[i] * b.drive) * b.saturationNorm;
+        const float shaped = v[i] + (saturated - v[i]) * b.saturationMix;
+        const float z = blended[i] + (shaped - band[i]) * b.bA + shaped * b.bD;
         badness += z - z;
-        out[k] = 0.94f * softClip(z);
+        out[i] = 0.94f * softClip(z);
     }
     if (!(badness == 0.0f))
     {
         // Only a companion or state gone bad gets here: clear what carries it.
-        for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-            out[k] = fastmath::isFinite(out[k]) ? out[k] : 0.0f;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+            out[i] = fastmath::isFinite(out[i]) ? out[i] : 0.0f;
         s.tone = s.bloomLowA = s.bloomLowB = 0.0f;
     }
 
-    s.deviation = deviation;
-    s.damping = damping;
-    s.dcOut = dcOut;
-    s.feedback = feedback;
-    s.networkWrite = w;
+    plan.done += count;
+    if (plan.done == plan.length)
+        settleStretch(channel);
+}
+
+TARNWHISTLE_WIDEST_VECTORS void LateNetwork::settleStretch(int channel) noexcept
+{
+    const auto ch = static_cast<std::size_t>(channel);
+    auto& plan = *stretchPlans[ch];
+    if (!plan.active)
+        return;
+    plan.active = false;
+    const int done = plan.done;
+    if (done <= 0)
+        return;
+    auto& s = channelState[ch];
+    auto& writes = plan.writes;
+    const auto last = static_cast<std::size_t>(done - 1);
+
+    // The state where the part run so far ends: at the stretch's end, or
+    // part of the way when what the plan was made from has changed.
+    for (std::size_t j = 0; j < numLines; ++j)
+    {
+        s.deviation[j] = plan.stepped
+                             ? plan.deviationAt[last][j]
+                             : plan.glideTracked[j] + static_cast<float>(last) * plan.targetSlope[j] +
+                                   plan.glideGap[j] * networkGlideRemainder[last];
+        const float feedback = plan.feedbackTracked[j] + static_cast<float>(last) * plan.fbStep[j] +
+                               plan.feedbackGap[j] * plan.feedbackRemainder[last];
+        // A gain gone bad is reset in the state the next stretch starts from.
+        s.feedback[j] = fastmath::isFinite(feedback) ? feedback : 0.28f;
+    }
+    for (std::size_t j = 0; j < numDiffuserStages; ++j)
+    {
+        const auto& stage = plan.outputStages[j];
+        s.outputDeviation[j] = stage.stepped ? stage.deviation[last]
+                                             : stage.tracked + stage.slope * static_cast<float>(last) +
+                                                   stage.gap * outputGlideRemainder[last];
+    }
+
+    if (!plan.deferWrites)
+        return;
+    float checkSum = 0.0f;
+    for (const float sum : plan.writeCheck)
+        checkSum += sum;
+    if (!fastmath::isFinite(checkSum))
+        for (int k = 0; k < done; ++k)
+            for (std::size_t j = 0; j < numLines; ++j)
+                writes[k][j] = fastmath::isFinite(writes[k][j]) ? writes[k][j] : 0.0f;
+
+    // Each line's stretch is contiguous but for one possible wrap.
+    float* network = networkLines[ch].data();
+    const int L = networkLength;
+    const int w0 = plan.networkWrite;
+    const int first = std::min(done, L - w0);
+    int turned = 0;
+#if defined(__SSE__) || defined(_M_X64)
+    // The rows up to the wrap, by fours, are a tile of up to 16 x 32: turn it
+    // by 4 x 4 blocks so each line receives whole runs of four.
+    turned = first / 4 * 4;
+    for (std::size_t j = 0; j < (turned > 0 ? numLines : 0); j += 4)
+    {
+        float* line0 = network + j * static_cast<std::size_t>(L) + w0;
+        float* line1 = line0 + L;
+        float* line2 = line1 + L;
+        float* line3 = line2 + L;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(turned); k += 4)
+        {
+            __m128 r0 = _mm_load_ps(&writes[k][j]);
+            __m128 r1 = _mm_load_ps(&writes[k + 1][j]);
+            __m128 r2 = _mm_load_ps(&writes[k + 2][j]);
+            __m128 r3 = _mm_load_ps(&writes[k + 3][j]);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_storeu_ps(line0 + k, r0);
+            _mm_storeu_ps(line1 + k, r1);
+            _mm_storeu_ps(line2 + k, r2);
+            _mm_storeu_ps(line3 + k, r3);
+        }
+    }
+#endif
+    if (turned < done)
+        for (std::size_t j = 0; j < numLines; ++j)
+        {
+            float* line = network + j * static_cast<std::size_t>(L);
+            for (int k = turned; k < first; ++k)
+                line[w0 + k] = writes[k][j];
+            for (int k = first; k < done; ++k)
+                line[k - first] = writes[k][j];
+        }
 }
 
 void LateNetwork::runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,

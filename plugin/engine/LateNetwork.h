@@ -6,6 +6,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tarnwhistle
@@ -16,12 +18,14 @@ namespace tarnwhistle
     mixed by a Hadamard matrix, a six-stage output diffuser, a blend with the
     companion, a bloom stage and a final soft clip.
 
-    Built for speed: the per-line state is kept as arrays so the per-line work
-    vectorises, everything constant over a block is computed once per block,
-    and the slow line modulation is evaluated exactly every few samples and
-    interpolated in between. Delays are held as a block-constant part (double)
-    plus a small float deviation, so their fractional part keeps full precision
-    however long the line. */
+        Built for speed: the per-line state is kept as arrays so the per-line work
+    vectorises, everything constant over a block is worked out once and kept
+    while the targets and the smoothed values hold, and the slow line
+    modulation is evaluated exactly every sixteen samples (on a grid that runs
+    on across blocks) and interpolated in between; each such stretch is
+    planned once, however many blocks it spans. Delays are held as a
+    block-constant part (double) plus a small float deviation, so their
+    fractional part keeps full precision however long the line. */
 class LateNetwork
 {
 public:
@@ -31,12 +35,21 @@ public:
     static constexpr int maxChannels = 2;
 
     LateNetwork();
+    ~LateNetwork();
 
     /** Sizes every line for the rate and the scratch for the block size, then resets. */
     void prepare(double sampleRate, int maximumBlockSize);
 
     /** Clears every line and state and restores the smoothed values' start values. */
     void reset() noexcept;
+
+    /** Drops the terms worked out from the targets and the block length, so
+        that the next block works them out again as if both had changed. For tests. */
+    void forgetBlockTerms() noexcept
+    {
+        termsValid = false;
+        smoothingBlockLength = 0;
+    }
 
     /** Turns one block of late feed into late output. Blocks longer than the
         prepared size are processed in pieces. */
@@ -85,8 +98,12 @@ private:
 
         std::array<float, numDiffuserStages> outputDeviation{};
         std::array<double, numDiffuserStages> outputBase{};
+        // The terms' version the bases above were last brought to.
+        std::uint64_t rebasedOn = 0;
 
         int networkWrite = 0;
+        // The line whose next writes are asked for first in the next stretch.
+        int prefetchLine = 0;
         int inputWrite = 0;
         int outputWrite = 0;
         int bloomWrite = 0;
@@ -98,6 +115,7 @@ private:
     };
 
     struct BlockTerms;
+    struct StretchPlan;
 
     /** The values smoothed across blocks. */
     struct Smoothed
@@ -115,21 +133,31 @@ private:
     };
 
     static Smoothed smoothedTargets(const EngineTargets& t) noexcept;
-    void makeBlockTerms(const EngineTargets& t, int n, const Smoothed& smoothed, BlockTerms& b) const noexcept;
+    void makeBlockTerms(const EngineTargets& t, const Smoothed& smoothed, BlockTerms& b) const noexcept;
+    /** The block terms for these targets and smoothed values: the last ones
+        while neither has changed since (compared bit for bit), else made anew. */
+    BlockTerms& blockTermsFor(const EngineTargets& t, const Smoothed& smoothed) noexcept;
     TailRates measureTailRates(const BlockTerms& b, bool fromState) const noexcept;
 
     void processChunk(const EngineTargets& t, const float* const* feed, float* const* out, int n,
                       int channels) noexcept;
     void runConditioner(const BlockTerms& b, const float* const* feed, int n, int channels) noexcept;
     void runCompanion(const BlockTerms& b, int n, int channels) noexcept;
+    /** Runs `count` samples of the current stretch on the channel's plan of
+        it, making the plan first where there is none. */
     void runChannel(const BlockTerms& b, int channel, int otherChannel, int start, int count,
                     float* out) noexcept;
+    /** Ends the channel's plan where it stands: its waiting writes go into
+        the lines and its state takes the values of its last sample run. */
+    void settleStretch(int channel) noexcept;
     template <bool sixteenLaneLoop>
     void runChannelWith(const BlockTerms& b, int channel, int otherChannel, int start, int count,
                         float* out) noexcept;
     void evaluateModulation(std::array<float, numLines>& network,
                             std::array<float, numDiffuserStages>& output) const noexcept;
-    void advancePhases(int samples) noexcept;
+    /** Moves the modulation phases on by `samples` at this block's rate and
+        evaluates the modulation there, into the next values. */
+    void advanceModulation(const BlockTerms& b, int samples) noexcept;
 
     double sampleRate = 44100.0;
     int blockCapacity = 0;
@@ -146,6 +174,12 @@ private:
     std::array<std::vector<float>, maxChannels> companionBuffer;
 
     std::array<ChannelState, maxChannels> channelState;
+
+    // The stretch under way (the modulation's grid, counted from the reset)
+    // and how far into it the network has run; each channel's plan of it.
+    int stretchPosition = 0;
+    std::uint64_t stretchNumber = 0;
+    std::array<std::unique_ptr<StretchPlan>, maxChannels> stretchPlans;
 
     // The modulation phases advance identically in both channels, so they are shared.
     std::array<double, numLines> phaseMain{};
@@ -164,6 +198,19 @@ private:
     float smoothedSize = 1.0f;
     float smoothedOutputTime = 1.0f;
     float smoothedOutputGain = 0.35f;
+
+    // The terms of the last block and what they were made from: the targets
+    // and the smoothed values. The rate and the line lengths only change in
+    // prepare, which drops them.
+    std::unique_ptr<BlockTerms> terms;
+    // Changes whenever the terms' values do (not when the same are worked out again).
+    std::uint64_t termsVersion = 0;
+    EngineTargets termsTargets;
+    Smoothed termsSmoothed;
+    bool termsValid = false;
+    // The smoothing step of the last block length.
+    int smoothingBlockLength = 0;
+    float smoothingStep = 0.0f;
 
     CompanionReverb companion;
     CompanionReverb::Parameters companionParameters;

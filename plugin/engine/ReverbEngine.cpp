@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarnwhistle
 {
@@ -120,44 +121,56 @@ struct TapRun
     float fraction = 0.0f, earlyWeight = 0.0f, lateWeight = 0.0f;
 };
 
+#if defined(__GNUC__)
+#define TARNWHISTLE_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define TARNWHISTLE_ALWAYS_INLINE inline
+#endif
+
+/** The early and late sums of `group` samples from `at` on, with every tap's
+    share added in registers, in the same order as one tap after another.
+    Always inlined, so that it is built for its caller's processor level. */
+template <std::size_t group>
+TARNWHISTLE_ALWAYS_INLINE void accumulateTapGroup(const TapRun* taps, int tapCount, float* earlySum,
+                                                  float* lateSum, int at) noexcept
+{
+    float e[group] = {}, l[group] = {};
+    for (int t = 0; t < tapCount; ++t)
+    {
+        const TapRun& tap = taps[t];
+        const float* newer = tap.newer + at;
+        for (std::size_t k = 0; k < group; ++k)
+        {
+            const float x = newer[k] + (newer[static_cast<std::ptrdiff_t>(k) - 1] - newer[k]) * tap.fraction;
+            e[k] += tap.earlyWeight * x;
+            l[k] += tap.lateWeight * x;
+        }
+    }
+    std::copy_n(e, group, earlySum + at);
+    std::copy_n(l, group, lateSum + at);
+}
+
 /** The early and late sums of a run from taps whose runs all lie inside the
-    line, sixteen samples at a time with every tap's share added in registers,
-    in the same order as one tap after another. */
+    line: sixteen samples at a time, then eight and four (a short block is
+    mostly such groups), then one at a time. */
 TARNWHISTLE_WIDEST_VECTORS void accumulateTapRuns(const TapRun* taps, int tapCount, float* earlySum,
                                                   float* lateSum, int count) noexcept
 {
-    constexpr int group = 16;
     int i = 0;
-    for (; i + group <= count; i += group)
+    for (; i + 16 <= count; i += 16)
+        accumulateTapGroup<16>(taps, tapCount, earlySum, lateSum, i);
+    if (i + 8 <= count)
     {
-        float e[group] = {}, l[group] = {};
-        for (int t = 0; t < tapCount; ++t)
-        {
-            const TapRun& tap = taps[t];
-            const float* at = tap.newer + i;
-            for (int k = 0; k < group; ++k)
-            {
-                const float x = at[k] + (at[k - 1] - at[k]) * tap.fraction;
-                e[k] += tap.earlyWeight * x;
-                l[k] += tap.lateWeight * x;
-            }
-        }
-        std::copy_n(e, group, earlySum + i);
-        std::copy_n(l, group, lateSum + i);
+        accumulateTapGroup<8>(taps, tapCount, earlySum, lateSum, i);
+        i += 8;
+    }
+    if (i + 4 <= count)
+    {
+        accumulateTapGroup<4>(taps, tapCount, earlySum, lateSum, i);
+        i += 4;
     }
     for (; i < count; ++i)
-    {
-        float e = 0.0f, l = 0.0f;
-        for (int t = 0; t < tapCount; ++t)
-        {
-            const TapRun& tap = taps[t];
-            const float x = tap.newer[i] + (tap.newer[i - 1] - tap.newer[i]) * tap.fraction;
-            e += tap.earlyWeight * x;
-            l += tap.lateWeight * x;
-        }
-        earlySum[i] = e;
-        lateSum[i] = l;
-    }
+        accumulateTapGroup<1>(taps, tapCount, earlySum, lateSum, i);
 }
 
 /** A low shelf then a high shelf over a run, in place, each in transposed
@@ -203,13 +216,6 @@ void runShelves(const float* const* low, const float* const* high, std::array<st
     else
         runShelvesOf<1>(low, high, states, x, n);
 }
-
-/** One early tap of one output channel, with its weights folded together. */
-struct TapTerms
-{
-    TapRead own, other;
-    float earlyOwn = 0.0f, earlyOther = 0.0f, lateOwn = 0.0f, lateOther = 0.0f;
-};
 } // namespace
 
 //==============================================================================
@@ -239,6 +245,7 @@ void ReverbEngine::resetEngineState() noexcept
     idle = false;
     dryTone.fill(0.0f);
     lateNetwork.reset();
+    termsValid = false;
 
     using Design = juce::dsp::IIR::ArrayCoefficients<float>;
     setShelves(Design::makeLowShelf(sampleRate, 250.0f, 0.7f, 1.0f),
@@ -378,41 +385,32 @@ void ReverbEngine::countTraceSample(OutputTraceSink* trace) noexcept
     }
 }
 
-void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, const EngineTargets& t,
-                                bool erOn, bool lateOn, OutputTraceSink* trace) noexcept
+const ReverbEngine::ChunkTerms& ReverbEngine::chunkTermsFor(const EngineTargets& t, bool earlyOn, bool lateOn,
+                                                            int channels) noexcept
 {
-    // Silence in, once everything has died away, is silence out: nothing runs
-    // until sound returns, so an idle instance costs next to nothing.
-    const float* const inputs[maxChannels] = {io[0], numInputs > 1 ? io[1] : io[0]};
-    bool silentInput = true;
-    for (const float* input : inputs)
+    if (!termsValid || earlyOn != termsEarlyOn || lateOn != termsLateOn || channels != termsChannels ||
+        std::memcmp(&t, &termsTargets, sizeof(EngineTargets)) != 0)
     {
-        bool sound = false;
-        for (int i = 0; i < n; ++i)
-            sound |= !(input[i] == 0.0f);
-        silentInput = silentInput && !sound;
+        makeChunkTerms(t, earlyOn, lateOn, channels, chunkTerms);
+        termsTargets = t;
+        termsEarlyOn = earlyOn;
+        termsLateOn = lateOn;
+        termsChannels = channels;
+        termsValid = true;
     }
-    // A tail switched back on may still hold what it froze: that must play out.
-    if (idle && lateOn != idleLateOn)
-        idle = false;
-    if (!silentInput)
-    {
-        silentSamples = 0;
-        idle = false;
-    }
-    else
-    {
-        silentSamples = std::min<std::int64_t>(silentSamples + n, std::int64_t{1} << 40);
-        if (idle)
-        {
-            for (int c = 0; c < C; ++c)
-                std::fill_n(io[c], n, 0.0f);
-            for (int i = 0; i < n; ++i)
-                countTraceSample(trace);
-            return;
-        }
-    }
+    return chunkTerms;
+}
 
+void ReverbEngine::forgetBlockTerms() noexcept
+{
+    termsValid = false;
+    lateNetwork.forgetBlockTerms();
+}
+
+void ReverbEngine::makeChunkTerms(const EngineTargets& t, bool erOn, bool lateOn, int C,
+                                  ChunkTerms& plan) const noexcept
+{
+    plan.longestTap = 0;
     const bool any = erOn || lateOn;
     const float sr = static_cast<float>(sampleRate);
     const double msToSamples = sampleRate * 0.001;
@@ -462,8 +460,9 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     const float gE = clampTo(0.12f * t.density + 0.98f + 0.12f * tP - 0.06f * tN, 0.92f, 1.36f);
 
     // Per channel, the taps that contribute anything, with their reads and weights.
-    std::array<std::array<TapTerms, EngineTargets::maxTaps>, maxChannels> taps{};
-    std::array<int, maxChannels> activeTaps{};
+    auto& taps = plan.taps;
+    auto& activeTaps = plan.activeTaps;
+    activeTaps = {};
     double earlyReach = 0.0;
     if (any)
     {
@@ -505,8 +504,13 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
 
                 auto& terms = taps[static_cast<std::size_t>(c)]
                                   [static_cast<std::size_t>(activeTaps[static_cast<std::size_t>(c)]++)];
-                terms.own = splitDelay(delA, distanceLength);
-                terms.other = splitDelay(delB, distanceLength);
+                const auto own = splitDelay(delA, distanceLength);
+                const auto other = splitDelay(delB, distanceLength);
+                terms.ownWhole = own.whole;
+                terms.ownFraction = own.fraction;
+                terms.otherWhole = other.whole;
+                terms.otherFraction = other.fraction;
+                plan.longestTap = std::max({plan.longestTap, own.whole + 1, other.whole + 1});
                 // mixed = (1 - x) a + x b; late reads 0.5 (a + b) q + (1 - q) mixed.
                 terms.earlyOwn = early * (1.0f - x);
                 terms.earlyOther = early * x;
@@ -516,8 +520,80 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         }
     }
 
-    earlyReachSeconds =
+    plan.earlyReachSeconds =
         static_cast<float>(std::min(earlyReach, static_cast<double>(distanceLength)) / sampleRate);
+
+    // The output stage.
+    const float dN = clamp01((t.decaySeconds - 0.75f) / 11.25f);
+    plan.dryToneCoefficient =
+        1.0f - std::exp(-2.0f * juce::MathConstants<float>::pi * clampTo(t.dryToneHz, 5.0f, 0.45f * sr) / sr);
+    const float wetTrimBlock =
+        clampTo(0.92f - 0.01f * t.spaceSize - 0.03f * std::max(t.lateGain - 1.0f, 0.0f) -
+                    0.01f * std::max(t.sideGainScale - 1.0f, 0.0f) - 0.02f * t.mix,
+                0.78f, 0.98f);
+    const float wetNorm =
+        t.wetTrim * wetTrimBlock /
+        std::sqrt(std::max(t.decaySeconds - 2.0f, 0.0f) * 0.12f / 6.0f + 0.14f * t.spaceSize + 0.94f);
+    plan.earlyGain =
+        erOn ? clampTo(0.12f * tP + 0.48f + 0.06f * cP - 0.08f * tN - 0.04f * cN - 0.02f * t.spaceSize, 0.22f,
+                       0.84f)
+             : 0.0f;
+    const float lateBoost = clampTo(0.1f * dN + 1.02f + 0.06f * tN + 0.06f * cN + 0.06f * t.density +
+                                        0.04f * t.spaceSize - 0.04f * tP - 0.03f * cP,
+                                    0.92f, 1.42f);
+    plan.lateGain = lateOn ? t.lateGain * lateBoost : 0.0f;
+    const float sideGain =
+        clampTo(1.16f * std::pow(std::max(t.width, 0.0f), 1.12f) + 0.72f - 0.3f * t.msBalance, 0.6f, 2.3f);
+    const float midGain =
+        clampTo(1.1f - 0.24f * std::pow(std::max(t.width, 0.0f), 1.04f) + 0.3f * t.msBalance, 0.72f, 1.5f);
+    plan.midScale = 0.5f * t.midGainScale * midGain;
+    plan.sideScale = 0.5f * t.sideGainScale * sideGain;
+    plan.preGain = clampTo(0.12f * cN + 1.2f - 0.05f * cP + 0.06f * t.density, 1.06f, 1.42f);
+    plan.dryScale = t.dryGain * t.outputGain;
+    plan.wetScale = wetNorm * (t.mix * t.outputGain);
+    plan.levelScale = C == 2 ? 0.5f : 1.0f;
+
+    plan.lateReachSeconds = lateReachFor(t);
+    plan.lateRangeDb = 80.0 + lateHeadroomDb(t);
+}
+
+void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, const EngineTargets& t,
+                                bool erOn, bool lateOn, OutputTraceSink* trace) noexcept
+{
+    // Silence in, once everything has died away, is silence out: nothing runs
+    // until sound returns, so an idle instance costs next to nothing.
+    const float* const inputs[maxChannels] = {io[0], numInputs > 1 ? io[1] : io[0]};
+    bool silentInput = true;
+    for (const float* input : inputs)
+    {
+        bool sound = false;
+        for (int i = 0; i < n; ++i)
+            sound |= !(input[i] == 0.0f);
+        silentInput = silentInput && !sound;
+    }
+    // A tail switched back on may still hold what it froze: that must play out.
+    if (idle && lateOn != idleLateOn)
+        idle = false;
+    if (!silentInput)
+    {
+        silentSamples = 0;
+        idle = false;
+    }
+    else
+    {
+        silentSamples = std::min<std::int64_t>(silentSamples + n, std::int64_t{1} << 40);
+        if (idle)
+        {
+            for (int c = 0; c < C; ++c)
+                std::fill_n(io[c], n, 0.0f);
+            for (int i = 0; i < n; ++i)
+                countTraceSample(trace);
+            return;
+        }
+    }
+
+    const ChunkTerms& plan = chunkTermsFor(t, erOn, lateOn, C);
+    earlyReachSeconds = plan.earlyReachSeconds;
 
     // Distance line, early reflections and late feed.
     const float* inL = io[0];
@@ -545,15 +621,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     // of it in one pass. That needs every tap to stay clear of the part the run
     // overwrote, which holds unless a delay comes within a block of the line's
     // length; such taps take the sample-by-sample road.
-    int longestTap = 0;
-    for (int c = 0; c < C; ++c)
-        for (int k = 0; k < activeTaps[static_cast<std::size_t>(c)]; ++k)
-        {
-            const auto& terms = taps[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
-            longestTap = std::max({longestTap, terms.own.whole + 1, terms.other.whole + 1});
-        }
-
-    if (longestTap <= N - 2 - n)
+    if (plan.longestTap <= N - 2 - n)
     {
         for (int i = 0, at = w; i < n; ++i)
         {
@@ -575,31 +643,31 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
                 inside = inside && newer >= 1 && newer + n <= N;
                 return TapRun{line + newer, read.fraction, earlyWeight, lateWeight};
             };
-            for (int k = 0; k < activeTaps[ch]; ++k)
+            for (int k = 0; k < plan.activeTaps[ch]; ++k)
             {
-                const auto& terms = taps[ch][static_cast<std::size_t>(k)];
+                const auto& terms = plan.taps[ch][static_cast<std::size_t>(k)];
                 runs[static_cast<std::size_t>(2 * k)] =
-                    runOf(lines[c], terms.own, terms.earlyOwn, terms.lateOwn);
-                runs[static_cast<std::size_t>(2 * k + 1)] =
-                    runOf(lines[1 - c], terms.other, terms.earlyOther, terms.lateOther);
+                    runOf(lines[c], {terms.ownWhole, terms.ownFraction}, terms.earlyOwn, terms.lateOwn);
+                runs[static_cast<std::size_t>(2 * k + 1)] = runOf(
+                    lines[1 - c], {terms.otherWhole, terms.otherFraction}, terms.earlyOther, terms.lateOther);
             }
             if (inside)
             {
-                accumulateTapRuns(runs.data(), 2 * activeTaps[ch], early[c], feed[c], n);
+                accumulateTapRuns(runs.data(), 2 * plan.activeTaps[ch], early[c], feed[c], n);
                 continue;
             }
             std::fill_n(early[c], n, 0.0f);
             std::fill_n(feed[c], n, 0.0f);
-            for (int k = 0; k < activeTaps[ch]; ++k)
+            for (int k = 0; k < plan.activeTaps[ch]; ++k)
             {
-                const auto& terms = taps[ch][static_cast<std::size_t>(k)];
-                int newer = w - terms.own.whole;
+                const auto& terms = plan.taps[ch][static_cast<std::size_t>(k)];
+                int newer = w - terms.ownWhole;
                 newer += newer < 0 ? N : 0;
-                accumulateTap(lines[c], N, newer, terms.own.fraction, terms.earlyOwn, terms.lateOwn, early[c],
+                accumulateTap(lines[c], N, newer, terms.ownFraction, terms.earlyOwn, terms.lateOwn, early[c],
                               feed[c], n);
-                newer = w - terms.other.whole;
+                newer = w - terms.otherWhole;
                 newer += newer < 0 ? N : 0;
-                accumulateTap(lines[1 - c], N, newer, terms.other.fraction, terms.earlyOther, terms.lateOther,
+                accumulateTap(lines[1 - c], N, newer, terms.otherFraction, terms.earlyOther, terms.lateOther,
                               early[c], feed[c], n);
             }
         }
@@ -619,11 +687,11 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
                 const float* own = lines[c];
                 const float* other = lines[1 - c];
                 float eSum = 0.0f, lSum = 0.0f;
-                for (int k = 0; k < activeTaps[ch]; ++k)
+                for (int k = 0; k < plan.activeTaps[ch]; ++k)
                 {
-                    const auto& terms = taps[ch][static_cast<std::size_t>(k)];
-                    const float a = readSplit(own, N, w, terms.own);
-                    const float b = readSplit(other, N, w, terms.other);
+                    const auto& terms = plan.taps[ch][static_cast<std::size_t>(k)];
+                    const float a = readSplit(own, N, w, {terms.ownWhole, terms.ownFraction});
+                    const float b = readSplit(other, N, w, {terms.otherWhole, terms.otherFraction});
                     eSum += terms.earlyOwn * a + terms.earlyOther * b;
                     lSum += terms.lateOwn * a + terms.lateOther * b;
                 }
@@ -638,50 +706,20 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     if (lateOn)
     {
         lateNetwork.processLateNetwork(t, feed, lateOut, n, C);
-        lateReachSeconds = lateReachFor(t);
-        lateRangeDb = 80.0 + lateHeadroomDb(t);
+        lateReachSeconds = plan.lateReachSeconds;
+        lateRangeDb = plan.lateRangeDb;
     }
     else
         for (int c = 0; c < C; ++c)
             std::fill(lateOut[c], lateOut[c] + n, 0.0f);
 
-    // Output stage.
-    const float dN = clamp01((t.decaySeconds - 0.75f) / 11.25f);
-    const float aD =
-        1.0f - std::exp(-2.0f * juce::MathConstants<float>::pi * clampTo(t.dryToneHz, 5.0f, 0.45f * sr) / sr);
-    const float wetTrimBlock =
-        clampTo(0.92f - 0.01f * t.spaceSize - 0.03f * std::max(t.lateGain - 1.0f, 0.0f) -
-                    0.01f * std::max(t.sideGainScale - 1.0f, 0.0f) - 0.02f * t.mix,
-                0.78f, 0.98f);
-    const float wetNorm =
-        t.wetTrim * wetTrimBlock /
-        std::sqrt(std::max(t.decaySeconds - 2.0f, 0.0f) * 0.12f / 6.0f + 0.14f * t.spaceSize + 0.94f);
-    const float eG =
-        erOn ? clampTo(0.12f * tP + 0.48f + 0.06f * cP - 0.08f * tN - 0.04f * cN - 0.02f * t.spaceSize, 0.22f,
-                       0.84f)
-             : 0.0f;
-    const float lateBoost = clampTo(0.1f * dN + 1.02f + 0.06f * tN + 0.06f * cN + 0.06f * t.density +
-                                        0.04f * t.spaceSize - 0.04f * tP - 0.03f * cP,
-                                    0.92f, 1.42f);
-    const float lG = lateOn ? t.lateGain * lateBoost : 0.0f;
-    const float sideGain =
-        clampTo(1.16f * std::pow(std::max(t.width, 0.0f), 1.12f) + 0.72f - 0.3f * t.msBalance, 0.6f, 2.3f);
-    const float midGain =
-        clampTo(1.1f - 0.24f * std::pow(std::max(t.width, 0.0f), 1.04f) + 0.3f * t.msBalance, 0.72f, 1.5f);
-    const float midScale = 0.5f * t.midGainScale * midGain;
-    const float sideScale = 0.5f * t.sideGainScale * sideGain;
-    const float preGain = clampTo(0.12f * cN + 1.2f - 0.05f * cP + 0.06f * t.density, 1.06f, 1.42f);
-    const float dryGain = t.dryGain;
-    const float mixOut = t.mix * t.outputGain;
-    const float outputGain = t.outputGain;
-    const float levelScale = C == 2 ? 0.5f : 1.0f;
-
     // Dry path and wet sum, mid/side, in place in the scratch buffers. The dry
     // tone is a chain from sample to sample: both channels' run side by side.
     for (int c = 0; c < C; ++c)
         for (int i = 0; i < n; ++i)
-            early[c][i] = (eG * early[c][i] + lG * lateOut[c][i]) * preGain;
-    const float dryScale = dryGain * outputGain;
+            early[c][i] = (plan.earlyGain * early[c][i] + plan.lateGain * lateOut[c][i]) * plan.preGain;
+    const float dryScale = plan.dryScale;
+    const float aD = plan.dryToneCoefficient;
     if (C == 2)
     {
         float left = dryTone[0], right = dryTone[1];
@@ -712,8 +750,8 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
     {
         for (int i = 0; i < n; ++i)
         {
-            const float m = (early[0][i] + early[1][i]) * midScale;
-            const float sd = (early[0][i] - early[1][i]) * sideScale;
+            const float m = (early[0][i] + early[1][i]) * plan.midScale;
+            const float sd = (early[0][i] - early[1][i]) * plan.sideScale;
             early[0][i] = m + sd;
             early[1][i] = m - sd;
         }
@@ -726,7 +764,7 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
                                                   highShelves[1].coefficients->getRawCoefficients()};
     runShelves(lowCoefficients, highCoefficients, shelfState, early, C, n);
 
-    const float wetScale = wetNorm * mixOut;
+    const float wetScale = plan.wetScale;
     float badness = 0.0f;
     for (int c = 0; c < C; ++c)
         for (int i = 0; i < n; ++i)
@@ -757,8 +795,8 @@ void ReverbEngine::processChunk(float* const* io, int numInputs, int C, int n, c
         }
 
         blockPeak = std::max({blockPeak, dryLevel, wetLevel});
-        traceDryPeak = std::max(traceDryPeak, dryLevel * levelScale);
-        traceWetPeak = std::max(traceWetPeak, wetLevel * levelScale);
+        traceDryPeak = std::max(traceDryPeak, dryLevel * plan.levelScale);
+        traceWetPeak = std::max(traceWetPeak, wetLevel * plan.levelScale);
         countTraceSample(trace);
     }
 

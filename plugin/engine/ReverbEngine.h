@@ -75,7 +75,43 @@ public:
         return *highShelves[static_cast<std::size_t>(channel)].coefficients;
     }
 
+    /** Drops what was worked out from the targets, so that the next block
+        works everything out again as if the targets had changed. Tests
+        compare an engine that keeps its terms with one that does not. */
+    void forgetBlockTerms() noexcept;
+
 private:
+    /** One early tap of one output channel with its weights folded together;
+        each of its two reads of the distance line is split into whole samples
+        and a fraction. */
+    struct TapTerms
+    {
+        int ownWhole = 0, otherWhole = 0;
+        float ownFraction = 0.0f, otherFraction = 0.0f;
+        float earlyOwn = 0.0f, earlyOther = 0.0f, lateOwn = 0.0f, lateOther = 0.0f;
+    };
+
+    /** Everything a chunk reads that follows from the targets, the sections'
+        switches, the channel count and the rate alone. */
+    struct ChunkTerms
+    {
+        // Per channel, the taps that contribute anything.
+        std::array<std::array<TapTerms, EngineTargets::maxTaps>, maxChannels> taps{};
+        std::array<int, maxChannels> activeTaps{};
+        int longestTap = 0;
+        float earlyReachSeconds = 0.0f;
+        double lateReachSeconds = 0.0, lateRangeDb = 80.0;
+        // The output stage.
+        float dryToneCoefficient = 0.0f, earlyGain = 0.0f, lateGain = 0.0f, preGain = 0.0f;
+        float midScale = 0.0f, sideScale = 0.0f, dryScale = 0.0f, wetScale = 0.0f, levelScale = 1.0f;
+    };
+
+    /** The terms for these targets and switches: the last ones while nothing
+        they follow from has changed since (compared bit for bit), else made anew. */
+    const ChunkTerms& chunkTermsFor(const EngineTargets& t, bool earlyOn, bool lateOn, int channels) noexcept;
+    void makeChunkTerms(const EngineTargets& t, bool earlyOn, bool lateOn, int channels,
+                        ChunkTerms& terms) const noexcept;
+
     void processChunk(float* const* io, int numInputChannels, int channels, int n, const EngineTargets& t,
                       bool earlyOn, bool lateOn, OutputTraceSink* trace) noexcept;
     /** Counts one sample towards the trace, handing on a point every 1024. */
@@ -103,6 +139,13 @@ private:
     double cachedShelfRate = 0.0;
 
     LateNetwork lateNetwork;
+
+    ChunkTerms chunkTerms;
+    // What chunkTerms were made from; none while termsValid is false.
+    EngineTargets termsTargets;
+    bool termsEarlyOn = false, termsLateOn = false;
+    int termsChannels = 0;
+    bool termsValid = false;
 
     /** Furthest a tap of the late feed reaches behind the input, in seconds. */
     double lateReachFor(const EngineTargets& targets) const noexcept;

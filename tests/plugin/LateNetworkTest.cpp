@@ -88,6 +88,16 @@ struct ReferenceCase
     // an empty bar), and after the engine was prepared a second time.
     double leadingSilenceSeconds = 0.0;
     bool preparedTwice = false;
+    // A host's block: short ones cut the network's stretches short.
+    int blockSize = 512;
+    // The size and the output diffuser's time step every quarter second, so
+    // the network keeps gliding.
+    bool moving = false;
+    // For about a second only one channel runs: the other's stretch of
+    // sixteen samples, left part of the way, must not run on when it comes
+    // back (in blocks of 7 it leaves off 14 samples into a stretch and comes
+    // back 1 into one).
+    bool restingChannel = false;
 };
 
 class LateNetworkMatchesReference : public testing::TestWithParam<ReferenceCase>
@@ -98,17 +108,40 @@ TEST_P(LateNetworkMatchesReference, withinMinus80DecibelsOfTheReferenceRms)
 {
     const auto& param = GetParam();
     constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
+    const int blockSize = param.blockSize;
     const auto targets = param.targets(rate);
     const auto feed = burst(rate, param.seconds, 2.0, 7, param.leadingSilenceSeconds);
 
     LateNetwork fast;
     fast.useSixteenLanes(param.sixteenLanes);
     fixtures::ReferenceLateNetwork reference;
+    // The targets and the channels of the block that starts at `position`.
+    const auto blockTargets = [&](std::size_t position)
+    {
+        auto t = targets;
+        if (param.moving && position / static_cast<std::size_t>(rate / 4.0) % 2 == 1)
+        {
+            t.networkSizeScale = 1.6f;
+            t.outputDiffuserTimeScale = 2.0f;
+        }
+        return t;
+    };
+    const auto blockChannels = [&](std::size_t position, int channels)
+    {
+        const bool resting = position >= 55115 && position < 103201;
+        return param.restingChannel && resting ? 1 : channels;
+    };
+    std::size_t fastAt = 0, referenceAt = 0;
     const auto runFast = [&](const float* const* in, float* const* out, int n, int channels)
-    { fast.processLateNetwork(targets, in, out, n, channels); };
+    {
+        fast.processLateNetwork(blockTargets(fastAt), in, out, n, blockChannels(fastAt, channels));
+        fastAt += static_cast<std::size_t>(n);
+    };
     const auto runReference = [&](const float* const* in, float* const* out, int n, int channels)
-    { reference.process(targets, in, out, n, channels); };
+    {
+        reference.process(blockTargets(referenceAt), in, out, n, blockChannels(referenceAt, channels));
+        referenceAt += static_cast<std::size_t>(n);
+    };
 
     if (param.preparedTwice)
     {
@@ -155,15 +188,27 @@ TEST_P(LateNetworkMatchesReference, withinMinus80DecibelsOfTheReferenceRms)
 
 INSTANTIATE_TEST_SUITE_P(
     Corners, LateNetworkMatchesReference,
-    testing::Values(ReferenceCase{"defaults", fixtures::defaultEngineTargets, 2, 10.0},
-                    ReferenceCase{"worstCase", fixtures::worstCaseEngineTargets, 2, 10.0},
-                    ReferenceCase{"monoDefaults", fixtures::defaultEngineTargets, 1, 3.0},
-                    ReferenceCase{"defaultsEightLanes", fixtures::defaultEngineTargets, 2, 10.0, false},
-                    ReferenceCase{"worstCaseEightLanes", fixtures::worstCaseEngineTargets, 2, 10.0, false},
-                    ReferenceCase{"leadingSilence", fixtures::defaultEngineTargets, 2, 4.0, true, 0.094},
-                    ReferenceCase{"monoLeadingSilence", fixtures::defaultEngineTargets, 1, 3.0, true, 0.094},
-                    ReferenceCase{"leadingSilenceAfterASecondPrepare", fixtures::defaultEngineTargets, 2, 4.0,
-                                  true, 0.094, true}),
+    testing::Values(
+        ReferenceCase{"defaults", fixtures::defaultEngineTargets, 2, 10.0},
+        ReferenceCase{"worstCase", fixtures::worstCaseEngineTargets, 2, 10.0},
+        ReferenceCase{"monoDefaults", fixtures::defaultEngineTargets, 1, 3.0},
+        ReferenceCase{"defaultsEightLanes", fixtures::defaultEngineTargets, 2, 10.0, false},
+        ReferenceCase{"worstCaseEightLanes", fixtures::worstCaseEngineTargets, 2, 10.0, false},
+        ReferenceCase{"leadingSilence", fixtures::defaultEngineTargets, 2, 4.0, true, 0.094},
+        ReferenceCase{"monoLeadingSilence", fixtures::defaultEngineTargets, 1, 3.0, true, 0.094},
+        ReferenceCase{"leadingSilenceAfterASecondPrepare", fixtures::defaultEngineTargets, 2, 4.0, true,
+                      0.094, true},
+        ReferenceCase{"defaultsInBlocksOf7", fixtures::defaultEngineTargets, 2, 4.0, true, 0.0, false, 7},
+        ReferenceCase{"worstCaseInBlocksOf8", fixtures::worstCaseEngineTargets, 2, 4.0, true, 0.0, false, 8},
+        ReferenceCase{"eightLanesInBlocksOf7", fixtures::defaultEngineTargets, 2, 4.0, false, 0.0, false, 7},
+        ReferenceCase{"monoInBlocksOf5", fixtures::defaultEngineTargets, 1, 2.0, true, 0.0, false, 5},
+        ReferenceCase{"defaultsInBlocksOf1", fixtures::defaultEngineTargets, 2, 1.0, true, 0.0, false, 1},
+        ReferenceCase{"moving", fixtures::defaultEngineTargets, 2, 3.0, true, 0.0, false, 512, true},
+        ReferenceCase{"movingInBlocksOf7", fixtures::defaultEngineTargets, 2, 3.0, true, 0.0, false, 7, true},
+        ReferenceCase{"movingEightLanesInBlocksOf7", fixtures::defaultEngineTargets, 2, 3.0, false, 0.0,
+                      false, 7, true},
+        ReferenceCase{"restingChannelInBlocksOf7", fixtures::defaultEngineTargets, 2, 3.0, true, 0.0, false,
+                      7, false, true}),
     [](const testing::TestParamInfo<ReferenceCase>& param) { return std::string(param.param.name); });
 
 //==============================================================================

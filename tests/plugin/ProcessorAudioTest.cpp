@@ -191,15 +191,16 @@ TEST(ProcessorAudio, aProfileOfNonFiniteNumbersKeepsTheOutputFinite)
     tarnwhistle::DnaProfile hostile;
     hostile.valid = true;
     hostile.familyName = "Cathedral";
-    for (auto* field : { &hostile.analysisConfidence, &hostile.predelayMs, &hostile.decaySeconds, &hostile.density,
-                         &hostile.diffusion, &hostile.width, &hostile.damping, &hostile.spaceSize,
-                         &hostile.earlyMix, &hostile.lateMix, &hostile.distanceReferenceMeters })
+    for (auto* field :
+         {&hostile.analysisConfidence, &hostile.predelayMs, &hostile.decaySeconds, &hostile.density,
+          &hostile.diffusion, &hostile.width, &hostile.damping, &hostile.spaceSize, &hostile.earlyMix,
+          &hostile.lateMix, &hostile.distanceReferenceMeters})
         *field = nan;
     hostile.clarity = inf;
     hostile.transientFocus = -inf;
     hostile.morphAmount = inf;
-    hostile.earlyTaps.assign(40, { inf, nan, -inf, nan, inf });
-    hostile.tailStructure.envelope.assign(500, { nan, inf });
+    hostile.earlyTaps.assign(40, {inf, nan, -inf, nan, inf});
+    hostile.tailStructure.envelope.assign(500, {nan, inf});
     hostile.tailStructure.lowRt = inf;
     hostile.tailStructure.midRt = nan;
     hostile.tailStructure.highRt = -inf;
@@ -222,4 +223,79 @@ TEST(ProcessorAudio, aProfileOfNonFiniteNumbersKeepsTheOutputFinite)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << "block " << block;
     }
     EXPECT_TRUE(std::isfinite(processor.getTailLengthSeconds()));
+}
+
+namespace
+{
+/** The same stereo noise through a fresh processor in blocks of `blockSize`.
+    Where `moveEvery` is not 0, Space Size and Distance take new values every
+    `moveEvery` samples (a multiple of every block length compared). */
+juce::AudioBuffer<float> renderInBlocks(const juce::AudioBuffer<float>& input, int blockSize, int moveEvery)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    SkelvaneAudioProcessor processor;
+    processor.prepareToPlay(48000.0, blockSize);
+    juce::MidiBuffer midi;
+    auto output = input;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        if (moveEvery > 0 && start % moveEvery == 0)
+        {
+            const int move = start / moveEvery;
+            setParameter(processor, ids::spaceSize, 0.2f + 0.1f * static_cast<float>(move % 7));
+            setParameter(processor, ids::distance, 1.0f + 2.5f * static_cast<float>(move % 5));
+        }
+        const int n = std::min(blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), 2, start, n);
+        processor.processBlock(block, midi);
+    }
+    return output;
+}
+
+/** How far `a` lies from `reference`: the RMS of their difference against the
+    reference's own, in decibels. */
+double differenceDb(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& reference)
+{
+    double difference = 0.0, level = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+        {
+            const double r = reference.getSample(c, i);
+            const double d = a.getSample(c, i) - r;
+            difference += d * d;
+            level += r * r;
+        }
+    return 10.0 * std::log10(difference / level + 1.0e-30);
+}
+} // namespace
+
+TEST(ProcessorAudio, theBlockLengthDoesNotChangeTheSound)
+{
+    // Still, only float rounding may differ. Moving, the smoothed values step
+    // once per block, so the block length is heard (about -34 dB here): the
+    // bound keeps that from growing. 3584 samples is a whole number of blocks
+    // of each length below, so every length sees the same moves.
+    struct Motion
+    {
+        const char* name;
+        int moveEvery;
+        double boundDb;
+    };
+    const Motion motions[] = {{"parameters still", 0, -100.0}, {"Size and Distance moving", 3584, -32.0}};
+
+    juce::AudioBuffer<float> input(2, 72000);
+    std::mt19937 random(17);
+    fillNoise(input, random, 2);
+
+    for (const auto& motion : motions)
+    {
+        const auto reference = renderInBlocks(input, 512, motion.moveEvery);
+        for (const int blockSize : {1, 7, 32})
+        {
+            const auto output = renderInBlocks(input, blockSize, motion.moveEvery);
+            const double db = differenceDb(output, reference);
+            std::printf("%s, blocks of %d: %.1f dB\n", motion.name, blockSize, db);
+            EXPECT_LT(db, motion.boundDb) << motion.name << ", blocks of " << blockSize;
+        }
+    }
 }

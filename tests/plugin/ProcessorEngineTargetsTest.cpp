@@ -1,6 +1,13 @@
+#include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -25,6 +32,20 @@ double nominalTail(const SkelvaneAudioProcessor& processor)
 {
     return static_cast<double>(processor.getCurrentPredelayMs()) * 0.001 +
            static_cast<double>(processor.getCurrentDecaySeconds()) + 0.2;
+}
+
+/** A small, short captured room. */
+tarnwhistle::DnaProfile capturedRoom()
+{
+    tarnwhistle::DnaProfile room;
+    room.valid = true;
+    room.familyName = "Room";
+    room.analysisConfidence = 0.9f;
+    room.decaySeconds = 0.4f;
+    room.lateMix = 0.3f;
+    room.spaceSize = 0.2f;
+    room.density = 0.5f;
+    return room;
 }
 } // namespace
 
@@ -89,19 +110,50 @@ TEST(ProcessorEngineTargets, anActivatedProfileSteersTheEngineUntilCleared)
     runOneBlock(processor);
     const auto stockDecay = processor.getCurrentDecaySeconds();
 
-    tarnwhistle::DnaProfile room;
-    room.valid = true;
-    room.familyName = "Room";
-    room.analysisConfidence = 0.9f;
-    room.decaySeconds = 0.4f;
-    room.lateMix = 0.3f;
-    room.spaceSize = 0.2f;
-    room.density = 0.5f;
-    processor.setActiveLibraryEntry(std::nullopt, room, "Captured");
+    processor.setActiveLibraryEntry(std::nullopt, capturedRoom(), "Captured");
     runOneBlock(processor);
     EXPECT_LT(processor.getCurrentDecaySeconds(), stockDecay - 0.5f);
 
     processor.clearImportedIR();
     runOneBlock(processor);
     EXPECT_FLOAT_EQ(processor.getCurrentDecaySeconds(), stockDecay);
+}
+
+TEST(ProcessorEngineTargets, theLastTargetsAreKeptOnlyWhileNothingTheyFollowFromHasChanged)
+{
+    // After each change, the targets of a processor that has worked them out
+    // before every change must be those of a fresh one with the same changes.
+    using Change = std::function<void(SkelvaneAudioProcessor&)>;
+    std::vector<std::pair<std::string, Change>> changes;
+    for (const auto* id : tarnwhistle::ParameterIds::inLayoutOrder)
+        changes.emplace_back(id, [id](SkelvaneAudioProcessor& p)
+                             { p.parameters.getParameter(id)->setValueNotifyingHost(0.37f); });
+    changes.emplace_back("full mix", [](SkelvaneAudioProcessor& p) { setParameter(p, "mix", 1.0f); });
+    changes.emplace_back("wet only", [](SkelvaneAudioProcessor& p) { p.setWetOnlyLatched(true); });
+    changes.emplace_back(
+        "a captured room",
+        [](SkelvaneAudioProcessor& p)
+        {
+            auto room = capturedRoom();
+            room.earlyTaps = {{4.0f, 1.0f, 0.2f, 0.5f, 0.5f}, {9.0f, 0.5f, -0.2f, 0.5f, 0.5f}};
+            p.setActiveLibraryEntry(std::nullopt, room, "Captured");
+        });
+    changes.emplace_back("the room cleared", [](SkelvaneAudioProcessor& p) { p.clearImportedIR(); });
+
+    SkelvaneAudioProcessor kept;
+    for (std::size_t step = 0; step < changes.size(); ++step)
+    {
+        kept.computeEngineTargets(48000.0);
+        changes[step].second(kept);
+        for (const double rate : {48000.0, 44100.0})
+        {
+            SkelvaneAudioProcessor fresh;
+            for (std::size_t i = 0; i <= step; ++i)
+                changes[i].second(fresh);
+            const auto expected = fresh.computeEngineTargets(rate);
+            const auto actual = kept.computeEngineTargets(rate);
+            EXPECT_EQ(std::memcmp(&actual, &expected, sizeof(expected)), 0)
+                << "after " << changes[step].first << " at " << rate << " Hz";
+        }
+    }
 }

@@ -260,3 +260,76 @@ TEST(ReverbEngine, aReflectionNearlyALineLengthLateArrivesOnTimeWhateverTheBlock
     EXPECT_GT(outputs[0].getMagnitude(0, arrival - 8, 64), 0.01f);
     EXPECT_LT(outputs[0].getMagnitude(0, 0, arrival - 8), 1.0e-6f);
 }
+
+TEST(ReverbEngine, termsKeptBetweenBlocksFollowEveryChange)
+{
+    // One engine keeps what it worked out from the targets while they hold;
+    // the other works everything out again at every block. Through changes of
+    // each kind the two must not differ by a single bit. Blocks of 100 in an
+    // engine prepared for 64 run in pieces that are no whole stretch.
+    constexpr double rate = 48000.0;
+    struct Step
+    {
+        const char* what;
+        void (*change)(EngineTargets&, bool& early, bool& late, int& outputs);
+    };
+    const Step steps[] = {
+        {"a larger space (the network's size glides over many blocks)",
+         [](EngineTargets& t, bool&, bool&, int&) { t.networkSizeScale = 1.6f; }},
+        {"a quieter first tap", [](EngineTargets& t, bool&, bool&, int&) { t.earlyTaps[0].gain = 0.3f; }},
+        {"another width", [](EngineTargets& t, bool&, bool&, int&) { t.width = 0.2f; }},
+        // Each switch is followed by a change while it is off, so that what
+        // is worked out then must not outlive the switch.
+        {"the early section off", [](EngineTargets&, bool& early, bool&, int&) { early = false; }},
+        {"a quieter second tap", [](EngineTargets& t, bool&, bool&, int&) { t.earlyTaps[1].gain = 0.2f; }},
+        {"the early section on", [](EngineTargets&, bool& early, bool&, int&) { early = true; }},
+        {"the tail off", [](EngineTargets&, bool&, bool& late, int&) { late = false; }},
+        {"a tap further away", [](EngineTargets& t, bool&, bool&, int&) { t.earlyTaps[5].delayMs = 70.0f; }},
+        {"the tail on", [](EngineTargets&, bool&, bool& late, int&) { late = true; }},
+        {"one output", [](EngineTargets&, bool&, bool&, int& outputs) { outputs = 1; }},
+        {"a wider spread", [](EngineTargets& t, bool&, bool&, int&) { t.tapCrossfeed = 0.4f; }},
+        {"two outputs", [](EngineTargets&, bool&, bool&, int& outputs) { outputs = 2; }},
+        {"a darker dry path", [](EngineTargets& t, bool&, bool&, int&) { t.dryToneHz = 15000.0f; }},
+        {"a longer decay", [](EngineTargets& t, bool&, bool&, int&) { t.midRt = 6.0f; }},
+    };
+
+    ReverbEngine keeping, forgetting;
+    for (auto* engine : {&keeping, &forgetting})
+        engine->prepareToPlay(rate, 64, 2);
+    auto t = fixtures::defaultEngineTargets(rate);
+    bool early = true, late = true;
+    int outputs = 2;
+    unsigned seed = 1;
+    const auto play = [&](const char* what, int blockSize, int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            auto kept = noise(2, blockSize, seed++);
+            auto fresh = kept;
+            keeping.updateToneShelves(t);
+            forgetting.updateToneShelves(t);
+            keeping.process(kept, 2, outputs, t, early, late, nullptr);
+            forgetting.forgetBlockTerms();
+            forgetting.process(fresh, 2, outputs, t, early, late, nullptr);
+            ASSERT_EQ(maxDifference(kept, fresh, outputs), 0.0f) << what << ", block " << block;
+        }
+    };
+
+    // The late feed's first taps lie some 90 ms behind the input: from
+    // silence, each run plays until the tail rings.
+    const juce::ScopedNoDenormals noDenormals;
+    play("defaults", 100, 80);
+    for (const auto& step : steps)
+    {
+        step.change(t, early, late, outputs);
+        play(step.what, 100, 12);
+    }
+    for (auto* engine : {&keeping, &forgetting})
+        engine->resetEngineState();
+    play("after a reset", 100, 80);
+    // The same targets and blocks at another rate: nothing but the rate changes.
+    play("blocks of 48", 48, 12);
+    for (auto* engine : {&keeping, &forgetting})
+        engine->prepareToPlay(96000.0, 64, 2);
+    play("prepared again at another rate", 48, 320);
+}
