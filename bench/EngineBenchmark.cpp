@@ -316,16 +316,26 @@ int main(int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     pinToOneCore();
 
-    // Five repetitions unless the command line asks for another number.
+    // Five repetitions unless the command line asks for another number, taken
+    // in a shuffled order: a stretch of the run in which a shared machine is
+    // slower then falls on every case alike, not on whichever ran during it,
+    // and the ratios between cases hold.
     std::vector<char*> arguments(argv, argv + argc);
+    const auto given = [&arguments](const char* option)
+    {
+        return std::any_of(arguments.begin(), arguments.end(),
+                           [option](const char* a) { return std::string(a).rfind(option, 0) == 0; });
+    };
     std::string repetitions = "--benchmark_repetitions=5";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
-    if (std::none_of(arguments.begin(), arguments.end(),
-                     [](const char* a) { return std::string(a).rfind("--benchmark_repetitions", 0) == 0; }))
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    if (!given("--benchmark_repetitions"))
     {
         arguments.push_back(repetitions.data());
         arguments.push_back(aggregates.data());
     }
+    if (!given("--benchmark_enable_random_interleaving"))
+        arguments.push_back(interleaving.data());
     int count = static_cast<int>(arguments.size());
 
     for (const auto& c : cases())
