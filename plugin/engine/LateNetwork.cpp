@@ -47,7 +47,6 @@ constexpr std::array<float, LateNetwork::numDiffuserStages> outputDiffuserFactor
                                                                                  1.039f, 0.982f, 1.021f};
 constexpr std::array<float, LateNetwork::numBloomStages> bloomMs{2.6f, 5.4f};
 
-
 // The modulation is a sub-hertz sine: evaluated exactly at these steps and
 // interpolated linearly in between, its error stays far below the tail's noise.
 constexpr int modulationStep = 16;
@@ -840,16 +839,13 @@ LateNetwork::Smoothed LateNetwork::smoothedTargets(const EngineTargets& t) noexc
 LateNetwork::BlockTerms& LateNetwork::blockTermsFor(const EngineTargets& t, const Smoothed& smoothed) noexcept
 {
     const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
-    if (!termsValid || !same(t, termsTargets) || !same(smoothed.size, termsSmoothed.size) ||
-        !same(smoothed.outputTime, termsSmoothed.outputTime) ||
-        !same(smoothed.outputGain, termsSmoothed.outputGain))
+    const bool changed = !same(t, termsTargets) || !same(smoothed, termsSmoothed);
+    // Terms worked out again from the same values (after they were dropped)
+    // leave a stretch under way running on.
+    if (changed)
+        ++termsVersion;
+    if (changed || !termsValid)
     {
-        // Terms worked out again from the same values (after they were
-        // dropped) leave a stretch under way running on.
-        if (!same(t, termsTargets) || !same(smoothed.size, termsSmoothed.size) ||
-            !same(smoothed.outputTime, termsSmoothed.outputTime) ||
-            !same(smoothed.outputGain, termsSmoothed.outputGain))
-            ++termsVersion;
         makeBlockTerms(t, smoothed, *terms);
         termsTargets = t;
         termsSmoothed = smoothed;

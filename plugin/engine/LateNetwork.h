@@ -18,7 +18,7 @@ namespace tarnwhistle
     mixed by a Hadamard matrix, a six-stage output diffuser, a blend with the
     companion, a bloom stage and a final soft clip.
 
-        Built for speed: the per-line state is kept as arrays so the per-line work
+    Built for speed: the per-line state is kept as arrays so the per-line work
     vectorises, everything constant over a block is worked out once and kept
     while the targets and the smoothed values hold, and the slow line
     modulation is evaluated exactly every sixteen samples (on a grid that runs
