@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 namespace tarnwhistle::test
 {
 
@@ -28,6 +30,10 @@ juce::String reasonFor(int status)
     }
 }
 
+// A client that gives up (a body over its cap, a body without end) may hang
+// up while a reply is still being written. The framework's socket write sends
+// without MSG_NOSIGNAL, so a write that meets the closed connection raises
+// SIGPIPE and ends the whole test program; this one fails the write instead.
 bool writeAll(juce::StreamingSocket& connection, const void* data, int size)
 {
     auto* bytes = static_cast<const char*>(data);
@@ -35,11 +41,12 @@ bool writeAll(juce::StreamingSocket& connection, const void* data, int size)
     {
         if (connection.waitUntilReady(false, 200) != 1)
             return false;
-        const auto written = connection.write(bytes, size);
+        const auto written = ::send(connection.getRawSocketHandle(), bytes, static_cast<std::size_t>(size),
+                                    MSG_NOSIGNAL);
         if (written <= 0)
             return false;
         bytes += written;
-        size -= written;
+        size -= static_cast<int>(written);
     }
     return true;
 }
