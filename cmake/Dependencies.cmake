@@ -7,7 +7,12 @@ if(TARNWHISTLE_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${TARNWHISTLE_CCACHE}")
 endif()
 
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+# Debian's framework, compiled from a copy that carries the project's patches.
+include(PatchedFramework)
+tarnwhistle_find_patched_juce(7.0.5
+    PATCHES "${CMAKE_SOURCE_DIR}/juce-patches"
+    MODULES juce_audio_plugin_client juce_audio_utils juce_audio_processors juce_audio_formats juce_cryptography
+            juce_data_structures juce_dsp juce_gui_extra)
 find_package(PkgConfig REQUIRED)
 
 # A shared object links fine with these symbols missing and only fails when a

@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config ccache git
+    build-essential cmake pkg-config ccache git patch
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
     libasound2-dev libcurl4-gnutls-dev ca-certificates
     libgtest-dev libbenchmark-dev
-    xvfb xauth openbox fonts-dejavu-core
+    xvfb xauth openbox fonts-dejavu-core fontconfig-config
 )
 
 missing=()

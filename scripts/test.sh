@@ -2,8 +2,9 @@
 # Installs the dependencies, builds everything (plug-in, host, tests,
 # benchmarks) and runs every test. The threaded capture, update-check and
 # Character-action tests also run under ThreadSanitizer; the records, voicing,
-# analysis, library, plug-in, browser and fuzz replay tests, and the editor's
-# update-check lifetime tests, run under AddressSanitizer; each sanitizer has a
+# analysis, library, plug-in, browser and fuzz replay tests, the editor's
+# update-check lifetime tests and its font-folder test, run under
+# AddressSanitizer; each sanitizer has a
 # build folder of its own. The fuzz replay feeds every seed and every input that
 # once failed (fuzz/corpus, fuzz/crashes) through the fuzz targets' entry
 # functions, with any single allocation over 256 MB counted as a failure.
@@ -44,11 +45,13 @@ for sanitizer in thread address; do
             fuzz) asan_options="$asan_options:max_allocation_size_mb=256:allocator_may_return_null=0" ;;
             browsers) wrapper=("${display[@]}") ;;
             # An editor closed while its update check runs, and the processor
-            # after it, must leave no thread and no message behind. The click
-            # test needs a real window and runs in ctest only.
+            # after it, must leave no thread and no message behind; an editor
+            # opened over font folders holding names that are not UTF-8 must
+            # read none of them past its buffers. The click test needs a real
+            # window and runs in ctest only.
             editor)
                 wrapper=("${display[@]}")
-                program_filter='EditorUpdateCheck.*-EditorUpdateCheck.theProductNameOpensTheSupportPageOncePerClick'
+                program_filter='EditorUpdateCheck.*:EditorFonts.*-EditorUpdateCheck.theProductNameOpensTheSupportPageOncePerClick'
                 ;;
         esac
         echo "${program^} tests ($program_filter) under the $sanitizer sanitizer"
