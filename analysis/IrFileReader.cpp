@@ -105,7 +105,13 @@ juce::Array<juce::File> listSupportedIrFiles(const juce::File& folder)
     if (!folder.isDirectory())
         return result;
 
-    for (const auto& entry : FolderLister::list(folder))
+    // A folder read only in part is not taken for the whole: its split set could
+    // come out with a channel missing.
+    const auto listing = FolderLister::list(folder);
+    if (!listing.complete)
+        return result;
+
+    for (const auto& entry : listing.entries)
         if (!entry.isFolder && isSupportedIrExtension(entry.file.getFileExtension()))
             result.add(entry.file);
 

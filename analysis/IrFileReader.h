@@ -19,7 +19,7 @@ constexpr int maxIrFileChannels = 16;
 bool isSupportedIrExtension(const juce::String& extension);
 
 /** The folder's direct child files with a supported extension; empty when the
-    folder is not a directory. */
+    folder is not a directory or could not be read whole. */
 juce::Array<juce::File> listSupportedIrFiles(const juce::File& folder);
 
 /** Reads at most the first 18 s and 16 channels of one WAV, AIFF or FLAC file.

@@ -84,8 +84,12 @@ juce::Array<CharacterRow> CharacterStore::listCharacters() const
     if (ensureCharactersDirectory(root).failed())
         return {};
 
+    const auto listing = FolderLister::list(root.getChildFile("Characters"));
+    if (!listing.complete)
+        return {};
+
     juce::Array<CharacterRow> rows;
-    for (const auto& entry : FolderLister::list(root.getChildFile("Characters")))
+    for (const auto& entry : listing.entries)
         if (!entry.isFolder && entry.name.endsWithIgnoreCase(".tarnchar"))
             if (auto row = readStoredCharacter(entry.file))
                 rows.add(std::move(*row));

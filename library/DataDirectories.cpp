@@ -9,8 +9,7 @@ namespace
 {
 juce::Result ensureRoot(const juce::File& root)
 {
-    migrateLegacyDataDirectory(root);
-    if (root.createDirectory().failed())
+    if (!migrateLegacyDataDirectory(root) || root.createDirectory().failed())
         return juce::Result::fail("Could not create Tarnwhistle data directory");
     return juce::Result::ok();
 }

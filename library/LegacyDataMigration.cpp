@@ -88,13 +88,17 @@ private:
 // Moves everything in source into target: files replace files of the same name,
 // folders merge into real folders of the same name, as a copy over target would.
 // Only what the copy makes is moved: real folders and regular files. A link on
-// either side is never followed.
-void moveContentsInto(const juce::File& source, const juce::File& target)
+// either side is never followed, and what the root already holds under a name
+// of another kind stays. False when something the copy made may still be in
+// source: a folder that could not be read whole, or a move that failed.
+bool moveContentsInto(const juce::File& source, const juce::File& target)
 {
     if (target.createDirectory().failed())
-        return;
+        return false;
 
-    for (const auto& entry : FolderLister::list(source))
+    const auto listing = FolderLister::list(source);
+    bool whole = listing.complete;
+    for (const auto& entry : listing.entries)
     {
         if (entry.isLink)
             continue;
@@ -102,17 +106,18 @@ void moveContentsInto(const juce::File& source, const juce::File& target)
         const auto destination = FolderLister::childOf(target, entry.name);
         if (entry.isRegularFile)
         {
-            entry.file.moveFileTo(destination);
+            whole = entry.file.moveFileTo(destination) && whole;
         }
         else if (entry.isFolder)
         {
             const auto kind = kindOf(destination);
             if (kind == EntryKind::missing)
-                entry.file.moveFileTo(destination);
+                whole = entry.file.moveFileTo(destination) && whole;
             else if (kind == EntryKind::folder)
-                moveContentsInto(entry.file, destination);
+                whole = moveContentsInto(entry.file, destination) && whole;
         }
     }
+    return whole;
 }
 
 // Copies the real folders and regular files below source, each file checked
@@ -124,7 +129,13 @@ bool copyRegularTree(const juce::File& source, const juce::File& target)
     if (target.createDirectory().failed())
         return false;
 
-    for (const auto& child : FolderLister::list(source))
+    // A folder read only in part would make a copy that looks finished and
+    // is not: the rest of the older library would never come over.
+    const auto listing = FolderLister::list(source);
+    if (!listing.complete)
+        return false;
+
+    for (const auto& child : listing.entries)
     {
         if (child.isLink)
             continue;
@@ -145,13 +156,17 @@ bool isFinishedCopy(const juce::File& complete)
     return kindOf(complete) == EntryKind::folder;
 }
 
-void placeCompleteCopy(const juce::File& complete, const juce::File& root)
+// The finished copy goes only once all of it is in the root; until then it
+// stays, and the next store operation moves in the rest.
+bool placeCompleteCopy(const juce::File& complete, const juce::File& root)
 {
     if (!root.exists() && complete.moveFileTo(root))
-        return;
+        return true;
 
-    moveContentsInto(complete, root);
+    if (!moveContentsInto(complete, root))
+        return false;
     FolderLister::removeTree(complete);
+    return true;
 }
 
 // Only the holder of the lock stages a copy, so a staging folder found by the
@@ -160,7 +175,7 @@ void placeCompleteCopy(const juce::File& complete, const juce::File& root)
 void removeAbandonedStagingFolders(const juce::File& root)
 {
     const auto prefix = root.getFileName() + ".migrating";
-    for (const auto& entry : FolderLister::list(root.getParentDirectory()))
+    for (const auto& entry : FolderLister::list(root.getParentDirectory()).entries)
         if (!entry.isLink && entry.name.startsWithIgnoreCase(prefix))
             FolderLister::removeTree(entry.file);
 }
@@ -171,7 +186,7 @@ juce::File legacyDataDirectoryFor(const juce::File& root)
     return root.getParentDirectory().getParentDirectory().getChildFile("Tarnwhistle");
 }
 
-void migrateLegacyDataDirectory(const juce::File& root)
+bool migrateLegacyDataDirectory(const juce::File& root)
 {
     const auto complete = siblingOf(root, ".migrated");
     const auto legacy = legacyDataDirectoryFor(root);
@@ -179,7 +194,7 @@ void migrateLegacyDataDirectory(const juce::File& root)
 
     // Every store operation passes here: the usual answer costs no lock.
     if (!copyIsDue() && !isFinishedCopy(complete))
-        return;
+        return true;
 
     const auto parent = root.getParentDirectory();
     if (parent != root && !parent.exists())
@@ -188,29 +203,26 @@ void migrateLegacyDataDirectory(const juce::File& root)
     // Held for the copy only. Whoever comes second finds the root in use.
     const CopyLock lock(root.getSiblingFile("." + root.getFileName() + ".lock"));
     if (!lock.isHeld())
-        return;
+        return !copyIsDue() && !isFinishedCopy(complete);
 
     removeAbandonedStagingFolders(root);
 
     // A complete copy left behind means the last run stopped while moving it in.
     if (isFinishedCopy(complete))
-    {
-        placeCompleteCopy(complete, root);
-        return;
-    }
+        return placeCompleteCopy(complete, root);
 
     if (!copyIsDue())
-        return;
+        return true;
 
     const auto staging = siblingOf(root, ".migrating-" + juce::String(::getpid()) + "-" +
                                              createRecordId().substring(0, 8));
     if (!copyRegularTree(legacy, staging) || !staging.moveFileTo(complete))
     {
         FolderLister::removeTree(staging);
-        return;
+        return false;
     }
 
-    placeCompleteCopy(complete, root);
+    return placeCompleteCopy(complete, root);
 }
 
 } // namespace tarnwhistle

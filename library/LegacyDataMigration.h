@@ -18,7 +18,12 @@ juce::File legacyDataDirectoryFor(const juce::File& root);
     folder of its own and moved into place only once complete, so an interrupted
     copy is redone at the next store operation instead of leaving a partial
     library, and a second process starting at the same time finds the root in
-    use and copies nothing. Reports nothing; the older folder is never changed. */
-void migrateLegacyDataDirectory(const juce::File& root);
+    use and copies nothing. The older folder is never changed.
+
+    False when a copy was due and could not be made whole (a folder that could
+    not be read to its end, a file that could not be copied or moved): the
+    caller must then leave the root as it is, so that the copy is tried again
+    instead of the root being taken into use without it. */
+bool migrateLegacyDataDirectory(const juce::File& root);
 
 } // namespace tarnwhistle

@@ -17,11 +17,20 @@ LibraryStore::LibraryStore(juce::File dataRoot) : root(std::move(dataRoot)) {}
 
 juce::Array<LibraryEntry> LibraryStore::listEntries(bool includeArchived) const
 {
-    juce::Array<LibraryEntry> entries;
-    if (ensureLibraryDirectories(root).failed())
-        return entries;
+    return readEntries(includeArchived).value_or(juce::Array<LibraryEntry>());
+}
 
-    for (const auto& folder : FolderLister::list(libraryEntriesDirectory(root)))
+std::optional<juce::Array<LibraryEntry>> LibraryStore::readEntries(bool includeArchived) const
+{
+    if (ensureLibraryDirectories(root).failed())
+        return std::nullopt;
+
+    const auto listing = FolderLister::list(libraryEntriesDirectory(root));
+    if (!listing.complete)
+        return std::nullopt;
+
+    juce::Array<LibraryEntry> entries;
+    for (const auto& folder : listing.entries)
     {
         if (!folder.isFolder)
             continue;
@@ -82,10 +91,12 @@ juce::Result LibraryStore::writeIndex(const juce::Array<LibraryEntry>& entries) 
 
 // The index is derived data that nothing reads back; once an entry itself is
 // written, failing to refresh the index must not turn the change into a failure.
-// It is rewritten in full at the next change.
+// It is rewritten in full at the next change, and never from a listing that
+// could not read the whole folder.
 void LibraryStore::rewriteIndex() const
 {
-    writeIndex(listEntries(true));
+    if (const auto entries = readEntries(true))
+        writeIndex(*entries);
 }
 
 juce::Result LibraryStore::saveEntryAndIndex(const LibraryEntry& entry) const

@@ -49,6 +49,8 @@ public:
     juce::File root;
 
 private:
+    /** Every stored entry; nothing when the entries folder could not be read whole. */
+    std::optional<juce::Array<LibraryEntry>> readEntries(bool includeArchived) const;
     void rewriteIndex() const;
     juce::Result changeEntry(const juce::String& dnaId, const std::function<void(LibraryEntry&)>& change,
                              const juce::String& eventType, const juce::String& summaryPrefix) const;

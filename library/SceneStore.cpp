@@ -136,8 +136,12 @@ juce::Array<SceneSummary> SceneStore::listScenes()
     if (ensureScenesDirectory(root).failed())
         return {};
 
+    const auto listing = FolderLister::list(scenesFolder(root));
+    if (!listing.complete)
+        return {};
+
     juce::Array<SceneSummary> scenes;
-    for (const auto& entry : FolderLister::list(scenesFolder(root)))
+    for (const auto& entry : listing.entries)
         if (!entry.isFolder && isSceneFileName(entry.file))
             if (const auto scene = readStoredScene(entry.file))
                 scenes.add(static_cast<const SceneSummary&>(*scene));
@@ -192,13 +196,19 @@ void SceneStore::migrateLegacyPresets()
     if (!presets.isDirectory())
         return;
 
-    for (const auto& entry : FolderLister::list(presets))
+    const auto listing = FolderLister::list(presets);
+    for (const auto& entry : listing.entries)
     {
         if (entry.isFolder || !entry.name.endsWithIgnoreCase(".tarnpreset"))
             continue;
         SceneRecord scene;
         migrateLegacyPreset(entry.file, scene);
     }
+
+    // Converting a preset again finds its scene and writes nothing, so the
+    // presets a listing stopped before are looked for at the next scan.
+    if (!listing.complete)
+        legacyPresetsMigrated = false;
 }
 
 juce::Result SceneStore::migrateLegacyPreset(const juce::File& preset, SceneRecord& scene)

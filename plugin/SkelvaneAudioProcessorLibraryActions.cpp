@@ -21,26 +21,31 @@ juce::String manifestText(const std::optional<LibraryEntry>& entry)
                              : juce::String();
 }
 
-void addContents(const juce::File& top, const juce::File& folder, juce::StringArray& contents)
+bool addContents(const juce::File& top, const juce::File& folder, juce::StringArray& contents)
 {
-    for (const auto& entry : tarnwhistle::FolderLister::list(folder))
+    const auto listing = tarnwhistle::FolderLister::list(folder);
+    bool whole = listing.complete;
+    for (const auto& entry : listing.entries)
     {
         contents.add(entry.file.getRelativePathFrom(top) + ":" + juce::String(entry.file.getSize()));
         // A delete removes a link and never what it points to, so nothing behind
         // one can tell whether it removed anything; and a link can lead back up.
         if (entry.isFolder && !entry.isLink)
-            addContents(top, entry.file, contents);
+            whole = addContents(top, entry.file, contents) && whole;
     }
+    return whole;
 }
 
 /** Every file below an entry folder with its size: enough to tell whether a
-    failed delete removed anything. */
-juce::StringArray folderContents(const juce::File& folder)
+    failed delete removed anything. Nothing when the folder could not be read
+    whole, which tells nothing either way. */
+std::optional<juce::StringArray> folderContents(const juce::File& folder)
 {
     juce::StringArray contents;
     if (!folder.isDirectory())
         return contents;
-    addContents(folder, folder, contents);
+    if (!addContents(folder, folder, contents))
+        return std::nullopt;
     contents.sort(false);
     return contents;
 }
@@ -201,7 +206,10 @@ juce::Result SkelvaneAudioProcessor::deleteLibraryEntry(const juce::String& dnaI
             const juce::ScopedLock lock(storeLock);
             reloaded = libraryStore.loadEntry(dnaId);
         }
-        if (!reloaded.has_value() || folderContents(folder) != contentsBefore)
+        const auto contentsAfter = folderContents(folder);
+        const bool mayHaveChanged =
+            !contentsBefore.has_value() || !contentsAfter.has_value() || *contentsAfter != *contentsBefore;
+        if (!reloaded.has_value() || mayHaveChanged)
         {
             publishStoredLibraryEntry(dnaId, reloaded, reloaded.has_value() ? juce::String() : status);
             ++libraryVersion;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,14 +22,39 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
+/** Owns a descriptor, so that nothing between its open and its close (an
+    allocation that throws, an early return) can leak it. */
+class Descriptor
+{
+public:
+    explicit Descriptor(int descriptor) noexcept : fd(descriptor) {}
+
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return fd; }
+
+    /** Hands the descriptor on; this object no longer closes it. */
+    int release() noexcept { return std::exchange(fd, -1); }
+
+private:
+    int fd;
+};
+
 /** Owns a directory stream; closing it closes the descriptor it was opened on. */
 class OpenFolder
 {
 public:
-    explicit OpenFolder(int fd) : dir(fd >= 0 ? ::fdopendir(fd) : nullptr)
+    explicit OpenFolder(Descriptor fd) : dir(fd.get() >= 0 ? ::fdopendir(fd.get()) : nullptr)
     {
-        if (fd >= 0 && dir == nullptr)
-            ::close(fd);
+        if (dir != nullptr)
+            fd.release();
     }
 
     ~OpenFolder()
@@ -46,19 +72,31 @@ private:
     DIR* dir;
 };
 
-// The raw names in a folder, read whole before any is removed: entries removed
-// while a stream is read may or may not be reported again.
-std::vector<std::string> rawNamesIn(int folderFd)
+// The next entry, or nullptr at the end of the folder and on an error, which
+// only errno tells apart.
+const dirent* nextEntry(DIR* folder, bool& failed)
 {
-    std::vector<std::string> names;
-    const OpenFolder folder(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-    if (folder.get() == nullptr)
-        return names;
+    errno = 0;
+    const auto* entry = ::readdir(folder);
+    if (entry == nullptr && errno != 0)
+        failed = true;
+    return entry;
+}
 
-    while (const auto* entry = ::readdir(folder.get()))
+// The raw names in a folder, read whole before any is removed: entries removed
+// while a stream is read may or may not be reported again. False when the
+// folder could not be read to its end.
+bool rawNamesIn(int folderFd, std::vector<std::string>& names)
+{
+    const OpenFolder folder(Descriptor(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
+    if (folder.get() == nullptr)
+        return false;
+
+    bool failed = false;
+    while (const auto* entry = nextEntry(folder.get(), failed))
         if (!isDotOrDotDot(entry->d_name))
             names.emplace_back(entry->d_name);
-    return names;
+    return !failed;
 }
 
 bool removeEntry(int parentFd, const char* name, int depth)
@@ -77,28 +115,41 @@ bool removeEntry(int parentFd, const char* name, int depth)
 
     // O_NOFOLLOW: should the folder be swapped for a link meanwhile, the open
     // fails instead of emptying whatever the link points to.
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
         return false;
 
-    bool whole = true;
-    for (const auto& child : rawNamesIn(fd))
-        whole = removeEntry(fd, child.c_str(), depth + 1) && whole;
-    ::close(fd);
+    std::vector<std::string> children;
+    bool whole = rawNamesIn(fd.get(), children);
+    for (const auto& child : children)
+        whole = removeEntry(fd.get(), child.c_str(), depth + 1) && whole;
 
     return whole && (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 } // namespace
 
-std::vector<FolderLister::Entry> FolderLister::list(const juce::File& folder)
+bool FolderLister::isPlainName(const juce::String& name)
 {
-    std::vector<Entry> entries;
-    const OpenFolder open(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (open.get() == nullptr)
-        return entries;
+    return name.isNotEmpty() && name != "." && name != ".." && !name.containsChar('/');
+}
 
+FolderLister::Listing FolderLister::list(const juce::File& folder)
+{
+    Listing listing;
+    const OpenFolder open(
+        Descriptor(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (open.get() == nullptr)
+    {
+        // Not there, or not a folder, is an empty folder; anything else (no
+        // right to read it, no descriptor left) says nothing of what it holds.
+        listing.complete = errno == ENOENT || errno == ENOTDIR;
+        return listing;
+    }
+
+    auto& entries = listing.entries;
+    bool failed = false;
     const auto fd = ::dirfd(open.get());
-    while (const auto* found = ::readdir(open.get()))
+    while (const auto* found = nextEntry(open.get(), failed))
     {
         const char* raw = found->d_name;
         const auto length = std::strlen(raw);
@@ -121,11 +172,14 @@ std::vector<FolderLister::Entry> FolderLister::list(const juce::File& folder)
         entry.file = childOf(folder, entry.name);
         entries.push_back(std::move(entry));
     }
-    return entries;
+    listing.complete = !failed;
+    return listing;
 }
 
 juce::File FolderLister::childOf(const juce::File& folder, const juce::String& name)
 {
+    if (!isPlainName(name))
+        return {};
     return juce::File::createFileWithoutCheckingPath(
         juce::File::addTrailingSeparator(folder.getFullPathName()) + name);
 }
@@ -134,16 +188,17 @@ bool FolderLister::removeTree(const juce::File& target)
 {
     const auto parent = target.getParentDirectory();
     const auto name = target.getFileName();
-    if (parent == target || name.isEmpty())
+    // "." or ".." as the last name would make the folder above the target's
+    // the one that is emptied.
+    if (parent == target || !isPlainName(name))
         return false;
 
-    const int parentFd = ::open(parent.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
+    const Descriptor parentFd(
+        ::open(parent.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parentFd.get() < 0)
         return errno == ENOENT;
 
-    const bool removed = removeEntry(parentFd, name.toRawUTF8(), 0);
-    ::close(parentFd);
-    return removed;
+    return removeEntry(parentFd.get(), name.toRawUTF8(), 0);
 }
 
 } // namespace tarnwhistle

@@ -27,21 +27,37 @@ public:
         bool isRegularFile = false; // after following a link; a broken link is neither
     };
 
+    struct Listing
+    {
+        std::vector<Entry> entries;
+
+        /** False when the system reported an error: the folder is there but
+            could not be opened, or reading it stopped part-way. The entries are
+            then not the whole folder, and nothing may take them for it. A
+            folder that is not there, or a file that is not a folder, lists as
+            complete and empty. */
+        bool complete = true;
+    };
+
     /** The entries of folder (a link to a folder is listed through), in the order
-        the system gives them, without "." and "..". Empty when folder cannot be
-        opened as one. */
-    static std::vector<Entry> list(const juce::File& folder);
+        the system gives them, without "." and "..". */
+    static Listing list(const juce::File& folder);
 
     /** The file called name inside folder. Unlike getChildFile, a name that starts
-        with "~" or holds ".." stays one name inside folder. */
+        with "~" or holds ".." stays one name inside folder. A name that could
+        lead anywhere else (empty, ".", "..", or holding "/") gives juce::File(). */
     static juce::File childOf(const juce::File& folder, const juce::String& name);
 
     /** Removes target and, when it is a real folder, everything below it. Works on
         the raw names, so a name that is not UTF-8 goes too. A link is removed
         itself, never followed. True when nothing of target is left (also when
         there was nothing); false when something stays, e.g. nesting deeper than
-        maxRemovalDepth. */
+        maxRemovalDepth or a folder that could not be read whole, and for a
+        target named "." or "..", which would lead to a folder above it. */
     static bool removeTree(const juce::File& target);
+
+    /** A name that stays one entry of the folder it is joined to. */
+    static bool isPlainName(const juce::String& name);
 
     /** Each level below target holds one descriptor while its contents go; a
         hostile tree can be nested far deeper than anything we write. */

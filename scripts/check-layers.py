@@ -2,7 +2,7 @@
 """Fails when an include between the source folders points up or sideways,
 when a source calls one of the framework's XML or JSON parsers anywhere but
 behind the outside-text gate, or when it lists, copies or deletes a folder with
-the framework's calls anywhere but in the folder lister.
+the framework's or the system's calls anywhere but in the folder lister.
 
 The folders form layers: records <- voicing <- analysis, library <- plugin
 <- look <- browsers <- editor. A file may include its own folder and any layer
@@ -26,13 +26,18 @@ PARSER_CALL = re.compile(
     r"|\bValueTree\s*::\s*fromXml\s*\(\s*[^*\s]")
 GATED_FOLDERS = list(RANK) + ["fuzz", "tools", "bench"]
 
-# The framework's folder listing turns each name into text with a constructor
-# that overflows on names that are not UTF-8; its recursive delete and copy list
-# the same way. Folders are read and trees removed only by the lister.
+# A file name is bytes: it becomes text only after the strict UTF-8 check, and a
+# listing that stops on an error must say so. The framework's folder listing (its
+# iterators, the file browser's list, its recursive delete and copy) builds the
+# text before any check, and the system's own calls hand over raw bytes that each
+# caller would have to check again. Folders are read and trees removed only by
+# the lister.
 LISTER = (os.path.join("records", "FolderLister.h"), os.path.join("records", "FolderLister.cpp"))
 LISTING_CALL = re.compile(
-    r"\b(DirectoryIterator|RangedDirectoryIterator|findChildFiles|getNumberOfChildFiles"
-    r"|containsSubDirectories|deleteRecursively|copyDirectoryTo)\b")
+    r"\b(DirectoryIterator|RangedDirectoryIterator|DirectoryContentsList|findChildFiles|getNumberOfChildFiles"
+    r"|containsSubDirectories|deleteRecursively|copyDirectoryTo"
+    r"|opendir|fdopendir|readdir|readdir64|readdir_r|scandir|scandirat|nftw|ftw"
+    r"|directory_iterator|recursive_directory_iterator|remove_all)\b")
 
 
 def calls_outside(root, pattern, allowed, what):
@@ -90,7 +95,7 @@ def main() -> int:
     if ungated:
         print(f"{len(ungated)} call(s) of the framework's parsers outside the gate")
     if unlisted:
-        print(f"{len(unlisted)} call(s) of the framework's folder listing outside the lister")
+        print(f"{len(unlisted)} call(s) that list a folder outside the lister")
     if wrong or ungated or unlisted:
         return 1
     print("layers: every include points down; every parse goes through the gate; "

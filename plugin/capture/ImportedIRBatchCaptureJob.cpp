@@ -21,23 +21,27 @@ std::string canonicalPath(const juce::File& folder)
     return error ? folder.getFullPathName().toStdString() : path.string();
 }
 
-void walk(const juce::File& folder, std::set<std::string>& visited, juce::Array<juce::File>& found,
+// False when some folder on the way could not be read whole.
+bool walk(const juce::File& folder, std::set<std::string>& visited, juce::Array<juce::File>& found,
           const std::function<bool()>& keepGoing)
 {
     // A link cycle would otherwise send the walk round for ever.
     if (!visited.insert(canonicalPath(folder)).second)
-        return;
+        return true;
 
-    for (const auto& entry : FolderLister::list(folder))
+    const auto listing = FolderLister::list(folder);
+    bool whole = listing.complete;
+    for (const auto& entry : listing.entries)
     {
         if (!keepGoing())
-            return;
+            return whole;
 
         if (entry.isFolder)
-            walk(entry.file, visited, found, keepGoing);
+            whole = walk(entry.file, visited, found, keepGoing) && whole;
         else if (isSupportedIrExtension(entry.file.getFileExtension()))
             found.add(entry.file);
     }
+    return whole;
 }
 
 CaptureRowStatus classify(const DnaProfile& profile)
@@ -67,12 +71,14 @@ ImportedIRBatchCaptureJob::ImportedIRBatchCaptureJob(SkelvaneAudioProcessor& own
 
 ImportedIRBatchCaptureJob::~ImportedIRBatchCaptureJob() = default;
 
-juce::Array<juce::File> ImportedIRBatchCaptureJob::collectSupportedFiles(const juce::File& root,
-                                                                        const std::function<bool()>& keepGoing)
+std::optional<juce::Array<juce::File>>
+ImportedIRBatchCaptureJob::collectSupportedFiles(const juce::File& root,
+                                                 const std::function<bool()>& keepGoing)
 {
     juce::Array<juce::File> found;
     std::set<std::string> visited;
-    walk(root, visited, found, keepGoing);
+    if (!walk(root, visited, found, keepGoing))
+        return std::nullopt;
     return found;
 }
 
@@ -86,9 +92,10 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
     const auto folderName = folder.getFileName();
     const auto keepGoing = [this] { return !shouldExit() && isCurrent(); };
 
-    const auto files = chosen.isEmpty() ? collectSupportedFiles(folder, keepGoing) : chosen;
+    const auto collected = chosen.isEmpty() ? collectSupportedFiles(folder, keepGoing) : chosen;
     if (!keepGoing())
         return jobHasFinished;
+    const auto files = collected.value_or(juce::Array<juce::File>());
 
     std::array<int, 6> counts{};
     counts[countTotal] = files.size();
@@ -115,6 +122,12 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
         }
         return true;
     };
+
+    if (!collected.has_value())
+    {
+        publishProgress("Could not read IR folder " + folderName, true);
+        return jobHasFinished;
+    }
 
     if (counts[countTotal] == 0)
     {

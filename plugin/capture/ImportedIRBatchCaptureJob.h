@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 class SkelvaneAudioProcessor;
 
 namespace tarnwhistle
@@ -23,9 +25,10 @@ public:
 
     /** The supported files below a folder, depth first, symbolic links followed
         but every folder visited once. Gives up early (returning what it has)
-        when keepGoing answers false. */
-    static juce::Array<juce::File> collectSupportedFiles(const juce::File& folder,
-                                                         const std::function<bool()>& keepGoing);
+        when keepGoing answers false. Nothing when a folder below could not be
+        read whole: a capture of part of it would look like one of all of it. */
+    static std::optional<juce::Array<juce::File>>
+    collectSupportedFiles(const juce::File& folder, const std::function<bool()>& keepGoing);
 
 private:
     bool isCurrent() const;

@@ -7,6 +7,7 @@
 #include "library/StoreTime.h"
 #include "records/FolderLister.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/ScopedFailingReaddir.h"
 
 #include <functional>
 
@@ -224,6 +225,38 @@ TEST_F(OlderDataFolder, anInterruptedCopyIsRedone)
 
     expectMigrated();
     EXPECT_FALSE(root.getChildFile("stale.txt").exists());
+}
+
+TEST_F(OlderDataFolder, aFolderThatCannotBeReadWholeFailsTheCopyUntilItCan)
+{
+    // More than one read of the older folder hands out: whatever comes first,
+    // something is missed.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(legacy.getChildFile("notes " + juce::String(i) + ".txt").replaceWithText("old"));
+
+    for (const auto& unreadable : {legacy, legacy.getChildFile("Library/Entries")})
+    {
+        root.deleteRecursively();
+        {
+            const ScopedFailingReaddir failing(unreadable, 2);
+            EXPECT_EQ(SceneStore(root).saveScene(SceneRecord()).getErrorMessage(),
+                      "Could not create Tarnwhistle data directory")
+                << unreadable.getFullPathName();
+            EXPECT_TRUE(store.listEntries(true).isEmpty());
+            EXPECT_GE(failing.failures(), 2);
+        }
+        EXPECT_FALSE(root.exists()) << "a root taken into use would never get the rest";
+        EXPECT_TRUE(root.getParentDirectory()
+                        .findChildFiles(juce::File::findFilesAndDirectories, false, "Tarnwhistle.migrat*")
+                        .isEmpty());
+        EXPECT_EQ(legacy.getChildFile("notes 5.txt").loadFileAsString(), "old");
+
+        // Once it reads, the next operation makes the whole copy.
+        EXPECT_EQ(store.listEntries(true).size(), 1);
+        expectMigrated();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(root.getChildFile("notes " + juce::String(i) + ".txt").existsAsFile()) << i;
+    }
 }
 
 TEST_F(OlderDataFolder, aCompleteCopyInterruptedWhileMovingInIsFinished)

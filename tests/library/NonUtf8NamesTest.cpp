@@ -158,14 +158,14 @@ TEST_F(NonUtf8Names, theFirstUseCopyCarriesEverythingElse)
         {root.getChildFile("Library/Entries").getChildFile(entryId), 1},
     };
     for (const auto& [copied, count] : counts)
-        EXPECT_EQ(FolderLister::list(copied).size(), count) << copied.getFullPathName();
+        EXPECT_EQ(FolderLister::list(copied).entries.size(), count) << copied.getFullPathName();
 
     EXPECT_FALSE(rawPathExists(staging.getFullPathName().toStdString()));
     for (const auto& list : {names, inEntry})
         for (const auto& name : list)
             EXPECT_TRUE(rawPathExists(name)) << "the older folder is never changed";
     EXPECT_TRUE(rawPathExists(folder));
-    for (const auto& sibling : FolderLister::list(root.getParentDirectory()))
+    for (const auto& sibling : FolderLister::list(root.getParentDirectory()).entries)
         EXPECT_FALSE(sibling.name.startsWith("Tarnwhistle.migrat")) << sibling.name;
 }
 

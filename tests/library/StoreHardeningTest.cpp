@@ -1,17 +1,21 @@
 // Store files are outside input: a person, another program or a damaged disk
 // may have put anything under the data folder's names.
 
+#include "library/CharacterStore.h"
 #include "library/JsonFile.h"
 #include "library/LibraryEntryJson.h"
 #include "library/ProfileJson.h"
 #include "library/RecordIds.h"
+#include "library/SceneStore.h"
 #include "library/StorePaths.h"
 #include "records/OutsideText.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/RepeatedText.h"
+#include "tests/support/ScopedFailingReaddir.h"
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 namespace tarnwhistle::test
@@ -156,6 +160,57 @@ TEST_F(StoreHardeningTest, storeFilesAreReadOnlyWhenValidUtf8UnderTheCap)
 
     writeManifest(manifestWithLists(1, 0, 0, 0) + repeated(" ", static_cast<int>(maxStoreTextBytes)));
     EXPECT_FALSE(store.loadEntry(id).has_value());
+}
+
+TEST_F(StoreHardeningTest, aFolderThatCannotBeReadWholeListsNothingAndNeverShortensTheIndex)
+{
+    juce::StringArray ids;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto entry = hallEntry("hall " + juce::String(i) + ".wav");
+        entry.profile.decaySeconds += float(i);
+        ids.add(capture(entry).dnaId);
+    }
+    SceneStore scenes(root);
+    CharacterStore characters(root);
+    for (int i = 0; i < 4; ++i)
+    {
+        SceneRecord scene;
+        scene.name = "Scene " + juce::String(i);
+        scene.stateBlob = juce::MemoryBlock("state", 5);
+        ASSERT_TRUE(scenes.saveScene(scene).wasOk());
+        CharacterRow row;
+        row.characterId = createRecordId();
+        row.name = "Character " + juce::String(i);
+        row.family = "hall";
+        ASSERT_TRUE(characters.saveCharacter(row).wasOk());
+    }
+
+    // What a partial listing would show is a folder that lost some of its
+    // records; nothing of the kind is shown.
+    const std::pair<juce::File, std::function<int()>> listings[] = {
+        {entriesFolder(), [this] { return store.listEntries(true).size(); }},
+        {root.getChildFile("Scenes"), [&scenes] { return scenes.listScenes().size(); }},
+        {root.getChildFile("Characters"), [&characters] { return characters.listCharacters().size(); }},
+    };
+    for (const auto& [folder, listed] : listings)
+    {
+        EXPECT_EQ(listed(), 4) << folder.getFullPathName();
+        const ScopedFailingReaddir failing(folder, 3);
+        EXPECT_EQ(listed(), 0) << folder.getFullPathName();
+    }
+
+    // The index is rewritten after every change, never from a short listing.
+    const auto indexBefore = indexFile().loadFileAsString();
+    {
+        const ScopedFailingReaddir failing(entriesFolder(), 3);
+        ASSERT_TRUE(store.setEntryFavorite(ids[0], true).wasOk());
+        EXPECT_GE(failing.failures(), 1);
+    }
+    EXPECT_EQ(indexFile().loadFileAsString(), indexBefore);
+    ASSERT_TRUE(store.setEntryFavorite(ids[1], true).wasOk());
+    for (const auto& dnaId : ids)
+        EXPECT_TRUE(indexFile().loadFileAsString().contains(dnaId)) << dnaId;
 }
 
 } // namespace tarnwhistle::test

@@ -1,5 +1,6 @@
 #include "records/FolderLister.h"
 #include "tests/support/OverlongNames.h"
+#include "tests/support/ScopedFailingReaddir.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
     std::map<juce::String, FolderLister::Entry> listed() const
     {
         std::map<juce::String, FolderLister::Entry> byName;
-        for (const auto& entry : FolderLister::list(folder))
+        for (const auto& entry : FolderLister::list(folder).entries)
             EXPECT_TRUE(byName.emplace(entry.name, entry).second) << entry.name;
         return byName;
     }
@@ -82,10 +83,55 @@ TEST_F(FolderListerTest, reportsWhatEachNameIsAndWhatALinkThereLeadsTo)
         EXPECT_EQ(entry.file, folder.getChildFile(name)) << name;
     }
 
-    EXPECT_EQ(FolderLister::list(folder.getChildFile("to folder")).size(), 1u)
+    EXPECT_EQ(FolderLister::list(folder.getChildFile("to folder")).entries.size(), 1u)
         << "a linked folder is listed through";
-    EXPECT_TRUE(FolderLister::list(folder.getChildFile("file.wav")).empty());
-    EXPECT_TRUE(FolderLister::list(folder.getChildFile("missing")).empty());
+    for (const auto* notAFolder : {"file.wav", "missing", "broken"})
+    {
+        const auto listing = FolderLister::list(folder.getChildFile(notAFolder));
+        EXPECT_TRUE(listing.entries.empty()) << notAFolder;
+        EXPECT_TRUE(listing.complete) << notAFolder << ": nothing there is an empty folder, not an error";
+    }
+}
+
+TEST_F(FolderListerTest, aReadThatFailsPartWayIsAFailureNotAShorterFolder)
+{
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(folder.getChildFile("ir " + juce::String(i) + ".wav").replaceWithText("x"));
+    EXPECT_TRUE(FolderLister::list(folder).complete);
+
+    for (const int entriesBefore : {0, 3, 7})
+    {
+        const test::ScopedFailingReaddir failing(folder, entriesBefore);
+        const auto listing = FolderLister::list(folder);
+        EXPECT_EQ(failing.failures(), 1) << entriesBefore;
+        EXPECT_FALSE(listing.complete) << entriesBefore;
+        EXPECT_LE(listing.entries.size(), static_cast<size_t>(entriesBefore)) << entriesBefore;
+    }
+    EXPECT_TRUE(FolderLister::list(folder).complete);
+    EXPECT_EQ(FolderLister::list(folder).entries.size(), 6u);
+}
+
+TEST_F(FolderListerTest, noNameLeadsOutOfItsFolder)
+{
+    const auto inner = folder.getChildFile("inner");
+    ASSERT_TRUE(inner.createDirectory().wasOk());
+    ASSERT_TRUE(inner.getChildFile("kept.txt").replaceWithText("x"));
+    ASSERT_TRUE(folder.getChildFile("beside.txt").replaceWithText("x"));
+
+    for (const auto* name : {"", ".", "..", "a/b", "../beside.txt", "/"})
+    {
+        EXPECT_EQ(FolderLister::childOf(inner, name), juce::File()) << name;
+        EXPECT_FALSE(FolderLister::isPlainName(name)) << name;
+    }
+
+    // A path ending in "." or ".." names a folder above the one it seems to be in.
+    for (const auto* dots : {".", ".."})
+    {
+        const auto target = juce::File::createFileWithoutCheckingPath(inner.getFullPathName() + "/" + dots);
+        EXPECT_FALSE(FolderLister::removeTree(target)) << dots;
+    }
+    EXPECT_TRUE(inner.getChildFile("kept.txt").existsAsFile());
+    EXPECT_TRUE(folder.getChildFile("beside.txt").existsAsFile());
 }
 
 TEST_F(FolderListerTest, leavesOutEveryNameThatIsNotStrictUtf8AndKeepsTheRest)
