@@ -1,6 +1,7 @@
 #include "browsers/CaptureDrop.h"
 
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "records/OutsideText.h"
 
 #include <algorithm>
 
@@ -19,6 +20,8 @@ bool isInterestedInFileDrag(const juce::StringArray& files)
 {
     for (const auto& path : files)
     {
+        if (!isStrictUtf8Path(path))
+            return true;
         if (!juce::File::isAbsolutePath(path))
             continue;
         const juce::File file(path);
@@ -31,6 +34,12 @@ bool isInterestedInFileDrag(const juce::StringArray& files)
 CaptureDropPlan planCaptureDrop(const juce::StringArray& files)
 {
     CaptureDropPlan plan;
+    if (!std::all_of(files.begin(), files.end(), isStrictUtf8Path))
+    {
+        plan.kind = CaptureDropPlan::Kind::refusedName;
+        return plan;
+    }
+
     juce::Array<juce::File> irFiles;
     juce::File folder;
 
@@ -88,6 +97,9 @@ bool startDroppedCapture(SkelvaneAudioProcessor& processor, const CaptureDropPla
     case CaptureDropPlan::Kind::singleFile:
         processor.captureIrFileToLibrary(plan.files.getFirst());
         return true;
+    case CaptureDropPlan::Kind::refusedName:
+        processor.refuseCaptureSourceName();
+        return false;
     case CaptureDropPlan::Kind::nothing:
         break;
     }

@@ -442,11 +442,13 @@ void BrowserWindowHost::captureChooserFinished(const juce::File& result, bool re
                 host->captureChooser.reset();
         });
 
+    // The processor says on the status line why an answer it cannot take (one
+    // that is not there, or whose name is not UTF-8) does not start a capture.
     if (result != juce::File())
     {
         if (asFolderCapture && result.isDirectory())
             processor.captureIrFolderToLibrary(result);
-        else if (result.exists())
+        else
             processor.captureIrFileToLibrary(result);
     }
     if (reopenCaptureLab)

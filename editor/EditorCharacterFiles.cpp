@@ -6,6 +6,7 @@
 #include "editor/SkelvaneAudioProcessorEditor.h"
 #include "library/RecordIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "records/OutsideText.h"
 
 using namespace tarnwhistle;
 
@@ -250,6 +251,13 @@ void SkelvaneAudioProcessorEditor::promptImportCharacter()
 
 void SkelvaneAudioProcessorEditor::importCharacterChosen(const juce::File& chosen)
 {
+    // A name that is not UTF-8 names no file that exists any more; it is
+    // refused out loud rather than taken for a cancelled chooser.
+    if (chosen != juce::File() && !tarnwhistle::isStrictUtf8Path(chosen.getFullPathName()))
+    {
+        showActionFailure("Import Character", juce::Result::fail(tarnwhistle::invalidFileNameText));
+        return;
+    }
     if (!chosen.existsAsFile())
         return;
 

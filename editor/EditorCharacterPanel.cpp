@@ -451,8 +451,9 @@ void SkelvaneAudioProcessorEditor::beginCaptureFileChooser()
                             const juce::File& chosen)
                         {
                             // One chosen item, analysed as one source: a folder here is a
-                            // split set, never a folder capture.
-                            if (safeThis != nullptr && chosen != juce::File() && chosen.exists())
+                            // split set, never a folder capture. An answer the processor
+                            // cannot take is reported on the status line.
+                            if (safeThis != nullptr && chosen != juce::File())
                                 safeThis->audioProcessor.captureIrFileToLibrary(chosen);
                         });
 }

@@ -5,12 +5,18 @@
 #include "library/JsonFile.h"
 #include "library/LibraryEntryJson.h"
 #include "library/RecordIds.h"
+#include "records/OutsideText.h"
 
 namespace tarnwhistle
 {
 
 juce::Result writeDnaExport(const LibraryEntry& entry, const juce::File& target)
 {
+    // A chooser's answer that is not UTF-8 names another file: nothing is
+    // created there, not even its folder.
+    if (!isStrictUtf8Path(target.getFullPathName()))
+        return juce::Result::fail(invalidFileNameText);
+
     const auto ensured = ensureTargetDirectory(target);
     if (ensured.failed())
         return ensured;
@@ -30,6 +36,9 @@ juce::Result writeDnaExport(const LibraryEntry& entry, const juce::File& target)
 
 juce::Result writeCharacterExport(const CharacterRow& row, const juce::File& target)
 {
+    if (!isStrictUtf8Path(target.getFullPathName()))
+        return juce::Result::fail(invalidFileNameText);
+
     const auto ensured = ensureTargetDirectory(target);
     if (ensured.failed())
         return ensured;
@@ -45,6 +54,9 @@ juce::Result writeCharacterExport(const CharacterRow& row, const juce::File& tar
 
 juce::Result readCharacterExport(const juce::File& source, CharacterRow& out)
 {
+    if (!isStrictUtf8Path(source.getFullPathName()))
+        return juce::Result::fail(invalidFileNameText);
+
     auto row = readCharacterFile(source);
     if (!row.has_value())
         return juce::Result::fail("File is not a Tarnwhistle Character export");

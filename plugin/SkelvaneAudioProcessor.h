@@ -114,6 +114,10 @@ public:
         several files), never the rest of the folder. */
     void captureIrFilesToLibrary(const juce::File& folder, const juce::Array<juce::File>& files);
 
+    /** What every capture entry point says of a source whose path is not strict
+        UTF-8: shown for a drop refused before its paths became files. */
+    void refuseCaptureSourceName();
+
     /** Publishes the active entry (or none), the profile that steers the engine
         and a status line. Message thread. */
     void setActiveLibraryEntry(std::optional<LibraryEntry> entry, const DnaProfile& profile,

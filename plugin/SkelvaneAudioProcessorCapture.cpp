@@ -6,6 +6,19 @@
 #include "plugin/capture/ImportedIRAnalysisJob.h"
 #include "plugin/capture/ImportedIRBatchCaptureJob.h"
 #include "plugin/capture/LibraryEntryFromProfile.h"
+#include "records/OutsideText.h"
+
+#include <algorithm>
+
+namespace
+{
+// A path from a drop or a chooser is the user's bytes. One that is not strict
+// UTF-8 no longer names the file it came from, so it is never opened.
+bool hasStrictName(const juce::File& file)
+{
+    return tarnwhistle::isStrictUtf8Path(file.getFullPathName());
+}
+} // namespace
 
 void SkelvaneAudioProcessor::startCaptureProgress(const juce::String& folderName, const juce::String& status,
                                                   bool isFolderCapture)
@@ -33,8 +46,18 @@ void SkelvaneAudioProcessor::captureIrFileToLibrary(const juce::File& source)
     analyseUserIRFile(source);
 }
 
+void SkelvaneAudioProcessor::refuseCaptureSourceName()
+{
+    publishStatusMessage("IR name is not valid UTF-8");
+}
+
 void SkelvaneAudioProcessor::analyseUserIRFile(const juce::File& source)
 {
+    if (!hasStrictName(source))
+    {
+        refuseCaptureSourceName();
+        return;
+    }
     if (!source.exists())
     {
         publishStatusMessage("IR source was not found");
@@ -63,6 +86,11 @@ void SkelvaneAudioProcessor::analyseUserIRFile(const juce::File& source)
 
 void SkelvaneAudioProcessor::captureIrFolderToLibrary(const juce::File& folder)
 {
+    if (!hasStrictName(folder))
+    {
+        refuseCaptureSourceName();
+        return;
+    }
     if (!folder.isDirectory())
     {
         publishStatusMessage("IR folder was not found");
@@ -73,6 +101,12 @@ void SkelvaneAudioProcessor::captureIrFolderToLibrary(const juce::File& folder)
 
 void SkelvaneAudioProcessor::captureIrFilesToLibrary(const juce::File& folder, const juce::Array<juce::File>& files)
 {
+    if (!hasStrictName(folder) || !std::all_of(files.begin(), files.end(), hasStrictName))
+    {
+        refuseCaptureSourceName();
+        return;
+    }
+
     juce::Array<juce::File> present;
     for (const auto& file : files)
         if (file.existsAsFile() && file.getParentDirectory() == folder)

@@ -349,6 +349,13 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
 }
 } // namespace
 
+bool isStrictUtf8Path(const juce::String& path)
+{
+    const auto* bytes = path.toRawUTF8();
+    return isStrictUtf8(bytes, std::strlen(bytes)) &&
+           !path.containsChar(static_cast<juce::juce_wchar>(0xfffd));
+}
+
 bool isStrictUtf8(const char* utf8, std::size_t numBytes)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);

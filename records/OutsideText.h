@@ -43,6 +43,16 @@ juce::Result checkOutsideText(const juce::String& text, OutsideTextKind kind, st
     U+10FFFF. */
 bool isStrictUtf8(const char* utf8, std::size_t numBytes);
 
+/** A path handed in from outside as bytes: a drop, a file chooser's answer.
+    Its bytes must be strict UTF-8 and it must hold no U+FFFD: the framework
+    reads every sequence that is not valid UTF-8 as U+FFFD, so a path holding
+    one no longer names the file whose bytes it came from. Such a path is
+    refused, never opened or created. */
+bool isStrictUtf8Path(const juce::String& path);
+
+/** What an import or export says of a file whose path fails isStrictUtf8Path. */
+inline constexpr const char* invalidFileNameText = "File name is not valid UTF-8";
+
 /** Parses outside XML once it passes the gate; nullptr for anything refused or broken. */
 std::unique_ptr<juce::XmlElement> parseOutsideXml(const char* utf8, std::size_t numBytes,
                                                   std::size_t maxBytes);

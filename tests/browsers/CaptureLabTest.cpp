@@ -3,11 +3,41 @@
 
 #include "browsers/CaptureBrowserComponent.h"
 #include "tests/browsers/SeededLibraryFixture.h"
+#include "tests/support/OverlongNames.h"
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwhistle::test
 {
 namespace
 {
+/** What a desktop drop of the raw path hands over: the framework's X11 drop
+    receives it as a file:// address with every byte beyond plain ASCII
+    escaped, and unescapes it exactly so. */
+juce::String droppedPath(const std::string& rawPath)
+{
+    juce::String address("file://");
+    for (const auto byte : rawPath)
+    {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value >= 0x80 || value == '%' || value == ' ')
+            address += "%" + juce::String::toHexString(static_cast<int>(value)).paddedLeft('0', 2);
+        else
+            address += juce::String::charToString(static_cast<juce::juce_wchar>(value));
+    }
+    const auto escaped = address.replace("+", "%2B").replace("file://", juce::String(), true);
+    return juce::URL::removeEscapeChars(escaped);
+}
+
+std::string rawChild(const juce::File& folder, const std::string& name)
+{
+    return folder.getFullPathName().toStdString() + "/" + name;
+}
+
 class CaptureLab : public SeededLibraryFixture
 {
 protected:
@@ -84,6 +114,69 @@ TEST_F(CaptureLab, resultLinesCarryTagFamilyPercentAndMessage)
     failed.fileName = "broken.wav";
     failed.status = CaptureRowStatus::rejected;
     EXPECT_EQ(CaptureBrowserComponent::captureResultLine(failed), "[Rejected] broken.wav");
+}
+
+TEST_F(CaptureLab, aDropOfNamesThatAreNotUtf8IsRefusedAndSaysWhy)
+{
+    // Real IRs under overlong names: a folder, one file, two files of one folder.
+    const auto irs = home.folder().getChildFile("irs");
+    const auto ir = writeIr(irs.getChildFile("plain.wav"));
+    const auto folder = rawChild(home.folder(), overlongName('d'));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    std::vector<std::string> files;
+    for (const char name : {'a', 'b'})
+    {
+        files.push_back(rawChild(irs, overlongName(name) + ".wav"));
+        ASSERT_EQ(::link(ir.getFullPathName().toRawUTF8(), files.back().c_str()), 0);
+        ASSERT_EQ(
+            ::link(ir.getFullPathName().toRawUTF8(), (folder + "/" + overlongName(name) + ".wav").c_str()),
+            0);
+    }
+
+    const std::pair<const char*, std::vector<std::string>> drops[] = {
+        {"a folder", {folder}},
+        {"one file", {files[0]}},
+        {"two files", {files[0], files[1]}},
+        {"a good file beside a bad one", {ir.getFullPathName().toStdString(), files[1]}},
+    };
+    open();
+    const auto stored = processor->getLibraryEntries(true).size();
+    for (const auto& [what, rawPaths] : drops)
+    {
+        juce::StringArray paths;
+        for (const auto& raw : rawPaths)
+            paths.add(droppedPath(raw));
+
+        EXPECT_TRUE(window->isInterestedInFileDrag(paths))
+            << what << ": the drop lands, to be refused out loud";
+        window->filesDropped(paths, 5, 5);
+        EXPECT_EQ(processor->getStatusMessage(), "IR name is not valid UTF-8") << what;
+        EXPECT_FALSE(processor->isAnalysisRunning() || processor->isBatchCaptureRunning()) << what;
+        waitForCapture();
+        EXPECT_EQ(processor->getLibraryEntries(true).size(), stored) << what;
+    }
+}
+
+TEST_F(CaptureLab, aMalformedSlashInADroppedNameNeverLeadsToTheFoldersAbove)
+{
+    // <C0 AF> is an overlong '/': read as one, x/../.. would be the folder
+    // above the one holding the dropped folder, where an IR waits.
+    const auto above = home.folder().getChildFile("above");
+    writeIr(above.getChildFile("outside.wav"));
+    const auto holder = above.getChildFile("holder");
+    ASSERT_TRUE(holder.createDirectory().wasOk());
+    const auto dropped = rawChild(holder, "x\xc0\xaf..\xc0\xaf..");
+    ASSERT_EQ(::mkdir(dropped.c_str(), 0755), 0);
+
+    open();
+    const auto stored = processor->getLibraryEntries(true).size();
+    juce::StringArray paths;
+    paths.add(droppedPath(dropped));
+    window->filesDropped(paths, 5, 5);
+    EXPECT_EQ(processor->getStatusMessage(), "IR name is not valid UTF-8");
+    waitForCapture();
+    EXPECT_EQ(processor->getLibraryEntries(true).size(), stored);
+    EXPECT_TRUE(rawPathExists(dropped));
 }
 
 } // namespace tarnwhistle::test

@@ -169,5 +169,26 @@ TEST_F(ExportFiles, aTargetFolderThatCannotBeMadeIsReported)
     EXPECT_EQ(folderTarget.getChildFile("keep.txt").loadFileAsString(), "keep");
 }
 
+TEST_F(ExportFiles, aPathWhoseBytesWereNotUtf8IsNeitherWrittenNorRead)
+{
+    // The framework reads every byte sequence of a chooser's answer that is not
+    // UTF-8 as U+FFFD; the path it then holds names some other file.
+    const juce::String replaced(juce::CharPointer_UTF8("Exports \xef\xbf\xbd"));
+    const auto folder = home.folder().getChildFile(replaced);
+    const auto target = folder.getChildFile("room.tarnchar");
+    EXPECT_EQ(writeCharacterExport(exportedRow(), target).getErrorMessage(), "File name is not valid UTF-8");
+    EXPECT_EQ(writeDnaExport(hallEntry(), folder.getChildFile("room.tarndna")).getErrorMessage(),
+              "File name is not valid UTF-8");
+    EXPECT_FALSE(folder.exists()) << "not even the folder is made";
+
+    const auto good = home.folder().getChildFile("room.tarnchar");
+    ASSERT_TRUE(writeCharacterExport(exportedRow(), good).wasOk());
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(good.copyFileTo(target));
+    CharacterRow read;
+    EXPECT_TRUE(readCharacterExport(good, read).wasOk());
+    EXPECT_EQ(readCharacterExport(target, read).getErrorMessage(), "File name is not valid UTF-8");
+}
+
 } // namespace
 } // namespace tarnwhistle::test

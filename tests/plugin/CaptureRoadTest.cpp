@@ -1,10 +1,14 @@
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/OverlongNames.h"
+#include "tests/support/ScopedFailingReaddir.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using tarnwhistle::CaptureRowStatus;
 using tarnwhistle::test::runMessageLoopUntil;
@@ -225,6 +229,38 @@ TEST_F(CaptureRoad, aFolderIsWalkedRecursivelyAndReportedRowByRow)
     }
 }
 
+TEST_F(CaptureRoad, aSourceWhosePathWasNotUtf8IsRefusedBeforeAnythingOpensIt)
+{
+    // The framework reads every byte sequence of a chooser's answer that is not
+    // UTF-8 as U+FFFD: such a path names some other file, here one that exists.
+    const juce::String replaced(juce::CharPointer_UTF8("\xef\xbf\xbd"));
+    const auto file = writeIr("hall " + replaced + ".wav");
+    const auto folder = writeIr("pack " + replaced + "/room.wav").getParentDirectory();
+    const auto plain = writeIr("plain.wav", 0.8, 2);
+
+    SkelvaneAudioProcessor processor;
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"one source", [&] { processor.captureIrFileToLibrary(file); }},
+        {"a folder", [&] { processor.captureIrFolderToLibrary(folder); }},
+        {"files of a folder",
+         [&] {
+             processor.captureIrFilesToLibrary(irs, {plain, file});
+         }},
+        {"files of a folder so named",
+         [&] { processor.captureIrFilesToLibrary(folder, {folder.getChildFile("room.wav")}); }},
+    };
+    for (const auto& [what, start] : starts)
+    {
+        const auto status = processor.getStatusVersion();
+        start();
+        EXPECT_EQ(processor.getStatusMessage(), "IR name is not valid UTF-8") << what;
+        EXPECT_EQ(processor.getStatusVersion(), status + 1) << what;
+        EXPECT_TRUE(idle(processor)) << what;
+    }
+    ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+    EXPECT_TRUE(processor.getLibraryEntries(true).isEmpty());
+}
+
 TEST_F(CaptureRoad, aFolderWithoutIrFilesEndsAtOnce)
 {
     irs.getChildFile("empty/sub").createDirectory();
@@ -236,6 +272,22 @@ TEST_F(CaptureRoad, aFolderWithoutIrFilesEndsAtOnce)
     EXPECT_EQ(processor.getStatusMessage(), "No supported IR files in empty");
     EXPECT_EQ(processor.getCaptureProgress().folder, "empty");
     EXPECT_EQ(processor.getCaptureProgress().total, 0);
+}
+
+TEST_F(CaptureRoad, aFolderThatCannotBeReadWholeIsNotCapturedInPart)
+{
+    for (int i = 0; i < 4; ++i)
+        writeIr("pack/deeper/ir " + juce::String(i) + ".wav", 0.6 + 0.3 * i, i + 1);
+
+    SkelvaneAudioProcessor processor;
+    {
+        const tarnwhistle::test::ScopedFailingReaddir failing(irs.getChildFile("pack/deeper"), 3);
+        processor.captureIrFolderToLibrary(irs.getChildFile("pack"));
+        ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+    }
+    EXPECT_EQ(processor.getStatusMessage(), "Could not read IR folder pack");
+    EXPECT_TRUE(processor.getCaptureRows().isEmpty());
+    EXPECT_TRUE(processor.getLibraryEntries(true).isEmpty());
 }
 
 TEST_F(CaptureRoad, aFolderWalkSurvivesLinkCycles)
