@@ -23,7 +23,9 @@ juce::Array<LibraryEntry> LibraryStore::listEntries(bool includeArchived) const
 
     for (const auto& folder : FolderLister::list(libraryEntriesDirectory(root)))
     {
-        if (!folder.isFolder)
+        // Every action finds an entry's folder by its id; a folder named
+        // otherwise (a copy, "...") could be listed but never renamed or deleted.
+        if (!folder.isFolder || !isRecordId(folder.name))
             continue;
         const auto entry = readLibraryEntryFile(folder.file.getChildFile("dna.json"));
         if (!entry.has_value())
