@@ -33,9 +33,11 @@ void walk(const juce::File& folder, std::set<std::string>& visited, juce::Array<
         if (!keepGoing())
             return;
 
+        // Only a regular file can be an IR: a pipe or a device (or a link to
+        // one) is not counted, as listSupportedIrFiles leaves it out of a set.
         if (entry.isFolder)
             walk(entry.file, visited, found, keepGoing);
-        else if (isSupportedIrExtension(entry.file.getFileExtension()))
+        else if (entry.isRegularFile && isSupportedIrExtension(entry.file.getFileExtension()))
             found.add(entry.file);
     }
 }

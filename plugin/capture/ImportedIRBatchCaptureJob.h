@@ -21,7 +21,7 @@ public:
 
     JobStatus runJob() override;
 
-    /** The supported files below a folder, depth first, symbolic links followed
+    /** The supported regular files below a folder, depth first, symbolic links followed
         but every folder visited once. Gives up early (returning what it has)
         when keepGoing answers false. */
     static juce::Array<juce::File> collectSupportedFiles(const juce::File& folder,
