@@ -111,8 +111,10 @@ juce::Array<juce::File> listSupportedIrFiles(const juce::File& folder)
     if (!listing.complete)
         return result;
 
+    // A pipe, a device or a link to one can never hold an IR, and opening it
+    // to find out would block or never end: it is not one of the folder's files.
     for (const auto& entry : listing.entries)
-        if (!entry.isFolder && isSupportedIrExtension(entry.file.getFileExtension()))
+        if (entry.isRegularFile && isSupportedIrExtension(entry.file.getFileExtension()))
             result.add(entry.file);
 
     return result;

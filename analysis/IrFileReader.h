@@ -18,8 +18,9 @@ constexpr int maxIrFileChannels = 16;
 /** True for ".wav", ".aif", ".aiff" and ".flac" in any letter case (the dot included). */
 bool isSupportedIrExtension(const juce::String& extension);
 
-/** The folder's direct child files with a supported extension; empty when the
-    folder is not a directory or could not be read whole. */
+/** The folder's direct child regular files (links followed) with a supported
+    extension; empty when the folder is not a directory or could not be read
+    whole. */
 juce::Array<juce::File> listSupportedIrFiles(const juce::File& folder);
 
 /** Reads at most the first 18 s and 16 channels of one WAV, AIFF or FLAC file.

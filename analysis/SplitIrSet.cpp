@@ -1,5 +1,6 @@
 #include "analysis/SplitIrSet.h"
 
+#include "analysis/IrFileGate.h"
 #include "analysis/IrFileReader.h"
 #include "analysis/IrFileStem.h"
 #include "analysis/SplitChannelRole.h"
@@ -94,11 +95,14 @@ std::vector<SplitIrPart> findSplitIrGroup(const juce::File& path)
     if (!folder.isDirectory())
         return {};
 
+    // A file the gate refuses could never be read as a part; counting it would
+    // make a whole file beside it fail to load. Only its admission is wanted
+    // here, so one FLAC frame is counted at most.
     std::vector<SplitIrPart> parts;
     for (const auto& file : listSupportedIrFiles(folder))
     {
         SplitIrPart part;
-        if (parseSplitIrFileName(file, part))
+        if (parseSplitIrFileName(file, part) && admitIrFile(file, 1).admitted)
             parts.push_back(std::move(part));
     }
 

@@ -36,7 +36,8 @@ std::vector<SplitIrPart> uniqueSplitPartsByRole(std::vector<SplitIrPart> parts);
 std::vector<SplitIrPart> filterSplitGroup(const std::vector<SplitIrPart>& parts, const juce::String& stem);
 
 /** The split set a file belongs to, or the one set a folder holds; empty when
-    there is none or the folder's choice is ambiguous. */
+    there is none or the folder's choice is ambiguous. A file the IR file gate
+    refuses is no part of any set. */
 std::vector<SplitIrPart> findSplitIrGroup(const juce::File& path);
 
 } // namespace tarnwhistle

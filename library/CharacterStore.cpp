@@ -89,8 +89,11 @@ juce::Array<CharacterRow> CharacterStore::listCharacters() const
         return {};
 
     juce::Array<CharacterRow> rows;
+    // The extension exactly as characterFileFor writes it: the actions find a
+    // Character by that name alone, so "<id>.TARNCHAR" could be listed but
+    // never renamed or deleted.
     for (const auto& entry : listing.entries)
-        if (!entry.isFolder && entry.name.endsWithIgnoreCase(".tarnchar"))
+        if (!entry.isFolder && entry.name.endsWith(".tarnchar"))
             if (auto row = readStoredCharacter(entry.file))
                 rows.add(std::move(*row));
 

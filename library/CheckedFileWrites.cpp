@@ -9,7 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <ctime>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +95,48 @@ bool fitsUnderFileSizeLimit(std::uint64_t finalSize)
     return finalSize <= static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
+/** Holds back, on the calling thread only, the signal a write past the
+    file-size limit raises. The check above cannot close the gap before the
+    write: another writer can take the file to the limit, or the limit can be
+    lowered, in between. The write then fails with EFBIG, as a short write
+    does; the signal it raised is taken before the thread's mask comes back,
+    so it never reaches the host, whose own handling is left as it was. */
+class FileSizeSignalHold
+{
+public:
+    FileSizeSignalHold() noexcept
+    {
+        sigemptyset(&fileSizeSignal);
+        sigaddset(&fileSizeSignal, SIGXFSZ);
+        held = ::pthread_sigmask(SIG_BLOCK, &fileSizeSignal, &previousMask) == 0;
+    }
+
+    ~FileSizeSignalHold()
+    {
+        if (!held)
+            return;
+
+        // A thread that held the signal back itself keeps whatever is pending.
+        if (sigismember(&previousMask, SIGXFSZ) == 0)
+        {
+            const timespec noWait{};
+            int taken = 0;
+            do
+                taken = ::sigtimedwait(&fileSizeSignal, nullptr, &noWait);
+            while (taken == SIGXFSZ || (taken < 0 && errno == EINTR));
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    }
+
+    FileSizeSignalHold(const FileSizeSignalHold&) = delete;
+    FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
+
+private:
+    sigset_t fileSizeSignal{};
+    sigset_t previousMask{};
+    bool held = false;
+};
+
 /** A new hidden file beside target; its name is not taken by anyone else. */
 int createHiddenSibling(const juce::File& target, juce::File& created)
 {
@@ -126,7 +172,11 @@ bool replaceFileWith(const juce::File& target, std::uint64_t bytesMeant, const s
     if (!out.isOpen())
         return false;
 
-    const bool whole = fill(out.get()) && syncAndCheckSize(out.get(), bytesMeant);
+    bool whole = false;
+    {
+        const FileSizeSignalHold hold;
+        whole = fill(out.get()) && syncAndCheckSize(out.get(), bytesMeant);
+    }
     if (!out.close() || !whole || ::rename(pathOf(temporary), pathOf(target)) != 0)
     {
         ::unlink(pathOf(temporary));
@@ -197,11 +247,14 @@ bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes
 
     // One call: with O_APPEND the kernel places the whole of it at the end, so
     // another process's line can come before or after it but never inside it.
-    auto written = ::write(out.get(), data, numBytes);
-    while (written < 0 && errno == EINTR)
-        written = ::write(out.get(), data, numBytes);
-
-    const bool whole = written >= 0 && static_cast<std::size_t>(written) == numBytes;
+    bool whole = false;
+    {
+        const FileSizeSignalHold hold;
+        auto written = ::write(out.get(), data, numBytes);
+        while (written < 0 && errno == EINTR)
+            written = ::write(out.get(), data, numBytes);
+        whole = written >= 0 && static_cast<std::size_t>(written) == numBytes;
+    }
     return whole && ::fsync(out.get()) == 0 && out.close();
 }
 

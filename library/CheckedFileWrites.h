@@ -14,7 +14,9 @@ namespace tarnwhistle
     (a full disk, a quota) the hidden file is removed, the target stays as it
     was and the result is false. A file that would pass the process's file-size
     limit is refused before anything is written, since the system answers such
-    a write with a signal that ends the process. */
+    a write with a signal that ends the process; should the limit drop between
+    that check and the write, the write fails as a short one does, and the
+    signal is held back and taken on the writing thread alone. */
 bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_t numBytes);
 
 /** The same with the bytes of a regular file, read in pieces so that a large
@@ -26,7 +28,9 @@ bool copyFileWhole(const juce::File& source, const juce::File& target);
     on a descriptor opened for appending, so that appends from several processes
     never land on each other, then syncs it. False unless every byte went in; a
     short append leaves a cut-off tail, which line readers skip. An append that
-    would take the file past the file-size limit writes nothing. */
+    would take the file past the file-size limit writes nothing; one overtaken by
+    another writer that takes the file to the limit after that check fails as a
+    short append does, and the signal never reaches the process. */
 bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes);
 
 } // namespace tarnwhistle

@@ -32,7 +32,9 @@ std::optional<juce::Array<LibraryEntry>> LibraryStore::readEntries(bool includeA
     juce::Array<LibraryEntry> entries;
     for (const auto& folder : listing.entries)
     {
-        if (!folder.isFolder)
+        // Every action finds an entry's folder by its id; a folder named
+        // otherwise (a copy, "...") could be listed but never renamed or deleted.
+        if (!folder.isFolder || !isRecordId(folder.name))
             continue;
         const auto entry = readLibraryEntryFile(folder.file.getChildFile("dna.json"));
         if (!entry.has_value())

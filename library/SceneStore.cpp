@@ -63,9 +63,12 @@ void rememberConvertedPreset(const juce::File& root, const juce::String& sceneId
     writeReadableJsonFile(convertedPresetsFile(root), juce::var(object));
 }
 
+/** The extension exactly as sceneFileFor writes it: the actions find a scene by
+    that name alone, so "<id>.TARNSCENE" could be listed but never loaded,
+    renamed or deleted. */
 bool isSceneFileName(const juce::File& file)
 {
-    return file.getFileName().endsWithIgnoreCase(".tarnscene");
+    return file.getFileName().endsWith(".tarnscene");
 }
 
 /** A stored scene counts only when the id inside names the file it is in, so a

@@ -36,9 +36,11 @@ bool walk(const juce::File& folder, std::set<std::string>& visited, juce::Array<
         if (!keepGoing())
             return whole;
 
+        // Only a regular file can be an IR: a pipe or a device (or a link to
+        // one) is not counted, as listSupportedIrFiles leaves it out of a set.
         if (entry.isFolder)
             whole = walk(entry.file, visited, found, keepGoing) && whole;
-        else if (isSupportedIrExtension(entry.file.getFileExtension()))
+        else if (entry.isRegularFile && isSupportedIrExtension(entry.file.getFileExtension()))
             found.add(entry.file);
     }
     return whole;

@@ -23,7 +23,7 @@ public:
 
     JobStatus runJob() override;
 
-    /** The supported files below a folder, depth first, symbolic links followed
+    /** The supported regular files below a folder, depth first, symbolic links followed
         but every folder visited once. Gives up early (returning what it has)
         when keepGoing answers false. Nothing when a folder below could not be
         read whole: a capture of part of it would look like one of all of it. */

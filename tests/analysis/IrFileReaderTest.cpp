@@ -1,5 +1,6 @@
 #include "analysis/IrFileReader.h"
 #include "tests/analysis/IrTestFolder.h"
+#include "tests/support/BrokenIrFiles.h"
 #include "tests/support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -340,12 +341,24 @@ TEST(IrFileReader, ListsOnlyTheFolderOwnSupportedFiles)
         ASSERT_TRUE(folder.file(name).create().wasOk()) << name;
     ASSERT_TRUE(folder.file("looks-like.wav").createDirectory().wasOk());
 
+    // Only a regular file can be an IR: a pipe or a device would never give one.
+    juce::StringArray expected{".hidden.flac", "hall.wav", "ROOM.AIF"};
+    for (const auto& broken : test::brokenIrFiles)
+    {
+        const auto name = juce::String(broken.what) + ".wav";
+        ASSERT_TRUE(broken.make(folder.file(name))) << name;
+        if (broken.isRegularFile)
+            expected.add(name);
+    }
+    ASSERT_TRUE(folder.file("gone.wav").createSymbolicLink(folder.file("dangling.wav"), true));
+
     juce::StringArray names;
     for (const auto& file : listSupportedIrFiles(folder.folder()))
         names.add(file.getFileName());
     names.sort(true);
+    expected.sort(true);
 
-    EXPECT_EQ(names.joinIntoString(","), ".hidden.flac,hall.wav,ROOM.AIF");
+    EXPECT_EQ(names.joinIntoString(","), expected.joinIntoString(","));
     EXPECT_TRUE(listSupportedIrFiles(folder.file("hall.wav")).isEmpty());
     EXPECT_TRUE(listSupportedIrFiles(folder.file("absent")).isEmpty());
 }

@@ -1,6 +1,8 @@
 #include "analysis/IrSourceLoader.h"
 #include "analysis/IrFileReader.h"
+#include "analysis/SplitIrSet.h"
 #include "tests/analysis/IrTestFolder.h"
+#include "tests/support/BrokenIrFiles.h"
 #include "tests/support/OverlongNames.h"
 #include "tests/support/TestAudioFiles.h"
 
@@ -152,6 +154,49 @@ TEST(IrSourceLoader, NamesThatAreNotUtf8BesideASplitSetAreLeftOut)
     EXPECT_TRUE(listed.contains(folder.file("Hall R.wav")));
 }
 
+TEST(IrSourceLoader, APartnerThatHoldsNoIrIsAbsent)
+{
+    // One kind's failure must not hide the others'.
+    const auto check = [](const test::BrokenIrFile& broken)
+    {
+        IrTestFolder folder;
+        write(folder.file("pair/Hall L.wav"), impulse(200, 10, 0.5f));
+        ASSERT_TRUE(broken.make(folder.file("pair/Hall R.wav")));
+
+        // The named file is whole: it loads alone, as if its partner were not there.
+        EXPECT_TRUE(findSplitIrGroup(folder.file("pair/Hall L.wav")).empty());
+        juce::String error;
+        const auto alone = load(folder.file("pair/Hall L.wav"), error);
+        ASSERT_TRUE(alone.has_value()) << error;
+        EXPECT_EQ(alone->sourceName, "Hall L.wav");
+        EXPECT_EQ(alone->sourcePath, folder.file("pair/Hall L.wav").getFullPathName());
+        EXPECT_EQ(alone->sourceChannelCount, 1);
+        EXPECT_FALSE(alone->isSplitSet);
+        EXPECT_EQ(alone->samples.getSample(0, 10), 0.5f);
+
+        EXPECT_FALSE(load(folder.file("pair/Hall R.wav"), error).has_value());
+        EXPECT_EQ(error, "Could not open IR file");
+
+        // Beside a whole pair it is left out of the set, whichever part is named.
+        write(folder.file("trio/Hall L.wav"), impulse(200, 10, 0.5f));
+        write(folder.file("trio/Hall R.wav"), impulse(200, 20, -0.25f));
+        ASSERT_TRUE(broken.make(folder.file("trio/Hall C.wav")));
+        for (const auto* named : {"trio/Hall L.wav", "trio/Hall R.wav", "trio"})
+        {
+            const auto pair = load(folder.file(named), error);
+            ASSERT_TRUE(pair.has_value()) << named << ": " << error;
+            EXPECT_EQ(pair->sourceName, "Hall split") << named;
+            EXPECT_EQ(pair->sourceChannelCount, 2) << named;
+        }
+    };
+
+    for (const auto& broken : test::brokenIrFiles)
+    {
+        SCOPED_TRACE(broken.what);
+        check(broken);
+    }
+}
+
 TEST(IrSourceLoader, MixesEachPartAsMonoWithItsRoleGains)
 {
     juce::AudioBuffer<float> stereoCentre(2, 50);
@@ -264,6 +309,8 @@ TEST(IrSourceLoader, ReportsEachFailureWithItsText)
     write(folder.file("several/two.wav"), impulse(40, 0, 1.0f));
     write(folder.file("broken/echo_l.wav"), impulse(40, 0, 1.0f));
     folder.file("broken/echo_r.wav").replaceWithText("not audio at all");
+    folder.file("broken-only").createDirectory();
+    folder.file("broken-only/echo.wav").replaceWithText("not audio at all");
     folder.file("garbage.flac").replaceWithText("not audio at all");
 
     const std::pair<juce::File, const char*> cases[] = {
@@ -272,8 +319,8 @@ TEST(IrSourceLoader, ReportsEachFailureWithItsText)
         {folder.file("empty"), "No supported IR files were found in the folder"},
         {folder.file("texts"), "No supported IR files were found in the folder"},
         {folder.file("several"), "Could not determine a single split IR source from the folder"},
-        {folder.file("broken"), "Could not open IR file"},
-        {folder.file("broken/echo_l.wav"), "Could not open IR file"},
+        {folder.file("broken"), "Could not determine a single split IR source from the folder"},
+        {folder.file("broken-only"), "Could not open IR file"},
         {folder.file("garbage.flac"), "Could not open IR file"},
     };
 

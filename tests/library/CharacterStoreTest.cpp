@@ -183,6 +183,25 @@ TEST_F(CharacterStoreTest, aCopiedFileDoesNotListTwiceUnderOneId)
     EXPECT_TRUE(characters.listCharacters().isEmpty());
 }
 
+TEST_F(CharacterStoreTest, aFileListsOnlyUnderTheNameItsIdIsLookedUpBy)
+{
+    const auto kept = save(rowNamed("Kept"));
+    for (const auto* extension : {".TARNCHAR", ".TarnChar"})
+    {
+        const auto odd = save(rowNamed(juce::String("Odd ") + extension));
+        ASSERT_TRUE(folder()
+                        .getChildFile(odd.characterId + ".tarnchar")
+                        .moveFileTo(folder().getChildFile(odd.characterId + extension)));
+    }
+
+    const auto list = characters.listCharacters();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].characterId, kept.characterId);
+    EXPECT_TRUE(characters.renameCharacter(kept.characterId, "Renamed").wasOk());
+    EXPECT_TRUE(characters.deleteCharacter(kept.characterId).wasOk());
+    EXPECT_TRUE(characters.listCharacters().isEmpty());
+}
+
 TEST_F(CharacterStoreTest, choosingANodeRewritesOnlyChangedRowsAndKeepsTheirOrder)
 {
     auto older = rowNamed("Older");

@@ -4,8 +4,11 @@
 
 #include "library/CharacterStore.h"
 #include "library/ExportFiles.h"
+#include "library/HistoryEventJson.h"
+#include "library/JsonFile.h"
 #include "library/RecordIds.h"
 #include "library/SceneStore.h"
+#include "library/StorePaths.h"
 #include "tests/library/ChildProcesses.h"
 #include "tests/library/LibraryFixture.h"
 
@@ -136,6 +139,83 @@ TEST_F(FullDisk, aHistoryAppendCutShortFailsAndCostsNoOtherLine)
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history[0].type, "captured");
     EXPECT_EQ(history[1].summary, "Written whole");
+}
+
+TEST_F(FullDisk, anAppendOvertakenByAnotherWriterAtTheLimitFailsAndTheHostLives)
+{
+    struct Case
+    {
+        const char* what;
+        rlim_t roomLeft; // between the end of the other host's line and the limit
+    };
+    const Case cases[] = {{"the other line ends at the limit", 0}, {"the other line ends short of it", 9}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto dnaId = createRecordId();
+        const auto log = historyFileFor(root, dnaId);
+        ASSERT_TRUE(store.appendHistoryEvent({createRecordId(), dnaId, "log", 5, "Earlier", {}}).wasOk());
+
+        // This host has checked that its line fits and is about to write it when
+        // the other host's line goes in first.
+        const LibraryHistoryEvent other{createRecordId(), dnaId, "log", 8, "The other host's line", {}};
+        const auto otherLineBytes = toOneLineJson(historyEventToJson(other)).getNumBytesAsUTF8() + 2;
+        const auto limit = static_cast<rlim_t>(log.getSize()) + otherLineBytes + c.roomLeft;
+        const auto run = ChildProcesses::runWithFileSizeLimitHeldAtWrite(
+            limit, [&](const juce::String& path) { return path == log.getFullPathName(); },
+            [&](pid_t) { EXPECT_TRUE(store.appendHistoryEvent(other).wasOk()); },
+            [&]
+            {
+                const LibraryHistoryEvent mine{createRecordId(), dnaId, "log", 6, "This host's line", {}};
+                return failsWith(store.appendHistoryEvent(mine), "Could not append Library history");
+            });
+        ASSERT_TRUE(run.reached);
+        EXPECT_EQ(run.code, 0) << "the append fails with its usual text, and the process lives";
+        EXPECT_EQ(static_cast<rlim_t>(log.getSize()), limit);
+
+        ASSERT_TRUE(store.appendHistoryEvent({createRecordId(), dnaId, "log", 7, "Later", {}}).wasOk());
+        juce::StringArray summaries;
+        for (const auto& event : store.readHistory(dnaId))
+            summaries.add(event.summary);
+        EXPECT_EQ(summaries.joinIntoString(" | "), "Earlier | The other host's line | Later");
+    }
+}
+
+TEST_F(FullDisk, aWholeFileWriteWhoseLimitDropsBeforeItsWriteFailsAndTheHostLives)
+{
+    SceneRecord scene;
+    scene.name = "Verse";
+    scene.stateBlob.setSize(3000, true);
+    ASSERT_TRUE(scenes.saveScene(scene).wasOk());
+    const auto saved = *scenes.findSceneByName("Verse");
+    const auto file = juce::File(saved.file);
+    juce::MemoryBlock before;
+    ASSERT_TRUE(file.loadFileAsData(before));
+    const auto namesBefore = namesBeside(file);
+
+    // The limit leaves room for the new file when it is checked; by the time the
+    // first bytes go, another thread of the host has lowered it to nothing.
+    const auto run = ChildProcesses::runWithFileSizeLimitHeldAtWrite(
+        1 << 20,
+        [&](const juce::String& path)
+        {
+            return juce::File(path).getParentDirectory() == file.getParentDirectory() &&
+                   path.endsWith(".tmp");
+        },
+        [](pid_t child)
+        {
+            const rlimit none{0, 1 << 20};
+            EXPECT_EQ(::prlimit(child, RLIMIT_FSIZE, &none, nullptr), 0);
+        },
+        [&] { return failsWith(scenes.renameScene(saved.sceneId, "Chorus"), "Could not write Scene file"); });
+    ASSERT_TRUE(run.reached);
+    EXPECT_EQ(run.code, 0) << "the write fails with its usual text, and the process lives";
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE(file.loadFileAsData(after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(namesBeside(file), namesBefore) << "no temporary file is left behind";
 }
 
 TEST_F(FullDisk, aCaptureWhoseSourceCopyWouldPassTheLimitKeepsTheEntryWithoutTheCopy)

@@ -1,5 +1,6 @@
 #include "library/JsonFile.h"
 #include "library/RecordIds.h"
+#include "records/FolderLister.h"
 #include "tests/library/LibraryFixture.h"
 
 namespace tarnwhistle::test
@@ -303,6 +304,42 @@ TEST_F(LibraryStoreTest, aFolderRenamedByHandListsButIsNotFoundByItsStoredId)
     EXPECT_EQ(entries[0].dnaId, id);
     EXPECT_EQ(store.renameEntry(id, "New").getErrorMessage(), "Library entry was not found");
     EXPECT_EQ(store.deleteEntry(id).getErrorMessage(), "Library entry was not found");
+}
+
+TEST_F(LibraryStoreTest, aFolderWhoseNameIsNoRecordIdIsNoEntry)
+{
+    const auto kept = storedEntry("Kept", 100);
+
+    // Made by hand or by a file manager's copy: each holds a readable manifest,
+    // but no action by any id would ever reach its folder.
+    const std::pair<juce::String, juce::String> strays[] = {
+        {"...", createRecordId()},
+        {"Kept copy", kept},
+        {kept.toUpperCase(), kept.toUpperCase()},
+        {kept + " (2)", kept + " (2)"},
+    };
+    for (const auto& [folderName, dnaId] : strays)
+    {
+        const auto folder = FolderLister::childOf(entriesFolder(), folderName);
+        ASSERT_TRUE(folder.createDirectory().wasOk()) << folderName;
+        ASSERT_TRUE(folder.getChildFile("dna.json")
+                        .replaceWithText("{\"dna_id\": \"" + dnaId +
+                                         "\", \"name\": \"Stray\", \"updated_at\": 500}"));
+    }
+
+    const auto listed = store.listEntries(true);
+    ASSERT_EQ(namesOf(listed).joinIntoString(","), "Kept");
+    EXPECT_EQ(listed[0].dnaId, kept);
+
+    ASSERT_TRUE(store.renameEntry(kept, "Renamed").wasOk());
+    ASSERT_EQ(indexRecords().size(), 1);
+    EXPECT_EQ(indexRecords()[0]["dna_id"].toString(), kept);
+
+    ASSERT_TRUE(store.deleteEntry(kept).wasOk());
+    EXPECT_TRUE(store.listEntries(true).isEmpty());
+    for (const auto& stray : strays)
+        EXPECT_TRUE(FolderLister::childOf(entriesFolder(), stray.first).isDirectory())
+            << "a folder that is no entry is left alone: " << stray.first;
 }
 
 TEST_F(LibraryStoreTest, aStaleIndexDoesNotFailAChangeThatWasWritten)

@@ -228,6 +228,50 @@ TEST_F(SceneStoreTest, aSceneOfAnotherKindStillLoadsButACopyUnderAnotherNameDoes
     EXPECT_TRUE(scenes.listScenes().isEmpty());
 }
 
+TEST_F(SceneStoreTest, aFileListsOnlyUnderTheNameItsIdIsLookedUpBy)
+{
+    struct Case
+    {
+        juce::String sceneId;
+        const char* extension;
+        bool listed;
+    };
+    const Case cases[] = {
+        {createRecordId(), ".tarnscene", true},
+        {"legacy-0123456789ab", ".tarnscene", true},
+        {createRecordId(), ".TARNSCENE", false},
+        {createRecordId(), ".TarnScene", false},
+    };
+
+    juce::StringArray expected;
+    for (const auto& c : cases)
+    {
+        auto scene = sceneNamed("Scene " + c.sceneId);
+        scene.sceneId = c.sceneId;
+        ASSERT_TRUE(scenes.saveScene(scene).wasOk()) << c.sceneId;
+        const auto saved = scenesFolder().getChildFile(c.sceneId + ".tarnscene");
+        ASSERT_TRUE(saved.moveFileTo(scenesFolder().getChildFile(c.sceneId + c.extension)));
+        if (c.listed)
+            expected.add(c.sceneId);
+    }
+
+    juce::StringArray listed;
+    for (const auto& scene : scenes.listScenes())
+        listed.add(scene.sceneId);
+    listed.sort(false);
+    expected.sort(false);
+    EXPECT_EQ(listed.joinIntoString(","), expected.joinIntoString(","));
+
+    // Whatever lists, every action finds.
+    for (const auto& id : listed)
+    {
+        EXPECT_TRUE(scenes.loadScene(id).has_value()) << id;
+        EXPECT_TRUE(scenes.renameScene(id, "Renamed").wasOk()) << id;
+        EXPECT_TRUE(scenes.deleteScene(id).wasOk()) << id;
+    }
+    EXPECT_TRUE(scenes.listScenes().isEmpty());
+}
+
 TEST(SceneStateText, isTheFrameworksBase64FormAndReadsBack)
 {
     EXPECT_EQ(stateBlobToText(juce::MemoryBlock("abc", 3)), "3.gI1X");

@@ -1,4 +1,5 @@
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "tests/support/BrokenIrFiles.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/OverlongNames.h"
 #include "tests/support/ScopedFailingReaddir.h"
@@ -25,11 +26,12 @@ protected:
     }
 
     juce::File writeIr(const juce::String& relativePath, double rt60 = 1.2, juce::int64 seed = 1,
-                       double seconds = 1.5)
+                       double seconds = 1.5, int channels = 2)
     {
         const auto file = irs.getChildFile(relativePath);
         file.getParentDirectory().createDirectory();
-        const auto noise = tarnwhistle::test::makeDecayingNoise(2, static_cast<int>(48000 * seconds), 48000.0, rt60, seed);
+        const auto noise = tarnwhistle::test::makeDecayingNoise(channels, static_cast<int>(48000 * seconds),
+                                                                48000.0, rt60, seed);
         EXPECT_TRUE(tarnwhistle::test::writeTestAudioFile(file, noise, 48000.0));
         return file;
     }
@@ -322,6 +324,53 @@ TEST_F(CaptureRoad, aFolderWalkLeavesOutNamesThatAreNotUtf8)
         captured.add(row.fileName);
     captured.sort(false);
     EXPECT_EQ(captured, juce::StringArray({"a_room.wav", "b_hall.wav"}));
+}
+
+TEST_F(CaptureRoad, aPartnerThatHoldsNoIrLeavesTheNamedFileToBeCapturedAlone)
+{
+    // One kind's failure must not hide the others'.
+    const auto check = [this](const tarnwhistle::test::BrokenIrFile& broken)
+    {
+        const auto folderName = juce::String(broken.what).replaceCharacter(' ', '_');
+        const auto left = writeIr(folderName + "/Hall L.wav", 1.2, 1, 1.5, 1);
+        ASSERT_TRUE(broken.make(irs.getChildFile(folderName + "/Hall R.wav")));
+
+        SkelvaneAudioProcessor processor;
+        processor.captureIrFileToLibrary(left);
+        ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+        EXPECT_EQ(processor.getStatusMessage(), "Captured to My Library: Hall L");
+        EXPECT_EQ(processor.getImportedIrProfile().sourceName, "Hall L.wav");
+        EXPECT_EQ(processor.getImportedIrProfile().sourceChannelCount, 1);
+
+        // The folder capture counts only what can be an IR; a regular file that
+        // is none is a row of its own, and costs its partner nothing.
+        processor.captureIrFolderToLibrary(irs.getChildFile(folderName));
+        ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+        const auto rows = processor.getCaptureRows();
+        ASSERT_EQ(rows.size(), broken.isRegularFile ? 2 : 1);
+        for (const auto& row : rows)
+        {
+            if (row.fileName == "Hall L.wav")
+            {
+                EXPECT_EQ(row.status, CaptureRowStatus::merged);
+            }
+            else
+            {
+                EXPECT_EQ(row.fileName, "Hall R.wav");
+                EXPECT_EQ(row.status, CaptureRowStatus::rejected);
+                EXPECT_EQ(row.message, "Could not open IR file");
+            }
+        }
+        const auto entries = processor.getLibraryEntries(true);
+        ASSERT_EQ(entries.size(), 1);
+        ASSERT_TRUE(processor.deleteLibraryEntry(entries[0].dnaId).wasOk());
+    };
+
+    for (const auto& broken : tarnwhistle::test::brokenIrFiles)
+    {
+        SCOPED_TRACE(broken.what);
+        check(broken);
+    }
 }
 
 TEST_F(CaptureRoad, ConcurrencyOnlyTheNewestOfTwoAnalysesIsApplied)
