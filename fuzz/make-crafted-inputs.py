@@ -69,6 +69,16 @@ put("state_chunk", "deep-structure-json",
     chunk('<PARAMETERS stateVersion="7"><IMPORTED_IR_PROFILE valid="1" structureJson="' + "[" * 100000
           + '"/></PARAMETERS>'))
 
+# Chunks the gate takes whose unknown attribute the framework's writer escapes
+# past the reader's limits: raw quotes in single quotes, raw tabs, and a chunk
+# at the size cap without the XML declaration that writing adds.
+STATE_WITH = '<PARAMETERS stateVersion="7" %s><PARAM id="mix" value="0.4"/></PARAMETERS>'
+put("state_chunk", "quotes-in-an-unknown-attribute", chunk(STATE_WITH % ("hostNote='" + '"' * 13400 + "'")))
+put("state_chunk", "tabs-in-an-unknown-attribute", chunk(STATE_WITH % ('hostNote="' + "\t" * 16400 + '"')))
+AT_THE_CAP = "chunk-at-the-size-cap"
+filler = (1 << 20) - 9 - len(STATE_WITH % 'hostPad=""')
+put("state_chunk", AT_THE_CAP, chunk(STATE_WITH % ('hostPad="' + "a" * filler + '"')))
+
 # The same state reproducers reach the processor through a scene file (its state
 # in the framework's base-64 form) and through a legacy preset (the state bytes
 # as they are).
@@ -87,8 +97,10 @@ def scene(state, name="Sent Scene"):
             '"linked_dna_id":"","linked_dna_name":"","state_blob_base64":"%s"}' % (name, juce_base64(state))).encode()
 
 
+# The chunk at the size cap stays with the state target alone: as a scene it
+# would be a second megabyte and a half in the tree.
 state_folder = os.path.join(HERE, "crashes", "state_chunk")
-for name in sorted(os.listdir(state_folder)):
+for name in sorted(set(os.listdir(state_folder)) - {AT_THE_CAP}):
     with open(os.path.join(state_folder, name), "rb") as source:
         state = source.read()
     put("scene_actions", name + ".json", scene(state))

@@ -51,6 +51,13 @@ float readFloat(const juce::var& value, float fallback = 0.0f)
     return outsideFloat(value, fallback);
 }
 
+juce::String containerXml(const DnaProfile& profile)
+{
+    juce::ValueTree container(containerType);
+    container.appendChild(profileToValueTree(profile), nullptr);
+    return container.toXmlString();
+}
+
 } // namespace
 
 juce::ValueTree profileToValueTree(const DnaProfile& profile)
@@ -101,14 +108,25 @@ std::optional<DnaProfile> profileFromValueTree(const juce::ValueTree& parent)
     return profile;
 }
 
+DnaProfile withShortenedTexts(DnaProfile profile)
+{
+    for (auto* text : {&profile.sourcePath, &profile.sourceName, &profile.familyName, &profile.analysisNotes})
+        *text = text->substring(0, maxShortenedTextLength);
+    return profile;
+}
+
 juce::String profileToXmlString(const DnaProfile& profile)
 {
     if (!profile.valid)
         return {};
 
-    juce::ValueTree container(containerType);
-    container.appendChild(profileToValueTree(profile), nullptr);
-    return container.toXmlString();
+    // The framework's writer escapes a quote into six characters and any other
+    // character outside plain ASCII into a numeric reference, so a name that
+    // came in raw can come out past the gate its reader applies.
+    const auto text = containerXml(profile);
+    if (checkOutsideText(text, OutsideTextKind::xml, maxEmbeddedProfileBytes).wasOk())
+        return text;
+    return containerXml(withShortenedTexts(profile));
 }
 
 std::optional<DnaProfile> profileFromXmlString(const juce::String& text)

@@ -19,8 +19,19 @@ juce::ValueTree profileToValueTree(const DnaProfile& profile);
     missing or not marked valid. */
 std::optional<DnaProfile> profileFromValueTree(const juce::ValueTree& parent);
 
+/** What a text of a profile, or a name beside it in a state chunk, keeps when
+    written whole it would break the limits of its reader: far more than any
+    name the plug-in makes, far less than what escaping can make of a crafted one. */
+inline constexpr int maxShortenedTextLength = 1024;
+
+/** The profile with its source path and name, family and notes each cut to
+    maxShortenedTextLength characters. */
+DnaProfile withShortenedTexts(DnaProfile profile);
+
 /** An "IMPORTED_IR_CONTAINER" around the profile tree as XML text; empty for an
-    invalid profile. */
+    invalid profile. Always a text that profileFromXmlString reads back: when the
+    profile's texts, escaped, would break its reader's limits, they are written
+    shortened. */
 juce::String profileToXmlString(const DnaProfile& profile);
 std::optional<DnaProfile> profileFromXmlString(const juce::String& text);
 

@@ -3,7 +3,9 @@
 #include "library/DataRoot.h"
 #include "library/RecordIds.h"
 #include "plugin/ProfileState.h"
+#include "plugin/StateChunkKeys.h"
 #include "plugin/StateChunkReader.h"
+#include "plugin/StateChunkWriter.h"
 #include "plugin/engine/ComputeEngineTargets.h"
 #include "records/OutsideNumbers.h"
 #include "records/ProfileSanitiser.h"
@@ -14,18 +16,7 @@
 
 using tarnwhistle::ParameterIndex;
 
-namespace StateKeys
-{
-const juce::Identifier stateVersion{ "stateVersion" };
-const juce::Identifier activeLibraryEntryId{ "activeLibraryEntryId" };
-const juce::Identifier activeCharacterId{ "activeCharacterId" };
-const juce::Identifier activeCharacterName{ "activeCharacterName" };
-const juce::Identifier activeSceneId{ "activeSceneId" };
-const juce::Identifier activeSceneName{ "activeSceneName" };
-const juce::Identifier embeddedIrXml{ "embeddedCharacterIrXml" };
-const juce::Identifier embeddedIrBlend{ "embeddedCharacterIrBlend" };
-const juce::Identifier importedProfile{ "IMPORTED_IR_PROFILE" };
-} // namespace StateKeys
+namespace StateKeys = tarnwhistle::StateKeys;
 namespace ParameterIds = tarnwhistle::ParameterIds;
 
 namespace
@@ -193,38 +184,27 @@ void SkelvaneAudioProcessor::changeProgramName(int, const juce::String&) {}
 
 void SkelvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-
-    // An earlier restore may have left its profile and embedded IR in the tree;
-    // the chunk describes only what is active now.
-    for (int i = state.getNumChildren(); --i >= 0;)
-        if (state.getChild(i).hasType(StateKeys::importedProfile))
-            state.removeChild(i, nullptr);
-    state.removeProperty(StateKeys::embeddedIrXml, nullptr);
-    state.removeProperty(StateKeys::embeddedIrBlend, nullptr);
-
-    state.setProperty(StateKeys::stateVersion, 7, nullptr);
+    tarnwhistle::StateChunkContent content;
+    content.parameterState = parameters.copyState();
+    for (std::size_t i = 0; i < ParameterIds::count; ++i)
+        content.parameterValues[i] = readRaw(static_cast<ParameterIndex>(i));
     {
         const juce::ScopedLock lock(stateLock);
-        state.setProperty(StateKeys::activeLibraryEntryId, activeLibraryEntryId, nullptr);
-        state.setProperty(StateKeys::activeCharacterId, activeCharacterId, nullptr);
-        state.setProperty(StateKeys::activeCharacterName, activeCharacterName, nullptr);
-        state.setProperty(StateKeys::activeSceneId, activeSceneId, nullptr);
-        state.setProperty(StateKeys::activeSceneName, activeSceneName, nullptr);
-
+        content.activeLibraryEntryId = activeLibraryEntryId;
+        content.activeCharacterId = activeCharacterId;
+        content.activeCharacterName = activeCharacterName;
+        content.activeSceneId = activeSceneId;
+        content.activeSceneName = activeSceneName;
         if (importedProfile.valid)
-            state.appendChild(tarnwhistle::profileToValueTree(importedProfile), nullptr);
-
+            content.importedProfile = importedProfile;
         if (embeddedCharacterProfile.valid && embeddedCharacterBlend > 0.0001f)
         {
-            state.setProperty(StateKeys::embeddedIrXml, tarnwhistle::profileToXmlString(embeddedCharacterProfile),
-                              nullptr);
-            state.setProperty(StateKeys::embeddedIrBlend, static_cast<double>(embeddedCharacterBlend), nullptr);
+            content.embeddedProfile = embeddedCharacterProfile;
+            content.embeddedBlend = embeddedCharacterBlend;
         }
     }
-
-    if (const auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+    // The profiles' tree and texts are built from these copies, outside the lock.
+    tarnwhistle::writeStateChunk(content, destData);
 }
 
 void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes)

@@ -27,6 +27,7 @@ bool feedLegacyPreset(const std::uint8_t* data, std::size_t size)
         processor.renameScene(scene.sceneId, "Renamed");
     }
     stateMustRestore(processor);
+    sceneMustRestore(processor);
     return accepted;
 }
 

@@ -48,6 +48,7 @@ bool feedSceneActions(const std::uint8_t* data, std::size_t size)
     accepted = processor.importCharacterFile(import).wasOk() || accepted;
 
     stateMustRestore(processor);
+    sceneMustRestore(processor);
 
     // Renames and imports write new files; the next input starts from empty folders.
     FolderLister::removeTree(scenes);
