@@ -1863,7 +1863,9 @@ TARNWHISTLE_WIDEST_VECTORS void LateNetwork::runChannelWith(const BlockTerms& b,
     const int from = plan.done;
     const bool deferWrites = plan.deferWrites;
     const bool wholeTileStretch = plan.wholeTile;
-    const bool knownSteady = plan.knownSteady, knownGlide = plan.knownGlide;
+    // Read by the sixteen-lane loop alone, which sanitizer builds leave out.
+    [[maybe_unused]] const bool knownSteady = plan.knownSteady;
+    [[maybe_unused]] const bool knownGlide = plan.knownGlide;
     const bool tileReads = plan.tileReads, steadyReads = plan.steadyReads;
     const auto& shortestDelay = plan.shortestDelay;
 
