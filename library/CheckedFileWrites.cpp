@@ -1,6 +1,7 @@
 #include "library/CheckedFileWrites.h"
 
 #include "library/RecordIds.h"
+#include "records/OwnedDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,33 +24,6 @@ namespace tarnwhistle
 
 namespace
 {
-/** Closes its descriptor when it goes, unless close was called (and checked). */
-class OpenFile
-{
-public:
-    explicit OpenFile(int descriptor) noexcept : fd(descriptor) {}
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    bool isOpen() const noexcept { return fd >= 0; }
-    int get() const noexcept { return fd; }
-
-    // A failed close can be the first report of a write the disk refused.
-    bool close() noexcept
-    {
-        const auto result = ::close(std::exchange(fd, -1));
-        return result == 0;
-    }
-
-private:
-    int fd;
-};
-
 const char* pathOf(const juce::File& file)
 {
     return file.getFullPathName().toRawUTF8();
@@ -156,7 +130,7 @@ int createHiddenSibling(const juce::File& target, juce::File& created)
 void syncFolderOf(const juce::File& file)
 {
     // The rename itself lives in the folder; without this a power cut can undo it.
-    OpenFile folder(::open(pathOf(file.getParentDirectory()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    OwnedDescriptor folder(::open(pathOf(file.getParentDirectory()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen())
         ::fsync(folder.get());
 }
@@ -168,7 +142,7 @@ bool replaceFileWith(const juce::File& target, std::uint64_t bytesMeant, const s
         return false;
 
     juce::File temporary;
-    OpenFile out(createHiddenSibling(target, temporary));
+    OwnedDescriptor out(createHiddenSibling(target, temporary));
     if (!out.isOpen())
         return false;
 
@@ -198,7 +172,7 @@ bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_
 bool copyFileWhole(const juce::File& source, const juce::File& target)
 {
     // Not blocking: a pipe put in the file's place must not hold the thread.
-    OpenFile in(::open(pathOf(source), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    OwnedDescriptor in(::open(pathOf(source), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info
     {
     };
@@ -236,7 +210,7 @@ bool copyFileWhole(const juce::File& source, const juce::File& target)
 
 bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes)
 {
-    OpenFile out(
+    OwnedDescriptor out(
         ::open(pathOf(file), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
     struct stat info
     {

@@ -3,9 +3,9 @@
 #include "library/CheckedFileWrites.h"
 #include "library/RecordIds.h"
 #include "records/FolderLister.h"
+#include "records/OwnedDescriptor.h"
 
 #include <cerrno>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -65,24 +65,15 @@ public:
     explicit CopyLock(const juce::File& file)
         : fd(::open(file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
     {
-        while (fd >= 0 && ::flock(fd, LOCK_EX) != 0)
+        while (fd.isOpen() && ::flock(fd.get(), LOCK_EX) != 0)
             if (errno != EINTR)
-                ::close(std::exchange(fd, -1));
+                fd.close();
     }
 
-    ~CopyLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    CopyLock(const CopyLock&) = delete;
-    CopyLock& operator=(const CopyLock&) = delete;
-
-    bool isHeld() const noexcept { return fd >= 0; }
+    bool isHeld() const noexcept { return fd.isOpen(); }
 
 private:
-    int fd;
+    OwnedDescriptor fd;
 };
 
 // Moves everything in source into target: files replace files of the same name,

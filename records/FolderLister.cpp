@@ -1,6 +1,7 @@
 #include "records/FolderLister.h"
 
 #include "records/OutsideText.h"
+#include "records/OwnedDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,36 +23,11 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-/** Owns a descriptor, so that nothing between its open and its close (an
-    allocation that throws, an early return) can leak it. */
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor) noexcept : fd(descriptor) {}
-
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const noexcept { return fd; }
-
-    /** Hands the descriptor on; this object no longer closes it. */
-    int release() noexcept { return std::exchange(fd, -1); }
-
-private:
-    int fd;
-};
-
 /** Owns a directory stream; closing it closes the descriptor it was opened on. */
 class OpenFolder
 {
 public:
-    explicit OpenFolder(Descriptor fd) : dir(fd.get() >= 0 ? ::fdopendir(fd.get()) : nullptr)
+    explicit OpenFolder(OwnedDescriptor fd) : dir(fd.get() >= 0 ? ::fdopendir(fd.get()) : nullptr)
     {
         if (dir != nullptr)
             fd.release();
@@ -88,7 +64,7 @@ const dirent* nextEntry(DIR* folder, bool& failed)
 // folder could not be read to its end.
 bool rawNamesIn(int folderFd, std::vector<std::string>& names)
 {
-    const OpenFolder folder(Descriptor(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
+    const OpenFolder folder(OwnedDescriptor(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
     if (folder.get() == nullptr)
         return false;
 
@@ -115,7 +91,7 @@ bool removeEntry(int parentFd, const char* name, int depth)
 
     // O_NOFOLLOW: should the folder be swapped for a link meanwhile, the open
     // fails instead of emptying whatever the link points to.
-    const Descriptor fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0)
         return false;
 
@@ -137,7 +113,7 @@ FolderLister::Listing FolderLister::list(const juce::File& folder)
 {
     Listing listing;
     const OpenFolder open(
-        Descriptor(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        OwnedDescriptor(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (open.get() == nullptr)
     {
         // Not there, or not a folder, is an empty folder; anything else (no
@@ -193,7 +169,7 @@ bool FolderLister::removeTree(const juce::File& target)
     if (parent == target || !isPlainName(name))
         return false;
 
-    const Descriptor parentFd(
+    const OwnedDescriptor parentFd(
         ::open(parent.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parentFd.get() < 0)
         return errno == ENOENT;
