@@ -7,6 +7,7 @@
 #include "plugin/ProfileState.h"
 #include "plugin/StateChunkReader.h"
 #include "tests/plugin/ActionsFixture.h"
+#include "tests/plugin/ChunkOfText.h"
 #include "tests/support/RepeatedText.h"
 #include "voicing/CharacterRowId.h"
 
@@ -16,6 +17,7 @@
 
 using tarnwhistle::DnaProfile;
 using tarnwhistle::test::ActionsFixture;
+using tarnwhistle::test::chunkOfText;
 using tarnwhistle::test::repeated;
 
 namespace
@@ -64,17 +66,6 @@ std::string forSingleQuotes(const std::string& text)
     return escaped;
 }
 
-juce::MemoryBlock chunkOfText(const std::string& text)
-{
-    // The framework's binary form: magic number, length with the terminator, text.
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.size() + 1));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return block;
-}
 
 constexpr std::size_t chunkFraming = 9; // the header and the terminator
 

@@ -3,6 +3,7 @@
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "plugin/StateChunkReader.h"
 #include "records/ProfileLimits.h"
+#include "tests/plugin/ChunkOfText.h"
 #include "tests/support/ProfileExpectations.h"
 #include "tests/support/RepeatedText.h"
 
@@ -13,6 +14,7 @@
 #include <string>
 
 using tarnwhistle::DnaProfile;
+using tarnwhistle::test::chunkOfText;
 using tarnwhistle::test::repeated;
 
 namespace
@@ -406,17 +408,6 @@ TEST(StateChunk, aHugeChunkIsRefusedBeforeAnyParserAndChangesNothing)
 
 namespace
 {
-juce::MemoryBlock chunkOfText(const std::string& text)
-{
-    // The framework's binary form: magic number, length with the terminator, text.
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.size() + 1));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return block;
-}
 
 /** Where the library keeps entry `id`'s manifest in the data folder. */
 juce::File entryManifest(const juce::String& id)
