@@ -155,6 +155,8 @@ TEST_F(CaptureLab, aDropOfNamesThatAreNotUtf8IsRefusedAndSaysWhy)
         waitForCapture();
         EXPECT_EQ(processor->getLibraryEntries(true).size(), stored) << what;
     }
+    window->refreshCaptureLab(false);
+    saveSnapshot(*window, "capture-lab-refused-drop");
 }
 
 TEST_F(CaptureLab, aMalformedSlashInADroppedNameNeverLeadsToTheFoldersAbove)
