@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace tarnwhistle
 {
@@ -191,8 +193,15 @@ constexpr std::uint64_t maxAttributeCopyWork = std::uint64_t(1) << 30;
 // a name, then attributes each with '=' and a quoted value, then '>' or "/>".
 // Anything else is refused rather than guessed at. Sets opens when the tag
 // leaves an element open for children.
-juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, bool& opens)
+// XML allows an attribute once per element. The framework's reader keeps every
+// copy: its getters and its value trees read the first, while a tree written
+// back keeps the last, so such a state would not come back as it was taken.
+const juce::Result repeatedAttribute = juce::Result::fail("XML element names an attribute twice");
+
+juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, bool& opens,
+                          std::unordered_set<std::string_view>& attributeNames)
 {
+    attributeNames.clear();
     const auto nameStart = i;
     while (i < end && isXmlNameChar(text[i]))
         ++i;
@@ -221,8 +230,11 @@ juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, boo
         if (!isXmlNameChar(text[i]))
             return malformedXml;
 
+        const auto attributeStart = i;
         while (i < end && isXmlNameChar(text[i]))
             ++i;
+        if (!attributeNames.emplace(text + attributeStart, i - attributeStart).second)
+            return repeatedAttribute;
         while (i < end && isXmlSpace(text[i]))
             ++i;
         if (i == end || text[i] != '=')
@@ -280,6 +292,7 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
 
     int depth = 0;
     bool seenElement = false;
+    std::unordered_set<std::string_view> attributeNames;
     while (i < end)
     {
         const auto c = text[i];
@@ -338,7 +351,7 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
         {
             ++i;
             bool opens = false;
-            if (const auto tag = walkStartTag(text, i, end, opens); tag.failed())
+            if (const auto tag = walkStartTag(text, i, end, opens, attributeNames); tag.failed())
                 return tag;
             seenElement = true;
             if (opens && ++depth > maxOutsideTextNesting)

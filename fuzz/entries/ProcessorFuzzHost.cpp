@@ -32,6 +32,15 @@ std::vector<float> parameterValues(SkelvaneAudioProcessor& processor)
     std::abort();
 }
 
+/** Ends the run when a parameter's value differs, naming the first that does. */
+void mustSoundTheSame(const std::vector<float>& before, const std::vector<float>& after, const char* what)
+{
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        if (before[i] != after[i])
+            broken(juce::String(what) + " moved " + ParameterIds::inLayoutOrder[i] + " from " +
+                   juce::String(before[i], 9) + " to " + juce::String(after[i], 9));
+}
+
 void mustBeOurs(const juce::MemoryBlock& chunk, const char* what)
 {
     const auto size = static_cast<int>(chunk.getSize());
@@ -57,8 +66,7 @@ void stateMustRestore(SkelvaneAudioProcessor& processor)
     mustBeOurs(saved, "the state the processor wrote");
 
     processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-    if (parameterValues(processor) != sound)
-        broken("restoring the state the processor wrote moved a parameter");
+    mustSoundTheSame(sound, parameterValues(processor), "restoring the state the processor wrote");
 
     // What the restore made of it is written in a form that is taken back too.
     juce::MemoryBlock again;
@@ -82,8 +90,7 @@ void sceneMustRestore(SkelvaneAudioProcessor& processor)
         broken("a scene the processor saved is not listed");
     if (const auto loaded = processor.loadScene(sceneId); loaded.failed())
         broken("a scene the processor saved does not load: " + loaded.getErrorMessage());
-    if (parameterValues(processor) != sound)
-        broken("loading a scene the processor saved moved a parameter");
+    mustSoundTheSame(sound, parameterValues(processor), "loading a scene the processor saved");
     processor.deleteScene(sceneId);
 }
 

@@ -90,6 +90,10 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
         {"20,000 references in one attribute", "<R a=\"" + repeated("&lt;", 20000) + "\"/>", K::xml,
          "XML attribute holds too many references"},
         {"references we write", "<R a=\"&#13;&#10;&lt;&AMP;&#x20AC;\">&quot;&apos;&gt;</R>", K::xml, ""},
+        {"an attribute named twice (found by fuzzing)", "<R><P id=\"mix\" value=\"0.1\" value=\"0.9\"/></R>",
+         K::xml, "XML element names an attribute twice"},
+        {"the same attribute on two elements", "<R value=\"1\"><P value=\"2\"/><P value=\"3\"/></R>", K::xml,
+         ""},
         // Numbers the framework's JSON reader gathers without a bound
         {"numbers we write", "[0, -12, 0.5, -1.25e-7, 3E+38, 1700000000000, 123456789012345678]", K::json,
          ""},
