@@ -15,9 +15,11 @@ namespace tarnwhistle
 namespace
 {
 // The framework's parameter state keeps each value in a child of this type.
-const juce::Identifier parameterType{"PARAM"};
-const juce::Identifier parameterId{"id"};
-const juce::Identifier parameterValue{"value"};
+// Plain texts, so that loading the module builds nothing for a writer that
+// runs only when a host saves.
+constexpr const char* parameterType = "PARAM";
+constexpr const char* parameterId = "id";
+constexpr const char* parameterValue = "value";
 
 /** The child that holds one parameter's value, as the framework's parameter state writes it. */
 juce::ValueTree parameterChild(std::size_t index, const StateChunkContent& content)

@@ -33,11 +33,6 @@ juce::String droppedPath(const std::string& rawPath)
     return juce::URL::removeEscapeChars(escaped);
 }
 
-std::string rawChild(const juce::File& folder, const std::string& name)
-{
-    return folder.getFullPathName().toStdString() + "/" + name;
-}
-
 class CaptureLab : public SeededLibraryFixture
 {
 protected:

@@ -12,21 +12,8 @@
 
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace tarnwhistle::test
 {
-namespace
-{
-void writeRaw(const juce::File& folder, const std::string& name)
-{
-    const auto path = folder.getFullPathName().toStdString() + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-}
-} // namespace
 
 TEST(FileBrowserList, aFolderOfNamesThatAreNotUtf8ListsEveryEntryAsText)
 {
@@ -36,8 +23,8 @@ TEST(FileBrowserList, aFolderOfNamesThatAreNotUtf8ListsEveryEntryAsText)
     ASSERT_TRUE(folder.getChildFile("Hall L.wav").replaceWithText("x"));
     writeOverlongNamedFiles(folder, 3);
     makeOverlongNamedFolder(folder);
-    writeRaw(folder, "x\xc0\xaf..\xc0\xaf..");
-    writeRaw(folder, std::string(120, '\x80') + ".wav");
+    ASSERT_TRUE(writeRawFile(rawChild(folder, "x\xc0\xaf..\xc0\xaf..")));
+    ASSERT_TRUE(writeRawFile(rawChild(folder, std::string(120, '\x80') + ".wav")));
 
     juce::TimeSliceThread thread("file browser list");
     thread.startThread();

@@ -17,32 +17,20 @@
 #include <cstdlib>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace tarnwhistle::test
 {
 namespace
 {
 constexpr const char* childVariable = "TARNWHISTLE_FONT_FOLDER_CHILD";
 
-void writeRaw(const juce::File& folder, const std::string& name)
-{
-    folder.createDirectory();
-    const auto path = folder.getFullPathName().toStdString() + "/" + name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        ::close(fd);
-}
-
 void fillFontFolder(const juce::File& folder)
 {
     writeOverlongNamedFiles(folder, 3);
     makeOverlongNamedFolder(folder);
-    writeRaw(folder, overlongName('f') + ".ttf");
-    writeRaw(folder, std::string(40, '\xc0') + "\xaf.otf");       // overlong two-byte forms
-    writeRaw(folder, "\xe0\x80\xae\xe0\x80\xae\xe0\x80\xaf.ttf"); // overlong three-byte "../"
-    writeRaw(folder, "Caf\xe9 Sans.ttf");                         // Latin-1
+    writeRawFile(rawChild(folder, overlongName('f') + ".ttf"));
+    writeRawFile(rawChild(folder, std::string(40, '\xc0') + "\xaf.otf"));       // overlong two-byte forms
+    writeRawFile(rawChild(folder, "\xe0\x80\xae\xe0\x80\xae\xe0\x80\xaf.ttf")); // overlong three-byte "../"
+    writeRawFile(rawChild(folder, "Caf\xe9 Sans.ttf"));                         // Latin-1
 }
 
 void openTheEditorOnce()

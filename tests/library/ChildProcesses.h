@@ -101,13 +101,7 @@ public:
     static int runWithFileSizeLimit(rlim_t limitBytes, const std::function<int()>& body)
     {
         ChildProcesses child;
-        child.start(
-            [limitBytes, &body]
-            {
-                std::signal(SIGXFSZ, SIG_DFL);
-                const rlimit limit{limitBytes, limitBytes};
-                return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? body() : 125;
-            });
+        child.start([limitBytes, &body] { return underFileSizeLimit(limitBytes) ? body() : 125; });
         child.go();
         return child.wait().front();
     }
@@ -138,9 +132,7 @@ public:
                 // Stopped until the parent is watching every system call.
                 if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || ::raise(SIGSTOP) != 0)
                     return 124;
-                std::signal(SIGXFSZ, SIG_DFL);
-                const rlimit limit{limitBytes, limitBytes};
-                return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? body() : 125;
+                return underFileSizeLimit(limitBytes) ? body() : 125;
             });
         child.go();
         const auto pid = child.children.front();
@@ -197,6 +189,15 @@ public:
     }
 
 private:
+    /** In a child: puts the file-size limit in place, its signal at its default
+        action, as in most hosts. */
+    static bool underFileSizeLimit(rlim_t limitBytes)
+    {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{limitBytes, limitBytes};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+
     /** Waits for the traced child to stop or end, within the same bound as wait(). */
     static bool waitForChange(pid_t pid, int& status)
     {

@@ -7,7 +7,7 @@
 #include "plugin/ProfileState.h"
 #include "plugin/StateChunkReader.h"
 #include "tests/plugin/ActionsFixture.h"
-#include "tests/plugin/ChunkOfText.h"
+#include "tests/plugin/StateChunks.h"
 #include "tests/support/RepeatedText.h"
 #include "voicing/CharacterRowId.h"
 
@@ -19,6 +19,8 @@ using tarnwhistle::DnaProfile;
 using tarnwhistle::test::ActionsFixture;
 using tarnwhistle::test::chunkOfText;
 using tarnwhistle::test::repeated;
+using tarnwhistle::test::save;
+using tarnwhistle::test::treeOf;
 
 namespace
 {
@@ -66,7 +68,6 @@ std::string forSingleQuotes(const std::string& text)
     return escaped;
 }
 
-
 constexpr std::size_t chunkFraming = 9; // the header and the terminator
 
 /** Whether the processor's gate takes the chunk, with its reason when it does not. */
@@ -76,19 +77,6 @@ constexpr std::size_t chunkFraming = 9; // the header and the terminator
     if (verdict.wasOk())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "refused: " << verdict.getErrorMessage();
-}
-
-juce::ValueTree treeOf(const juce::MemoryBlock& chunk)
-{
-    const auto xml = tarnwhistle::readStateChunkXml(chunk.getData(), static_cast<int>(chunk.getSize()));
-    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
-}
-
-juce::MemoryBlock save(SkelvaneAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
 }
 
 void restore(SkelvaneAudioProcessor& processor, const juce::MemoryBlock& chunk)

@@ -3,7 +3,7 @@
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "plugin/StateChunkReader.h"
 #include "records/ProfileLimits.h"
-#include "tests/plugin/ChunkOfText.h"
+#include "tests/plugin/StateChunks.h"
 #include "tests/support/ProfileExpectations.h"
 #include "tests/support/RepeatedText.h"
 
@@ -16,6 +16,8 @@
 using tarnwhistle::DnaProfile;
 using tarnwhistle::test::chunkOfText;
 using tarnwhistle::test::repeated;
+using tarnwhistle::test::save;
+using tarnwhistle::test::treeOf;
 
 namespace
 {
@@ -59,19 +61,6 @@ DnaProfile makeProfile(const juce::String& name)
     p.secondaryCharacterIndex = 5;
     p.morphAmount = 0.35f;
     return p;
-}
-
-juce::MemoryBlock save(SkelvaneAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation(block);
-    return block;
-}
-
-juce::ValueTree treeOf(const juce::MemoryBlock& block)
-{
-    const auto xml = tarnwhistle::readStateChunkXml(block.getData(), static_cast<int>(block.getSize()));
-    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
 }
 
 void restore(SkelvaneAudioProcessor& processor, const juce::ValueTree& tree)

@@ -7,8 +7,6 @@
 namespace tarnwhistle::test
 {
 
-namespace
-{
 std::string rawChild(const juce::File& folder, const std::string& name)
 {
     return folder.getFullPathName().toStdString() + "/" + name;
@@ -22,7 +20,6 @@ bool writeRawFile(const std::string& path)
     const bool written = ::write(fd, "x", 1) == 1;
     return ::close(fd) == 0 && written;
 }
-} // namespace
 
 std::string overlongName(char character, int length)
 {

@@ -23,6 +23,13 @@ std::vector<std::string> writeOverlongNamedFiles(const juce::File& folder, int c
     returns the folder's raw path. */
 std::string makeOverlongNamedFolder(const juce::File& parent);
 
+/** The raw path of name inside folder: names that are not UTF-8 cannot be
+    joined to a juce::File. */
+std::string rawChild(const juce::File& folder, const std::string& name);
+
+/** Writes a one-byte file at the raw path; false when it could not. */
+bool writeRawFile(const std::string& path);
+
 /** True when something, a link too, is at the raw path. */
 bool rawPathExists(const std::string& path);
 
