@@ -10,7 +10,7 @@ endif()
 # Debian's framework, compiled from a copy that carries the project's patches.
 include(PatchedFramework)
 tarnwhistle_find_patched_juce(7.0.5
-    PATCHES "${CMAKE_SOURCE_DIR}/juce-patches"
+    PATCHES "${CMAKE_CURRENT_LIST_DIR}/../juce-patches"
     MODULES juce_audio_plugin_client juce_audio_utils juce_audio_processors juce_audio_formats juce_cryptography
             juce_data_structures juce_dsp juce_gui_extra)
 find_package(PkgConfig REQUIRED)

@@ -6,7 +6,10 @@
 # unescaped by its drag-and-drop code. Those are mended once, in the framework
 # every target compiles, instead of being worked around in each caller. Only
 # the modules the project uses (and what they depend on) are copied; nothing is
-# downloaded. The copy is rebuilt when a patch or Debian's modules change.
+# downloaded. The copy is made again when a patch is added, changed or removed,
+# or when Debian's modules change; a file whose text then differs from the
+# copy's gets a new time, so every object compiled from it is rebuilt, and the
+# others keep theirs.
 
 # The modules named and every module they depend on, as the modules' own
 # headers declare it.
@@ -49,11 +52,36 @@ macro(tarnwhistle_find_patched_juce version)
     # The package file that was written defines the targets and functions at
     # this scope, as find_package always does. A build folder configured before
     # may still remember Debian's own package file.
-    set(JUCE_DIR "${CMAKE_BINARY_DIR}/juce/package" CACHE PATH "The patched framework's package file" FORCE)
-    find_package(JUCE ${version} CONFIG REQUIRED PATHS "${CMAKE_BINARY_DIR}/juce/package" NO_DEFAULT_PATH)
+    set(JUCE_DIR "${CMAKE_CURRENT_BINARY_DIR}/juce/package" CACHE PATH "The patched framework's package file" FORCE)
+    find_package(JUCE ${version} CONFIG REQUIRED PATHS "${CMAKE_CURRENT_BINARY_DIR}/juce/package" NO_DEFAULT_PATH)
 endmacro()
 
+# Makes <copy_dir> hold exactly what <staging_dir> holds. A file whose text is
+# the same keeps its time, so a change of patches rebuilds only what it
+# touched; a changed or new file is written anew and so is newer than any
+# object compiled from it. file(COPY) would keep Debian's old times instead, and
+# a file taken back to Debian's text would look older than its objects.
+function(_tarnwhistle_sync_copy staging_dir copy_dir)
+    file(GLOB_RECURSE staged RELATIVE "${staging_dir}" LIST_DIRECTORIES FALSE "${staging_dir}/*")
+    file(GLOB_RECURSE held RELATIVE "${copy_dir}" LIST_DIRECTORIES FALSE "${copy_dir}/*")
+    list(REMOVE_ITEM held ${staged})
+    foreach(stale IN LISTS held)
+        file(REMOVE "${copy_dir}/${stale}")
+    endforeach()
+    foreach(file IN LISTS staged)
+        get_filename_component(folder "${copy_dir}/${file}" DIRECTORY)
+        if(NOT IS_DIRECTORY "${folder}")
+            file(MAKE_DIRECTORY "${folder}")
+        endif()
+        file(COPY_FILE "${staging_dir}/${file}" "${copy_dir}/${file}" ONLY_IF_DIFFERENT RESULT failed)
+        if(failed)
+            message(FATAL_ERROR "Could not copy the patched framework file ${file} into ${copy_dir}: ${failed}")
+        endif()
+    endforeach()
+endfunction()
+
 function(_tarnwhistle_find_patched_juce_impl version patches_dir)
+    get_filename_component(patches_dir "${patches_dir}" ABSOLUTE)
     find_path(TARNWHISTLE_JUCE_PACKAGE_DIR JUCEConfig.cmake
         PATH_SUFFIXES "lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-${version}" "lib/cmake/JUCE-${version}"
         DOC "Where Debian's JUCE package files are")
@@ -69,9 +97,15 @@ function(_tarnwhistle_find_patched_juce_impl version patches_dir)
 
     _tarnwhistle_module_closure("${source_dir}" modules ${ARGN})
 
-    file(GLOB patches LIST_DIRECTORIES FALSE "${patches_dir}/*.patch")
+    # The glob itself is checked before every build, so a patch added to or
+    # removed from the folder configures again; a changed one does through
+    # the configure dependency on each file.
+    file(GLOB patches LIST_DIRECTORIES FALSE CONFIGURE_DEPENDS "${patches_dir}/*.patch")
+    if(NOT patches)
+        message(FATAL_ERROR "No framework patch was found in ${patches_dir}; the framework must not be built without them")
+    endif()
     list(SORT patches)
-    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
+    set_property(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
 
     # What the copy is made from: the modules, the package's own files and the
     # patches. A Debian update rewrites the module headers.
@@ -87,19 +121,20 @@ function(_tarnwhistle_find_patched_juce_impl version patches_dir)
     endforeach()
     string(SHA256 key "${key}")
 
-    set(copy_dir "${CMAKE_BINARY_DIR}/juce/modules")
-    set(stamp_file "${CMAKE_BINARY_DIR}/juce/modules.stamp")
+    set(copy_dir "${CMAKE_CURRENT_BINARY_DIR}/juce/modules")
+    set(staging_dir "${CMAKE_CURRENT_BINARY_DIR}/juce/staging")
+    set(stamp_file "${CMAKE_CURRENT_BINARY_DIR}/juce/modules.stamp")
     set(made "")
     if(EXISTS "${stamp_file}")
         file(READ "${stamp_file}" made)
     endif()
 
-    if(NOT made STREQUAL key)
+    if(NOT made STREQUAL key OR NOT EXISTS "${copy_dir}")
         file(REMOVE "${stamp_file}")
-        file(REMOVE_RECURSE "${copy_dir}")
-        file(MAKE_DIRECTORY "${copy_dir}")
+        file(REMOVE_RECURSE "${staging_dir}")
+        file(MAKE_DIRECTORY "${staging_dir}")
         foreach(module IN LISTS modules)
-            file(COPY "${source_dir}/${module}" DESTINATION "${copy_dir}")
+            file(COPY "${source_dir}/${module}" DESTINATION "${staging_dir}")
         endforeach()
 
         find_program(TARNWHISTLE_PATCH patch)
@@ -109,19 +144,23 @@ function(_tarnwhistle_find_patched_juce_impl version patches_dir)
         foreach(patch IN LISTS patches)
             get_filename_component(name "${patch}" NAME)
             # No fuzz and no partial result: a patch that does not apply exactly
-            # is one whose reason has to be looked at again.
+            # is one whose reason has to be looked at again. The copy the last
+            # build compiled stays as it was until every patch has applied.
             execute_process(
                 COMMAND "${TARNWHISTLE_PATCH}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch
-                        --reject-file=- -d "${copy_dir}" -i "${patch}"
+                        --reject-file=- -d "${staging_dir}" -i "${patch}"
                 RESULT_VARIABLE failed
                 OUTPUT_VARIABLE output
                 ERROR_VARIABLE output)
             if(failed)
-                file(REMOVE_RECURSE "${copy_dir}")
+                file(REMOVE_RECURSE "${staging_dir}")
                 message(FATAL_ERROR "The framework patch ${name} no longer applies to ${source_dir}:\n${output}")
             endif()
             message(STATUS "Framework patch applied: ${name}")
         endforeach()
+        file(MAKE_DIRECTORY "${copy_dir}")
+        _tarnwhistle_sync_copy("${staging_dir}" "${copy_dir}")
+        file(REMOVE_RECURSE "${staging_dir}")
         file(WRITE "${stamp_file}" "${key}")
     endif()
 
@@ -133,7 +172,7 @@ function(_tarnwhistle_find_patched_juce_impl version patches_dir)
         message(FATAL_ERROR "${package_dir}/JUCEConfig.cmake lists its modules in a form this helper does not know")
     endif()
     string(REGEX REPLACE "\nset\\(_juce_modules[^)]*\\)" "\nset(_juce_modules\n    ${module_lines})" config "${config}")
-    set(package "${CMAKE_BINARY_DIR}/juce/package")
+    set(package "${CMAKE_CURRENT_BINARY_DIR}/juce/package")
     file(WRITE "${package}/JUCEConfig.cmake" "${config}")
     configure_file("${package_dir}/JUCEConfigVersion.cmake" "${package}/JUCEConfigVersion.cmake" COPYONLY)
 endfunction()
