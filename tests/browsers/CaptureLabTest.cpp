@@ -124,7 +124,7 @@ TEST_F(CaptureLab, aSingleSourceDropSaysWhatBecameOfIt)
         waitForCapture();
         window->refreshCaptureLab(false);
         saveSnapshot(*window, "capture-lab-" + juce::String(drop.picture) + "-after");
-        EXPECT_EQ(text("headlineLabel"), drop.headline);
+        EXPECT_EQ(text("headlineLabel"), juce::String(drop.headline));
         EXPECT_EQ(window->getLastCaptureProgress().total, 0);
         EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
     }

@@ -97,7 +97,7 @@ TEST_F(IrActionFailure, eachFailureIsSaidWhileTheLoadedIrStaysNamed)
         const auto after = picture(*editor);
         saveWhenAsked(after, "editor-" + juce::String(c.picture) + "-after");
 
-        EXPECT_EQ(text("loadedIrDescriptionLabel"), c.failure);
+        EXPECT_EQ(text("loadedIrDescriptionLabel"), juce::String(c.failure));
         EXPECT_EQ(descriptionColour(), accentColour);
         EXPECT_EQ(text("loadedIrNameLabel"), c.withoutIr ? "NO IR SELECTED" : "Big Church");
         EXPECT_EQ(text("loadedIrNameLabel"), name) << "the name row keeps naming what is loaded";
