@@ -445,8 +445,9 @@ void BrowserWindowHost::captureChooserFinished(const juce::File& result, bool re
                 host->captureChooser.reset();
         });
 
-    // The processor says on the status line why an answer it cannot take (one
-    // that is not there, or whose name is not UTF-8) does not start a capture.
+    // The processor says why an answer it cannot take (one that is not there,
+    // or whose name is not UTF-8) does not start a capture: the loaded-IR
+    // panel and the capture windows show it.
     if (result != juce::File())
     {
         if (asFolderCapture && result.isDirectory())

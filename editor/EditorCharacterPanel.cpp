@@ -458,7 +458,7 @@ void SkelvaneAudioProcessorEditor::beginCaptureFileChooser()
                         {
                             // One chosen item, analysed as one source: a folder here is a
                             // split set, never a folder capture. An answer the processor
-                            // cannot take is reported on the status line.
+                            // cannot take is said in this panel, as a failed analysis is.
                             if (safeThis != nullptr && chosen != juce::File())
                                 safeThis->audioProcessor.captureIrFileToLibrary(chosen);
                         });
