@@ -175,6 +175,10 @@ void CaptureBrowserComponent::refreshCaptureLab(bool force)
                           "to sort the uncertain ones.",
                           juce::dontSendNotification);
     }
+    // A single source, or a drop refused before it began, leaves no counts:
+    // what became of it is said in the headline instead.
+    if (!running && progress.outcome.isNotEmpty())
+        headlineLabel.setText(progress.outcome, juce::dontSendNotification);
     resultsLabel.setText(lines.isEmpty() ? juce::String("Recent results will appear here once you capture something.")
                                          : lines.joinIntoString("\n"),
                          juce::dontSendNotification);

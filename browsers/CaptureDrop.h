@@ -38,8 +38,8 @@ struct CaptureDropPlan
     and anything else captures the first IR file alone. */
 CaptureDropPlan planCaptureDrop(const juce::StringArray& files);
 
-/** Starts the capture a plan asks for, or says on the status line why the drop
-    was refused; false when no capture starts. */
+/** Starts the capture a plan asks for, or has the processor say why the drop
+    was refused (the windows show it); false when no capture starts. */
 bool startDroppedCapture(SkelvaneAudioProcessor& processor, const CaptureDropPlan& plan);
 
 } // namespace tarnwhistle

@@ -168,6 +168,8 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
                                "for audition and merge.\n";
     if (batchRunning)
         description << "  Analyzing " << lastCaptureProgress.processed << " / " << lastCaptureProgress.total << ".";
+    else if (lastCaptureProgress.outcome.isNotEmpty())
+        description << "  " << lastCaptureProgress.outcome; // what a drop that left no counts came to
     else if (lastCaptureProgress.total < 1)
         description << "  Click or drop IRs above to capture new IR, or use a saved entry to place it in LOADED IR.";
     else

@@ -166,10 +166,11 @@ struct BrowserWindowHost::CardCallbacksMaker
             callbacks.onRename = [run](const juce::String& id, const juce::String& name)
             { run([&](SkelvaneAudioProcessor& p) { return renameEntry(p, id, name); }); };
         else
-            callbacks.onRename = [weak = Weak(&host)](const juce::String& id, const juce::String& name)
+            callbacks.onRename =
+                [weak = Weak(&host), window](const juce::String& id, const juce::String& name)
             {
                 if (auto* live = weak.get())
-                    live->promptRenameLibraryEntry(id, name);
+                    live->promptRenameLibraryEntry(id, name, window);
             };
         callbacks.onExport = [weak = Weak(&host)](const juce::String& id, const juce::String& name)
         {
@@ -311,6 +312,12 @@ void BrowserWindowHost::showLibraryHistoryDialog(const juce::String& dnaId, cons
 //==============================================================================
 void BrowserWindowHost::promptRenameLibraryEntry(const juce::String& dnaId, const juce::String& name)
 {
+    promptRenameLibraryEntry(dnaId, name, Window::library);
+}
+
+void BrowserWindowHost::promptRenameLibraryEntry(const juce::String& dnaId, const juce::String& name,
+                                                 Window from)
+{
     if (dnaId.isEmpty())
         return;
 
@@ -323,24 +330,20 @@ void BrowserWindowHost::promptRenameLibraryEntry(const juce::String& dnaId, cons
     renamePrompt->centreAroundComponent(&editor, renamePrompt->getWidth(), renamePrompt->getHeight());
 
     auto* prompt = renamePrompt.get();
-    renamePrompt->enterModalState(
-        true,
-        juce::ModalCallbackFunction::create(
-            [weak = Weak(this), dnaId, prompt](int result)
-            {
-                // The host deletes the prompt with itself; a late result then does nothing.
-                auto* host = weak.get();
-                if (host == nullptr || host->renamePrompt.get() != prompt)
-                    return;
-                if (result == 1)
-                {
-                    const auto typed = prompt->getTextEditorContents("dnaName");
-                    if (renameEntry(host->processor, dnaId, typed).wasOk() && host->refresh.afterLibraryAction)
-                        host->refresh.afterLibraryAction();
-                }
-                host->renamePrompt.reset();
-            }),
-        false);
+    auto answered = [weak = Weak(this), dnaId, prompt, from](int result)
+    {
+        // The host deletes the prompt with itself; a late result then does nothing.
+        auto* host = weak.get();
+        if (host == nullptr || host->renamePrompt.get() != prompt)
+            return;
+        const auto typed = prompt->getTextEditorContents("dnaName");
+        host->renamePrompt.reset();
+        // A refused name is said in the window's box, and a rename brings the
+        // window back, as every other card action of it does.
+        if (result == 1)
+            host->afterAction(from, renameEntry(host->processor, dnaId, typed));
+    };
+    renamePrompt->enterModalState(true, juce::ModalCallbackFunction::create(std::move(answered)), false);
 }
 
 void BrowserWindowHost::promptExportLibraryEntry(const juce::String& dnaId, const juce::String& name)
@@ -442,8 +445,9 @@ void BrowserWindowHost::captureChooserFinished(const juce::File& result, bool re
                 host->captureChooser.reset();
         });
 
-    // The processor says on the status line why an answer it cannot take (one
-    // that is not there, or whose name is not UTF-8) does not start a capture.
+    // The processor says why an answer it cannot take (one that is not there,
+    // or whose name is not UTF-8) does not start a capture: the loaded-IR
+    // panel and the capture windows show it.
     if (result != juce::File())
     {
         if (asFolderCapture && result.isDirectory())

@@ -64,6 +64,9 @@ private:
     };
 
     void showWindow(const juce::String& title, std::unique_ptr<juce::Component> content);
+    /** The rename prompt of a card of the given window, which its answer reports
+        to and reopens as the window's other card actions do. */
+    void promptRenameLibraryEntry(const juce::String& dnaId, const juce::String& name, Window from);
     void afterAction(Window window, const juce::Result& result);
     void showMessage(const juce::String& title, const juce::String& message);
     void settingChanged();

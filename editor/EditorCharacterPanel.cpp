@@ -166,9 +166,15 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
                       "change the sound.";
     }
 
+    // A failed IR action is said in the description's row while the name row
+    // keeps naming what is still loaded. The palette has no red; its gold
+    // stands out from the muted white the description is otherwise drawn in.
+    const auto failure = audioProcessor.getIrActionFailure();
     setLabelText(loadedIrNameLabel, title);
     loadedIrNameLabel.setColour(juce::Label::textColourId, titleColour);
-    setLabelText(loadedIrDescriptionLabel, description);
+    setLabelText(loadedIrDescriptionLabel, failure.isNotEmpty() ? failure : description);
+    loadedIrDescriptionLabel.setColour(
+        juce::Label::textColourId, failure.isNotEmpty() ? accentColour : mutedTextColour.withAlpha(0.86f));
     updateCutTextTooltips();
 }
 
@@ -452,7 +458,7 @@ void SkelvaneAudioProcessorEditor::beginCaptureFileChooser()
                         {
                             // One chosen item, analysed as one source: a folder here is a
                             // split set, never a folder capture. An answer the processor
-                            // cannot take is reported on the status line.
+                            // cannot take is said in this panel, as a failed analysis is.
                             if (safeThis != nullptr && chosen != juce::File())
                                 safeThis->audioProcessor.captureIrFileToLibrary(chosen);
                         });

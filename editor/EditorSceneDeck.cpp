@@ -130,10 +130,8 @@ void SkelvaneAudioProcessorEditor::saveSceneConfirmed(int result, const juce::St
     if (result != 1)
         return;
 
+    // A name that cleans to nothing goes too: the processor refuses it in words.
     const auto name = juce::File::createLegalFileName(text.trim());
-    if (name.isEmpty())
-        return;
-
     const auto saved = audioProcessor.saveScene(name);
     if (saved.failed())
     {
@@ -154,7 +152,11 @@ void SkelvaneAudioProcessorEditor::renameSceneConfirmed(int result, const juce::
     if (result != 1)
         return;
 
-    const auto renamed = audioProcessor.renameScene(activeSceneId, text);
+    // The store would name such a scene "Untitled Scene"; from the prompt, a
+    // name that cleans to nothing is refused as the save prompt refuses it.
+    const auto renamed = juce::File::createLegalFileName(text.trim()).isEmpty()
+                             ? juce::Result::fail("Scene name cannot be empty")
+                             : audioProcessor.renameScene(activeSceneId, text);
     if (renamed.failed())
     {
         showActionFailure("Scenes", renamed);

@@ -261,6 +261,7 @@ void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
             importedProfile = DnaProfile{};
             statusMessage = "No source IR loaded";
         }
+        irActionFailure.clear();
         ++statusVersion;
     }
     refreshEngineProfileViews();
@@ -369,6 +370,12 @@ juce::String SkelvaneAudioProcessor::getStatusMessage() const
     return statusMessage;
 }
 
+juce::String SkelvaneAudioProcessor::getIrActionFailure() const
+{
+    const juce::ScopedLock lock(stateLock);
+    return irActionFailure;
+}
+
 juce::Array<tarnwhistle::CaptureRow> SkelvaneAudioProcessor::getCaptureRows() const
 {
     const juce::ScopedLock lock(stateLock);
@@ -387,6 +394,7 @@ tarnwhistle::CaptureProgress SkelvaneAudioProcessor::getCaptureProgress() const
     progress.review = captureCounts[countReview];
     progress.rejected = captureCounts[countRejected];
     progress.merged = captureCounts[countMerged];
+    progress.outcome = captureOutcome;
     return progress;
 }
 
@@ -467,6 +475,7 @@ void SkelvaneAudioProcessor::setActiveLibraryEntry(std::optional<LibraryEntry> e
         // The old profile is destroyed outside the lock the audio thread takes.
         previous = std::exchange(importedProfile, std::move(safeProfile));
         statusMessage = status;
+        irActionFailure.clear();
         ++statusVersion;
     }
     refreshEngineProfileViews();
@@ -492,6 +501,7 @@ void SkelvaneAudioProcessor::clearImportedIR()
         droppedAnalysis = std::move(pendingAnalysisResult);
         droppedBatch = std::move(pendingBatchResult);
         statusMessage = "No source IR loaded";
+        irActionFailure.clear();
         ++statusVersion;
     }
     refreshEngineProfileViews();

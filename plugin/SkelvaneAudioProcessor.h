@@ -75,6 +75,10 @@ public:
     DnaProfile getImportedIrProfile() const;
     bool hasImportedIrProfile() const;
     juce::String getStatusMessage() const;
+    /** Why the last IR action (a capture, or a source refused) failed, until
+        the next one starts or an IR is loaded, removed or recalled; empty when
+        it did not fail. The status line moves on with every other action. */
+    juce::String getIrActionFailure() const;
     juce::Array<tarnwhistle::CaptureRow> getCaptureRows() const;
     tarnwhistle::CaptureProgress getCaptureProgress() const;
 
@@ -181,8 +185,10 @@ private:
     void startCaptureProgress(const juce::String& folderName, const juce::String& status, bool isFolderCapture);
     /** Starts a folder capture job: the whole folder, or only the chosen files in it. */
     void startBatchCapture(const juce::File& folder, juce::Array<juce::File> chosenFiles);
-    /** Replaces the status line and tells the windows. */
-    void publishStatusMessage(const juce::String& message);
+    /** Keeps what a capture came to (and, when it failed, the IR action's
+        failure), which the windows show after the status line has moved on;
+        with asStatus, the status line says it too. */
+    void publishCaptureOutcome(const juce::String& message, bool failed, bool asStatus = true);
 
     /** After Characters were deleted: when the active one is among them, no
         Character is active any more and its embedded IR stops steering the engine. */
@@ -275,6 +281,8 @@ private:
     juce::String captureFolder;
     std::array<int, 6> captureCounts{};
     juce::Array<tarnwhistle::CaptureRow> captureRows;
+    juce::String captureOutcome;
+    juce::String irActionFailure;
     std::optional<LibraryEntry> activeLibraryEntry;
     juce::String activeLibraryEntryId;
     juce::String activeCharacterId;

@@ -33,6 +33,8 @@ void SkelvaneAudioProcessor::startCaptureProgress(const juce::String& folderName
         captureCounts.fill(0);
         droppedRows.swapWith(captureRows);
         droppedBatch = std::move(pendingBatchResult);
+        captureOutcome.clear();
+        irActionFailure.clear();
         ++captureProgressVersion;
     }
 
@@ -48,7 +50,7 @@ void SkelvaneAudioProcessor::captureIrFileToLibrary(const juce::File& source)
 
 void SkelvaneAudioProcessor::refuseCaptureSourceName()
 {
-    publishStatusMessage("IR name is not valid UTF-8");
+    publishCaptureOutcome("IR name is not valid UTF-8", true);
 }
 
 void SkelvaneAudioProcessor::analyseUserIRFile(const juce::File& source)
@@ -60,7 +62,7 @@ void SkelvaneAudioProcessor::analyseUserIRFile(const juce::File& source)
     }
     if (!source.exists())
     {
-        publishStatusMessage("IR source was not found");
+        publishCaptureOutcome("IR source was not found", true);
         return;
     }
 
@@ -93,7 +95,7 @@ void SkelvaneAudioProcessor::captureIrFolderToLibrary(const juce::File& folder)
     }
     if (!folder.isDirectory())
     {
-        publishStatusMessage("IR folder was not found");
+        publishCaptureOutcome("IR folder was not found", true);
         return;
     }
     startBatchCapture(folder, {});
@@ -114,7 +116,7 @@ void SkelvaneAudioProcessor::captureIrFilesToLibrary(const juce::File& folder, c
 
     if (!folder.isDirectory() || present.isEmpty())
     {
-        publishStatusMessage("IR folder was not found");
+        publishCaptureOutcome("IR folder was not found", true);
         return;
     }
     startBatchCapture(folder, std::move(present));
@@ -129,11 +131,17 @@ void SkelvaneAudioProcessor::startBatchCapture(const juce::File& folder, juce::A
         new tarnwhistle::ImportedIRBatchCaptureJob(*this, folder, generation, std::move(chosenFiles)), true);
 }
 
-void SkelvaneAudioProcessor::publishStatusMessage(const juce::String& message)
+void SkelvaneAudioProcessor::publishCaptureOutcome(const juce::String& message, bool failed, bool asStatus)
 {
     const juce::ScopedLock lock(stateLock);
-    statusMessage = message;
-    ++statusVersion;
+    captureOutcome = message;
+    irActionFailure = failed ? message : juce::String();
+    ++captureProgressVersion;
+    if (asStatus)
+    {
+        statusMessage = message;
+        ++statusVersion;
+    }
 }
 
 void SkelvaneAudioProcessor::handleAsyncUpdate()
@@ -166,15 +174,19 @@ void SkelvaneAudioProcessor::handleAsyncUpdate()
                 const auto status = (wasDuplicate ? "Merged into My Library: " : "Captured to My Library: ") + entry.name;
                 const auto profile = entry.profile;
                 setActiveLibraryEntry(std::move(entry), profile, status);
+                publishCaptureOutcome(status, false, false);
             }
             else
             {
-                setActiveLibraryEntry(std::nullopt, analysis->profile, analysis->message + " | Library save failed");
+                // The profile is loaded for audition, but it is in no library.
+                const auto status = analysis->message + " | Library save failed";
+                setActiveLibraryEntry(std::nullopt, analysis->profile, status);
+                publishCaptureOutcome(status, true, false);
             }
         }
         else
         {
-            publishStatusMessage(analysis->message);
+            publishCaptureOutcome(analysis->message, true);
         }
     }
 

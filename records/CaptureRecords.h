@@ -28,7 +28,8 @@ struct CaptureRow
     CaptureRowStatus status = CaptureRowStatus::added;
 };
 
-/** The folder and the six counts of a folder capture. */
+/** The folder and the six counts of a folder capture, and what the last
+    capture came to when it has no counts to show. */
 struct CaptureProgress
 {
     juce::String folder;
@@ -38,6 +39,11 @@ struct CaptureProgress
     int review = 0;
     int rejected = 0;
     int merged = 0;
+    /** The last word on a capture of one source ("Captured to My Library: "
+        and the name, or why it failed), on a capture refused before it began,
+        or on a folder that held nothing to capture; empty from the start of
+        the next capture. */
+    juce::String outcome;
 };
 
 /** Hand-over of one single-source analysis to the message thread. */

@@ -118,6 +118,9 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
         ++processor.captureProgressVersion;
         if (endsCapture)
         {
+            // A folder that held nothing to capture has no counts to show it by.
+            processor.captureOutcome = status;
+            processor.irActionFailure = status;
             processor.analysisRunning.exchange(false);
             processor.batchCaptureRunning.exchange(false);
             ++processor.statusVersion;

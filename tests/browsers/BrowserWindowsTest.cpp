@@ -359,6 +359,82 @@ TEST_F(BrowserWindows, bothNamePromptsShowTheirFieldAndButtonsWhole)
     pump();
 }
 
+// A name refused by the Rename DNA or the scene prompts is said in the box of
+// the window or action, as every other failure of theirs is; a rename that
+// goes through brings the Library back over the new state.
+TEST_F(BrowserWindows, refusedNamesAreSaidInTheirBoxAndARenameBringsTheLibraryBack)
+{
+    auto& deck = findChild<juce::ComboBox>(*editor, "sceneDeckBox");
+    const auto renameFromLibrary = [this](const juce::String& dnaId)
+    {
+        press("libraryButton");
+        click(cardButton(*content<DexBrowserComponent>()->getGrid(), dnaId, "renameButton"));
+        return host().getRenamePrompt();
+    };
+    const auto sceneCommand = [&deck](int itemId)
+    {
+        deck.setSelectedId(itemId, juce::sendNotificationSync);
+        return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    };
+    const struct
+    {
+        const char* picture;
+        std::function<juce::AlertWindow*()> prompt;
+        const char* typed;
+        const char* box;
+        const char* message;
+    } cases[] = {
+        {"rename-dna-blank", [&] { return renameFromLibrary(ready.dnaId); }, "   ", "Library",
+         "Library entry name cannot be empty"},
+        {"rename-dna-gone",
+         [&]
+         {
+             auto* prompt = renameFromLibrary(pending.dnaId);
+             EXPECT_TRUE(processor->deleteLibraryEntry(pending.dnaId).wasOk());
+             return prompt;
+         },
+         "Hatchling", "Library", "Library entry was not found"},
+        {"save-scene-blank", [&] { return sceneCommand(SkelvaneAudioProcessorEditor::saveSceneItemId); },
+         " ?*/ ", "Scenes", "Scene name cannot be empty"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.picture);
+        const auto names = stored(ready.dnaId).name;
+        const auto scenes = processor->getScenes().size();
+        auto* prompt = c.prompt();
+        ASSERT_NE(prompt, nullptr);
+        auto* field = prompt->getTextEditor("dnaName");
+        if (field == nullptr)
+            field = prompt->getTextEditor("presetName");
+        ASSERT_NE(field, nullptr);
+        field->setText(c.typed);
+        prompt->exitModalState(1);
+        pump();
+
+        EXPECT_EQ(host().getActiveBrowserDialog(), nullptr) << "no window is left, only the box";
+        auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE(box, nullptr) << "the refusal is said";
+        EXPECT_EQ(box->getName(), c.box);
+        EXPECT_EQ(box->getDescription(), juce::String(c.box) + ". " + c.message);
+        savePrompt(*box, "box-" + juce::String(c.picture));
+        box->exitModalState(0);
+        pump();
+        EXPECT_EQ(stored(ready.dnaId).name, names) << "nothing renamed";
+        EXPECT_EQ(processor->getScenes().size(), scenes) << "nothing saved";
+    }
+
+    auto* prompt = renameFromLibrary(ready.dnaId);
+    ASSERT_NE(prompt, nullptr);
+    prompt->getTextEditor("dnaName")->setText("Stone Nave");
+    prompt->exitModalState(1);
+    pump();
+    EXPECT_EQ(stored(ready.dnaId).name, "Stone Nave");
+    auto* library = content<DexBrowserComponent>();
+    ASSERT_NE(library, nullptr) << "the Library comes back, as after any card action";
+    EXPECT_EQ(cardOf(*library->getGrid(), ready.dnaId).getEntry().name, "Stone Nave");
+}
+
 // The DNA export asks before it replaces a file, as the Character export does.
 TEST_F(BrowserWindows, theDnaExportAsksBeforeReplacingAFile)
 {

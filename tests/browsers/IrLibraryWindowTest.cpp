@@ -132,4 +132,43 @@ TEST_F(IrLibraryWindow, droppedFilesOfOneFolderCaptureJustThoseFiles)
     EXPECT_TRUE(text("descriptionLabel").contains("Latest drop: 2 analysed"));
 }
 
+// A single source leaves no counts behind; the header line says what became
+// of it in place of the first-use hint, until the next capture.
+TEST_F(IrLibraryWindow, aSingleSourceDropSaysWhatBecameOfIt)
+{
+    const auto notAudio = home.folder().getChildFile("irs/notes.wav");
+    ASSERT_TRUE(notAudio.create().wasOk() && notAudio.replaceWithText("not audio"));
+    const auto room = writeIr(home.folder().getChildFile("irs/stone_room.wav"));
+    const auto unreadable = room.getParentDirectory().getFullPathName() + "/hall " +
+                            juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd")) + ".wav";
+    const struct
+    {
+        const char* picture;
+        juce::String dropped;
+        const char* outcome;
+    } drops[] = {
+        {"not-an-ir", notAudio.getFullPathName(), "Could not open IR file"},
+        {"captured", room.getFullPathName(), "Captured to My Library: Stone Room"},
+        {"name-not-utf8", unreadable, "IR name is not valid UTF-8"},
+    };
+    open();
+    const juce::String intro =
+        "Choose a Base Character in the main view, then load, capture, and sort IR here for "
+        "audition and merge.\n  ";
+    EXPECT_EQ(
+        text("descriptionLabel"),
+        intro + "Click or drop IRs above to capture new IR, or use a saved entry to place it in LOADED IR.");
+    for (const auto& drop : drops)
+    {
+        SCOPED_TRACE(drop.outcome);
+        saveSnapshot(*window, "ir-library-" + juce::String(drop.picture) + "-before");
+        window->filesDropped({drop.dropped}, 10, 10);
+        waitForCapture();
+        window->refreshIrLibrary(false);
+        saveSnapshot(*window, "ir-library-" + juce::String(drop.picture) + "-after");
+        EXPECT_EQ(text("descriptionLabel"), intro + drop.outcome);
+        EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
+    }
+}
+
 } // namespace tarnwhistle::test

@@ -22,6 +22,27 @@ ComponentType& editorChild(const juce::Component& editor, const juce::String& co
     return *found;
 }
 
+/** The component as drawn, whole. */
+inline juce::Image picture(juce::Component& component)
+{
+    return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+}
+
+/** Saves the image as name.png in TARNWHISTLE_SNAPSHOT_DIR when that is set,
+    for a person to look at. */
+inline void saveWhenAsked(const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable("TARNWHISTLE_SNAPSHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+    juce::File(folder).createDirectory();
+    const auto file = juce::File(folder).getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    ASSERT_TRUE(stream.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+}
+
 /** A processor and its editor, the editor off the desktop. */
 struct EditorFixture : ::testing::Test
 {

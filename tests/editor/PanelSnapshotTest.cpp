@@ -12,24 +12,6 @@ namespace
 {
 using PanelSnapshot = SeededEditorFixture;
 
-void saveWhenAsked(const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable("TARNWHISTLE_SNAPSHOT_DIR", {});
-    if (folder.isEmpty())
-        return;
-    juce::File(folder).createDirectory();
-    const auto file = juce::File(folder).getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    ASSERT_TRUE(stream.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
-}
-
-juce::Image picture(juce::Component& editor)
-{
-    return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
-}
-
 /** True when some pixel inside the area differs from the colour at its corner. */
 bool showsSomething(const juce::Image& image, juce::Rectangle<int> area)
 {

@@ -81,16 +81,43 @@ TEST_F(SceneDeck, savesANewSceneWithoutTouchingTheOthers)
     EXPECT_EQ(sceneFile(firstSceneId).loadFileAsString(), first);
     EXPECT_EQ(sceneFile(secondSceneId).loadFileAsString(), second);
 
-    // A cancelled prompt and an all-space name save nothing.
+    // A cancelled prompt saves nothing.
     choose("sceneDeckBox", Deck::saveSceneItemId);
-    choose("sceneDeckBox", Deck::saveSceneItemId);
-    ASSERT_EQ(dialogs->prompts.size(), 3u);
+    ASSERT_EQ(dialogs->prompts.size(), 2u);
     EXPECT_EQ(dialogs->prompts[1].prompt.fieldText, "MyRoom");
     const auto version = processor->getSceneVersion();
     dialogs->prompts[1].done(0, "Other");
-    dialogs->prompts[2].done(1, "   ");
     EXPECT_EQ(processor->getSceneVersion(), version);
     EXPECT_TRUE(dialogs->warnings.empty());
+}
+
+TEST_F(SceneDeck, aNameThatCleansToNothingIsRefusedInWordsAndNothingIsSaved)
+{
+    openEditor();
+    choose("sceneDeckBox", Deck::sceneItemIdBase + 1); // Vocal Booth is active
+    const auto first = sceneFile(firstSceneId).loadFileAsString();
+    const auto version = processor->getSceneVersion();
+
+    const std::pair<int, const char*> answers[] = {
+        {Deck::saveSceneItemId, ""},          {Deck::saveSceneItemId, "   "},
+        {Deck::saveSceneItemId, " /?:* "},    {Deck::renameSceneItemId, ""},
+        {Deck::renameSceneItemId, "  <>|  "},
+    };
+    for (const auto& [command, typed] : answers)
+    {
+        SCOPED_TRACE((command == Deck::saveSceneItemId ? "save \"" : "rename \"") + juce::String(typed) +
+                     "\"");
+        dialogs->warnings.clear();
+        choose("sceneDeckBox", command);
+        dialogs->prompts.back().done(1, typed);
+        ASSERT_EQ(dialogs->warnings.size(), 1u);
+        EXPECT_EQ(dialogs->warnings[0].title, "Scenes");
+        EXPECT_EQ(dialogs->warnings[0].message, "Scene name cannot be empty");
+        EXPECT_EQ(processor->getSceneVersion(), version);
+        EXPECT_EQ(processor->getScenes().size(), 2);
+        EXPECT_EQ(sceneFile(firstSceneId).loadFileAsString(), first);
+        EXPECT_EQ(deckText(), "Scene: Vocal Booth");
+    }
 }
 
 TEST_F(SceneDeck, renamesAndRemovesTheActiveScene)

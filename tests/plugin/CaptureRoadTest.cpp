@@ -174,6 +174,64 @@ TEST_F(CaptureRoad, missingSourcesAndFailedAnalysesChangeOnlyTheStatus)
     EXPECT_TRUE(processor.getLibraryEntries(true).isEmpty());
 }
 
+// The status line moves on with every action; what the last capture came to,
+// and why the last IR action failed, stay for the windows to show.
+TEST_F(CaptureRoad, aCapturesOutcomeAndAnIrActionsFailureOutliveTheStatusLine)
+{
+    SkelvaneAudioProcessor processor;
+    const auto wait = [&] { ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); })); };
+    processor.captureIrFileToLibrary(writeIr("big_hall.wav"));
+    wait();
+    EXPECT_EQ(processor.getCaptureProgress().outcome, "Captured to My Library: Big Hall");
+    EXPECT_EQ(processor.getIrActionFailure(), "");
+    const auto bigHall = processor.getActiveLibraryEntryId();
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+
+    const auto notAudio = irs.getChildFile("notes.wav");
+    ASSERT_TRUE(notAudio.replaceWithText("this is not audio"));
+    irs.getChildFile("empty").createDirectory();
+    const std::pair<const char*, std::function<void()>> failures[] = {
+        {"IR source was not found", [&] { processor.captureIrFileToLibrary(irs.getChildFile("gone.wav")); }},
+        {"IR folder was not found", [&] { processor.captureIrFolderToLibrary(irs.getChildFile("gone")); }},
+        {"Could not open IR file", [&] { processor.captureIrFileToLibrary(notAudio); }},
+        {"No supported IR files in empty",
+         [&] { processor.captureIrFolderToLibrary(irs.getChildFile("empty")); }},
+    };
+    // Each failure leaves the IR loaded, and stands until what ends it.
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"another action's status",
+         [&] { ASSERT_TRUE(processor.setLibraryEntryFavourite(bigHall, true).wasOk()); }},
+        {"an IR loaded", [&] { ASSERT_TRUE(processor.activateLibraryEntry(bigHall, false).wasOk()); }},
+        {"the IR removed", [&] { processor.clearImportedIR(); }},
+        {"an IR recalled",
+         [&] { processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize())); }},
+    };
+    for (const auto& [failure, fail] : failures)
+        for (const auto& [what, end] : endings)
+        {
+            SCOPED_TRACE(juce::String(failure) + ", then " + what);
+            processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+            fail();
+            wait();
+            EXPECT_EQ(processor.getIrActionFailure(), failure);
+            EXPECT_EQ(processor.getCaptureProgress().outcome, failure);
+            EXPECT_EQ(processor.getActiveLibraryEntryId(), bigHall);
+
+            end();
+            const auto ended = juce::String(what) != "another action's status";
+            EXPECT_EQ(processor.getIrActionFailure(), ended ? "" : failure);
+            EXPECT_EQ(processor.getCaptureProgress().outcome, failure) << "until the next capture";
+        }
+
+    // The next capture starts with neither.
+    processor.captureIrFolderToLibrary(irs);
+    EXPECT_EQ(processor.getIrActionFailure(), "");
+    EXPECT_EQ(processor.getCaptureProgress().outcome, "");
+    wait();
+    EXPECT_EQ(processor.getCaptureProgress().outcome, "") << "a folder's counts say what became of it";
+}
+
 TEST_F(CaptureRoad, aFolderIsWalkedRecursivelyAndReportedRowByRow)
 {
     writeIr("set/a_room.wav", 0.6, 1);
