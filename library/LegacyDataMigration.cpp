@@ -115,14 +115,14 @@ bool moveContentsInto(const juce::File& source, const juce::File& target)
 // The note, and a root that is in use once the copy is in place: a copy of an
 // older folder that holds no store folder would otherwise be made again
 // should the run stop before the first store folder is created.
-bool finishStaging(const juce::File& staging, const LegacyTreeCopy& copy, const juce::File& legacy)
+bool finishStaging(const juce::File& staging, const LegacyTreeCopy& treeCopy, const juce::File& legacy)
 {
     if (!rootIsInUse(staging) && staging.getChildFile("Library").createDirectory().failed())
         return false;
-    if (copy.leftBehind().empty())
+    if (treeCopy.leftBehind().empty())
         return true;
 
-    const auto note = copy.noteText(legacy).toStdString();
+    const auto note = treeCopy.noteText(legacy).toStdString();
     return replaceFileWithBytes(staging.getChildFile(legacyCopyNoteFileName), note.data(), note.size());
 }
 
@@ -195,8 +195,9 @@ bool migrateLegacyDataDirectory(const juce::File& root)
 
     const auto staging =
         siblingOf(root, ".migrating-" + juce::String(::getpid()) + "-" + createRecordId().substring(0, 8));
-    LegacyTreeCopy copy;
-    if (!copy.copy(legacy, staging) || !finishStaging(staging, copy, legacy) || !staging.moveFileTo(complete))
+    LegacyTreeCopy treeCopy;
+    if (!treeCopy.copy(legacy, staging) || !finishStaging(staging, treeCopy, legacy) ||
+        !staging.moveFileTo(complete))
     {
         FolderLister::removeTree(staging);
         return false;

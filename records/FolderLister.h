@@ -14,7 +14,8 @@ namespace tarnwhistle
     turns each name into text with a constructor that sizes its buffer for the
     decoded text and then copies the raw bytes, so a name made of overlong forms
     writes past that buffer. Here a name becomes text only after the strict UTF-8
-    check; any other name is left out, as an entry that cannot be read is. */
+    check; any other name is left out, as an entry that cannot be read is, and
+    both are reported with the listing. */
 class FolderLister
 {
 public:

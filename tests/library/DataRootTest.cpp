@@ -367,6 +367,22 @@ TEST_F(OlderDataFolder, aNameThatIsNotUtf8IsNamedInTheNoteWithItsBytesEscaped)
     EXPECT_EQ(treeSnapshot(legacy), before);
 }
 
+TEST_F(OlderDataFolder, isCopiedOnceEvenWhenNoStoreFolderFollowsTheCopy)
+{
+    // A run can stop between the copy and the store folder its operation makes;
+    // the copy itself must mark the root as taken.
+    ASSERT_TRUE(FolderLister::removeTree(legacy));
+    ASSERT_TRUE(legacy.createDirectory().wasOk());
+    ASSERT_TRUE(legacy.getChildFile("settings.txt").replaceWithText("old settings"));
+
+    ASSERT_TRUE(migrateLegacyDataDirectory(root));
+    EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
+
+    ASSERT_TRUE(legacy.getChildFile("later.txt").replaceWithText("later"));
+    ASSERT_TRUE(migrateLegacyDataDirectory(root));
+    EXPECT_FALSE(root.getChildFile("later.txt").exists());
+}
+
 TEST_F(OlderDataFolder, everythingCopiedLeavesNoNote)
 {
     store.listEntries(false);
