@@ -93,7 +93,7 @@ juce::String LegacyTreeCopy::noteText(const juce::File& source) const
          << "All of it is still in the older folder, which was left as it was:\n\n"
          << "    " << source.getFullPathName() << "\n\n"
          << "To bring an item over, copy it by hand from there to the same place in this folder.\n"
-         << "A name written with \\x and two hex digits holds that byte, which is not text.\n\n";
+         << "In a name, \\x and two hex digits stand for a byte that is not text.\n\n";
     for (const auto& item : left)
         text << item.path << ": " << item.reason << "\n";
     return text;
