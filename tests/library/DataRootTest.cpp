@@ -283,13 +283,15 @@ TEST_F(OlderDataFolder, whatCannotBeCopiedIsNamedInANoteAndTheRestIsUsedAtOnce)
     struct Case
     {
         const char* unopenable; // below the older folder
+        const char* notCopied;
         const char* noteLine;
     };
     const Case cases[] = {
-        {"Scenes/b.tarnscene", "Scenes/b.tarnscene: could not be opened (Permission denied)"},
-        {"Old IRs", "Old IRs/: could not be read to its end (Permission denied)"},
+        {"Scenes/b.tarnscene", "Scenes/b.tarnscene",
+         "Scenes/b.tarnscene: could not be opened (Permission denied)"},
+        {"Old IRs", "Old IRs/ir 0.wav", "Old IRs/: could not be read to its end (Permission denied)"},
     };
-    for (const auto& [unopenable, noteLine] : cases)
+    for (const auto& [unopenable, notCopied, noteLine] : cases)
     {
         FolderLister::removeTree(root);
         {
@@ -330,7 +332,7 @@ TEST_F(OlderDataFolder, whatCannotBeCopiedIsNamedInANoteAndTheRestIsUsedAtOnce)
         }
 
         expectMigrated();
-        EXPECT_FALSE(root.getChildFile(unopenable).existsAsFile()) << unopenable;
+        EXPECT_FALSE(root.getChildFile(notCopied).exists()) << unopenable;
         EXPECT_FALSE(root.getChildFile("Scenes/c.tarnscene").exists()) << unopenable;
         EXPECT_LT(root.getChildFile("Mixes").getNumberOfChildFiles(juce::File::findFiles), 6) << unopenable;
 
