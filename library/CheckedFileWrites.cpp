@@ -169,43 +169,60 @@ bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_
                            { return writeAll(fd, static_cast<const char*>(data), numBytes); });
 }
 
-bool copyFileWhole(const juce::File& source, const juce::File& target)
+FileCopyResult copyFileWhole(const juce::File& source, const juce::File& target)
 {
+    using Outcome = FileCopyResult::Outcome;
+
     // Not blocking: a pipe put in the file's place must not hold the thread.
     OwnedDescriptor in(::open(pathOf(source), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info
     {
     };
-    if (!in.isOpen() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+    if (!in.isOpen() || ::fstat(in.get(), &info) != 0)
+        return {Outcome::sourceNotOpened, errno};
+    if (!S_ISREG(info.st_mode))
+        return {Outcome::sourceNotOpened, 0};
 
+    // Set by the reader only: anything else that fails is the target's side.
+    FileCopyResult sourceFailure{Outcome::copied, 0};
     const auto sourceBytes = static_cast<std::uint64_t>(info.st_size);
-    return replaceFileWith(target, sourceBytes,
-                           [&in, sourceBytes](int fd)
-                           {
-                               std::uint64_t copied = 0;
-                               std::vector<char> buffer(std::size_t(1) << 16);
-                               for (;;)
-                               {
-                                   // One byte more than is left shows a file that grew,
-                                   // without ever writing past the size that was checked.
-                                   const auto left = sourceBytes - copied;
-                                   const auto asked = static_cast<std::size_t>(
-                                       std::min<std::uint64_t>(buffer.size(), left + 1));
-                                   const auto got = ::read(in.get(), buffer.data(), asked);
-                                   if (got < 0 && errno == EINTR)
-                                       continue;
-                                   if (got < 0 || static_cast<std::uint64_t>(got) > left)
-                                       return false;
-                                   if (got == 0)
-                                       break;
-                                   if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(got)))
-                                       return false;
-                                   copied += static_cast<std::uint64_t>(got);
-                               }
-                               // A file that changed size while it was read is not a copy of it.
-                               return copied == sourceBytes;
-                           });
+    const bool whole = replaceFileWith(
+        target, sourceBytes,
+        [&in, &sourceFailure, sourceBytes](int fd)
+        {
+            std::uint64_t copied = 0;
+            std::vector<char> buffer(std::size_t(1) << 16);
+            for (;;)
+            {
+                // One byte more than is left shows a file that grew,
+                // without ever writing past the size that was checked.
+                const auto left = sourceBytes - copied;
+                const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left + 1));
+                const auto got = ::read(in.get(), buffer.data(), asked);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0 || static_cast<std::uint64_t>(got) > left)
+                {
+                    sourceFailure = {Outcome::sourceNotRead, got < 0 ? errno : 0};
+                    return false;
+                }
+                if (got == 0)
+                    break;
+                if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(got)))
+                    return false;
+                copied += static_cast<std::uint64_t>(got);
+            }
+            // A file that changed size while it was read is not a copy of it.
+            if (copied != sourceBytes)
+                sourceFailure = {Outcome::sourceNotRead, 0};
+            return copied == sourceBytes;
+        });
+
+    if (whole)
+        return {};
+    if (sourceFailure.outcome != Outcome::copied)
+        return sourceFailure;
+    return {Outcome::targetNotWritten, 0};
 }
 
 bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes)

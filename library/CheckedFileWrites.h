@@ -19,10 +19,30 @@ namespace tarnwhistle
     signal is held back and taken on the writing thread alone. */
 bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_t numBytes);
 
+/** How a copy made by copyFileWhole ended, and on which side it failed. */
+struct FileCopyResult
+{
+    enum class Outcome
+    {
+        copied,
+        sourceNotOpened,  // not there, not ours to read, or not a regular file
+        sourceNotRead,    // a read failed, or the file changed size while it was read
+        targetNotWritten, // as replaceFileWithBytes fails
+    };
+
+    Outcome outcome = Outcome::copied;
+
+    /** The system's reason for a source that could not be opened or read; 0
+        when there is none (a source that changed size, or is not a regular file). */
+    int error = 0;
+
+    bool wasCopied() const noexcept { return outcome == Outcome::copied; }
+};
+
 /** The same with the bytes of a regular file, read in pieces so that a large
-    file is never held in memory. False when source is not a regular file or
-    does not read whole. */
-bool copyFileWhole(const juce::File& source, const juce::File& target);
+    file is never held in memory. Not copied when source is not a regular file
+    or does not read whole. */
+FileCopyResult copyFileWhole(const juce::File& source, const juce::File& target);
 
 /** Adds bytes at the end of a regular file (created when missing) with one write
     on a descriptor opened for appending, so that appends from several processes

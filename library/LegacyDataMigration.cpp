@@ -1,6 +1,7 @@
 #include "library/LegacyDataMigration.h"
 
 #include "library/CheckedFileWrites.h"
+#include "library/LegacyTreeCopy.h"
 #include "library/RecordIds.h"
 #include "records/FolderLister.h"
 #include "records/OwnedDescriptor.h"
@@ -111,33 +112,18 @@ bool moveContentsInto(const juce::File& source, const juce::File& target)
     return whole;
 }
 
-// Copies the real folders and regular files below source, each file checked
-// whole. Anything else is left behind: a link could lead back up the tree (and
-// copy for ever) or out of the older folder, and opening a pipe, device or
-// socket to copy it would block.
-bool copyRegularTree(const juce::File& source, const juce::File& target)
+// The note, and a root that is in use once the copy is in place: a copy of an
+// older folder that holds no store folder would otherwise be made again
+// should the run stop before the first store folder is created.
+bool finishStaging(const juce::File& staging, const LegacyTreeCopy& treeCopy, const juce::File& legacy)
 {
-    if (target.createDirectory().failed())
+    if (!rootIsInUse(staging) && staging.getChildFile("Library").createDirectory().failed())
         return false;
+    if (treeCopy.leftBehind().empty())
+        return true;
 
-    // A folder read only in part would make a copy that looks finished and
-    // is not: the rest of the older library would never come over.
-    const auto listing = FolderLister::list(source);
-    if (!listing.complete)
-        return false;
-
-    for (const auto& child : listing.entries)
-    {
-        if (child.isLink)
-            continue;
-
-        const auto destination = FolderLister::childOf(target, child.name);
-        if (child.isFolder && !copyRegularTree(child.file, destination))
-            return false;
-        if (child.isRegularFile && !copyFileWhole(child.file, destination))
-            return false;
-    }
-    return true;
+    const auto note = treeCopy.noteText(legacy).toStdString();
+    return replaceFileWithBytes(staging.getChildFile(legacyCopyNoteFileName), note.data(), note.size());
 }
 
 // Only a real folder at the finished-copy name is a finished copy: a link there
@@ -148,16 +134,15 @@ bool isFinishedCopy(const juce::File& complete)
 }
 
 // The finished copy goes only once all of it is in the root; until then it
-// stays, and the next store operation moves in the rest.
-bool placeCompleteCopy(const juce::File& complete, const juce::File& root)
+// stays, and the next store operation moves in the rest. What is already in
+// the root is used meanwhile.
+void placeCompleteCopy(const juce::File& complete, const juce::File& root)
 {
     if (!root.exists() && complete.moveFileTo(root))
-        return true;
+        return;
 
-    if (!moveContentsInto(complete, root))
-        return false;
-    FolderLister::removeTree(complete);
-    return true;
+    if (moveContentsInto(complete, root))
+        FolderLister::removeTree(complete);
 }
 
 // Only the holder of the lock stages a copy, so a staging folder found by the
@@ -194,26 +179,32 @@ bool migrateLegacyDataDirectory(const juce::File& root)
     // Held for the copy only. Whoever comes second finds the root in use.
     const CopyLock lock(root.getSiblingFile("." + root.getFileName() + ".lock"));
     if (!lock.isHeld())
-        return !copyIsDue() && !isFinishedCopy(complete);
+        return !copyIsDue();
 
     removeAbandonedStagingFolders(root);
 
     // A complete copy left behind means the last run stopped while moving it in.
     if (isFinishedCopy(complete))
-        return placeCompleteCopy(complete, root);
+    {
+        placeCompleteCopy(complete, root);
+        return true;
+    }
 
     if (!copyIsDue())
         return true;
 
-    const auto staging = siblingOf(root, ".migrating-" + juce::String(::getpid()) + "-" +
-                                             createRecordId().substring(0, 8));
-    if (!copyRegularTree(legacy, staging) || !staging.moveFileTo(complete))
+    const auto staging =
+        siblingOf(root, ".migrating-" + juce::String(::getpid()) + "-" + createRecordId().substring(0, 8));
+    LegacyTreeCopy treeCopy;
+    if (!treeCopy.copy(legacy, staging) || !finishStaging(staging, treeCopy, legacy) ||
+        !staging.moveFileTo(complete))
     {
         FolderLister::removeTree(staging);
         return false;
     }
 
-    return placeCompleteCopy(complete, root);
+    placeCompleteCopy(complete, root);
+    return true;
 }
 
 } // namespace tarnwhistle

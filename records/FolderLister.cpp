@@ -1,5 +1,6 @@
 #include "records/FolderLister.h"
 
+#include "records/EscapedName.h"
 #include "records/OutsideText.h"
 #include "records/OwnedDescriptor.h"
 
@@ -50,12 +51,12 @@ private:
 
 // The next entry, or nullptr at the end of the folder and on an error, which
 // only errno tells apart.
-const dirent* nextEntry(DIR* folder, bool& failed)
+const dirent* nextEntry(DIR* folder, int& error)
 {
     errno = 0;
     const auto* entry = ::readdir(folder);
     if (entry == nullptr && errno != 0)
-        failed = true;
+        error = errno;
     return entry;
 }
 
@@ -68,11 +69,11 @@ bool rawNamesIn(int folderFd, std::vector<std::string>& names)
     if (folder.get() == nullptr)
         return false;
 
-    bool failed = false;
-    while (const auto* entry = nextEntry(folder.get(), failed))
+    int error = 0;
+    while (const auto* entry = nextEntry(folder.get(), error))
         if (!isDotOrDotDot(entry->d_name))
             names.emplace_back(entry->d_name);
-    return !failed;
+    return error == 0;
 }
 
 bool removeEntry(int parentFd, const char* name, int depth)
@@ -119,24 +120,40 @@ FolderLister::Listing FolderLister::list(const juce::File& folder)
         // Not there, or not a folder, is an empty folder; anything else (no
         // right to read it, no descriptor left) says nothing of what it holds.
         listing.complete = errno == ENOENT || errno == ENOTDIR;
+        listing.error = listing.complete ? 0 : errno;
         return listing;
     }
 
     auto& entries = listing.entries;
-    bool failed = false;
+    int readError = 0;
     const auto fd = ::dirfd(open.get());
-    while (const auto* found = nextEntry(open.get(), failed))
+    while (const auto* found = nextEntry(open.get(), readError))
     {
         const char* raw = found->d_name;
         const auto length = std::strlen(raw);
-        if (isDotOrDotDot(raw) || !isStrictUtf8(raw, length))
+        if (isDotOrDotDot(raw))
             continue;
+        if (!isStrictUtf8(raw, length))
+        {
+            listing.leftOut.push_back({escapedName(raw, length), 0});
+            continue;
+        }
 
         struct stat own
         {
         };
         if (::fstatat(fd, raw, &own, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // gone since the folder was read
+        {
+            // Gone since the folder was read is no longer in it; anything else
+            // (a folder that can be read but not searched, no memory) leaves
+            // an entry out that is still there.
+            if (const auto error = errno; error != ENOENT)
+            {
+                listing.complete = false;
+                listing.leftOut.push_back({escapedName(raw, length), error});
+            }
+            continue;
+        }
 
         Entry entry;
         entry.isLink = S_ISLNK(own.st_mode);
@@ -148,7 +165,11 @@ FolderLister::Listing FolderLister::list(const juce::File& folder)
         entry.file = childOf(folder, entry.name);
         entries.push_back(std::move(entry));
     }
-    listing.complete = !failed;
+    if (readError != 0)
+    {
+        listing.complete = false;
+        listing.error = readError;
+    }
     return listing;
 }
 

@@ -14,7 +14,8 @@ namespace tarnwhistle
     turns each name into text with a constructor that sizes its buffer for the
     decoded text and then copies the raw bytes, so a name made of overlong forms
     writes past that buffer. Here a name becomes text only after the strict UTF-8
-    check; any other name is left out, as an entry that cannot be read is. */
+    check; any other name is left out, as an entry that cannot be read is, and
+    both are reported with the listing. */
 class FolderLister
 {
 public:
@@ -27,16 +28,31 @@ public:
         bool isRegularFile = false; // after following a link; a broken link is neither
     };
 
+    /** A name the listing holds no entry for. */
+    struct LeftOut
+    {
+        juce::String name; // as escapedName writes it
+        int error = 0;     // why it could not be looked at; 0 for a name that is not UTF-8
+    };
+
     struct Listing
     {
         std::vector<Entry> entries;
 
         /** False when the system reported an error: the folder is there but
-            could not be opened, or reading it stopped part-way. The entries are
-            then not the whole folder, and nothing may take them for it. A
-            folder that is not there, or a file that is not a folder, lists as
-            complete and empty. */
+            could not be opened, reading it stopped part-way, or an entry in it
+            could not be looked at. The entries are then not the whole folder,
+            and nothing may take them for it. A folder that is not there, or a
+            file that is not a folder, lists as complete and empty. A name that
+            is not UTF-8 leaves the listing complete: no text names that file,
+            so nothing of ours can be it. */
         bool complete = true;
+
+        /** The error that kept the folder from being opened or read to its end; 0 when none did. */
+        int error = 0;
+
+        /** Every name that is not UTF-8, and every entry that could not be looked at. */
+        std::vector<LeftOut> leftOut;
     };
 
     /** The entries of folder (a link to a folder is listed through), in the order

@@ -1,5 +1,6 @@
 #include "library/CharacterStore.h"
 #include "library/DataDirectories.h"
+#include "library/LegacyDataMigration.h"
 #include "library/NewestFirst.h"
 #include "library/RecordIds.h"
 #include "library/SceneStore.h"
@@ -7,10 +8,18 @@
 #include "library/StoreTime.h"
 #include "records/FolderLister.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/OverlongNames.h"
+#include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/ScopedFailingReaddir.h"
+#include "tests/support/ScopedFailingStat.h"
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <string>
 
+#include <ftw.h>
 #include <sys/stat.h>
 
 namespace tarnwhistle::test
@@ -92,6 +101,32 @@ TEST_F(DataRoot, targetDirectoryIsCreatedForAnExport)
     EXPECT_FALSE(legacy.exists());
 }
 
+/** Every name below top (raw bytes, links not followed) with its kind, mode
+    and contents: what "left as it was" means for a folder. */
+std::map<std::string, std::string> treeSnapshot(const juce::File& top)
+{
+    static std::map<std::string, std::string>* snapshot = nullptr;
+    std::map<std::string, std::string> taken;
+    snapshot = &taken;
+    ::nftw(
+        top.getFullPathName().toRawUTF8(),
+        [](const char* path, const struct stat* info, int, FTW*)
+        {
+            auto& seen = (*snapshot)[path];
+            seen = std::to_string(info->st_mode) + ":" + std::to_string(info->st_size) + ":";
+            // By its raw name: no text names a file whose name is not UTF-8.
+            if (S_ISREG(info->st_mode))
+            {
+                std::ifstream in(path, std::ios::binary);
+                seen.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            return 0;
+        },
+        16, FTW_PHYS);
+    snapshot = nullptr;
+    return taken;
+}
+
 class OlderDataFolder : public LibraryFixture
 {
 protected:
@@ -154,7 +189,8 @@ TEST_F(OlderDataFolder, isCopiedByTheFirstStoreOperationOfAnyKindAndOnlyOnce)
 TEST_F(OlderDataFolder, isCopiedWithoutItsPipes)
 {
     // Opening a pipe to copy it would block the host's thread for good.
-    const auto pipe = legacy.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("history.jsonl");
+    const auto pipe =
+        legacy.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("history.jsonl");
     ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_EQ(mkfifo(legacy.getChildFile("stray.wav").getFullPathName().toRawUTF8(), 0600), 0);
 
@@ -162,7 +198,10 @@ TEST_F(OlderDataFolder, isCopiedWithoutItsPipes)
 
     expectMigrated();
     EXPECT_FALSE(root.getChildFile("stray.wav").exists());
-    EXPECT_FALSE(root.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("history.jsonl").exists());
+    EXPECT_FALSE(root.getChildFile("Library/Entries")
+                     .getChildFile(legacyEntryId)
+                     .getChildFile("history.jsonl")
+                     .exists());
 }
 
 TEST_F(OlderDataFolder, isCopiedWithoutFollowingLinks)
@@ -227,36 +266,131 @@ TEST_F(OlderDataFolder, anInterruptedCopyIsRedone)
     EXPECT_FALSE(root.getChildFile("stale.txt").exists());
 }
 
-TEST_F(OlderDataFolder, aFolderThatCannotBeReadWholeFailsTheCopyUntilItCan)
+TEST_F(OlderDataFolder, whatCannotBeCopiedIsNamedInANoteAndTheRestIsUsedAtOnce)
 {
-    // More than one read of the older folder hands out: whatever comes first,
-    // something is missed.
+    ASSERT_TRUE(legacy.getChildFile("Scenes/b.tarnscene").replaceWithText("{}"));
+    ASSERT_TRUE(legacy.getChildFile("Scenes/c.tarnscene").replaceWithText("{}"));
+    ASSERT_TRUE(legacy.getChildFile("Old IRs").createDirectory().wasOk());
+    ASSERT_TRUE(legacy.getChildFile("Mixes").createDirectory().wasOk());
     for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(legacy.getChildFile("notes " + juce::String(i) + ".txt").replaceWithText("old"));
-
-    for (const auto& unreadable : {legacy, legacy.getChildFile("Library/Entries")})
     {
-        root.deleteRecursively();
-        {
-            const ScopedFailingReaddir failing(unreadable, 2);
-            EXPECT_EQ(SceneStore(root).saveScene(SceneRecord()).getErrorMessage(),
-                      "Could not create Tarnwhistle data directory")
-                << unreadable.getFullPathName();
-            EXPECT_TRUE(store.listEntries(true).isEmpty());
-            EXPECT_GE(failing.failures(), 2);
-        }
-        EXPECT_FALSE(root.exists()) << "a root taken into use would never get the rest";
-        EXPECT_TRUE(root.getParentDirectory()
-                        .findChildFiles(juce::File::findFilesAndDirectories, false, "Tarnwhistle.migrat*")
-                        .isEmpty());
-        EXPECT_EQ(legacy.getChildFile("notes 5.txt").loadFileAsString(), "old");
-
-        // Once it reads, the next operation makes the whole copy.
-        EXPECT_EQ(store.listEntries(true).size(), 1);
-        expectMigrated();
-        for (int i = 0; i < 6; ++i)
-            EXPECT_TRUE(root.getChildFile("notes " + juce::String(i) + ".txt").existsAsFile()) << i;
+        ASSERT_TRUE(legacy.getChildFile("Old IRs/ir " + juce::String(i) + ".wav").replaceWithText("old"));
+        ASSERT_TRUE(legacy.getChildFile("Mixes/mix " + juce::String(i) + ".txt").replaceWithText("old"));
     }
+    const auto before = treeSnapshot(legacy);
+    ASSERT_GT(before.size(), 8u);
+
+    struct Case
+    {
+        const char* unopenable; // below the older folder
+        const char* notCopied;
+        const char* noteLine;
+    };
+    const Case cases[] = {
+        {"Scenes/b.tarnscene", "Scenes/b.tarnscene",
+         "Scenes/b.tarnscene: could not be opened (Permission denied)"},
+        {"Old IRs", "Old IRs/ir 0.wav", "Old IRs/: could not be read to its end (Permission denied)"},
+    };
+    for (const auto& [unopenable, notCopied, noteLine] : cases)
+    {
+        FolderLister::removeTree(root);
+        {
+            const ScopedFailingOpen cannotOpen(legacy.getChildFile(unopenable));
+            const ScopedFailingReaddir cutShort(legacy.getChildFile("Mixes"), 4);
+            const ScopedFailingStat cannotLook(legacy.getChildFile("Scenes/c.tarnscene"));
+
+            // Every store works from the first operation on.
+            SceneRecord scene;
+            scene.name = "Chorus";
+            scene.stateBlob = juce::MemoryBlock("state", 5);
+            const auto saved = SceneStore(root).saveScene(scene);
+            ASSERT_TRUE(saved.wasOk()) << unopenable << ": " << saved.getErrorMessage();
+            EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value()) << unopenable;
+            const auto entries = store.listEntries(false);
+            ASSERT_EQ(entries.size(), 1) << unopenable;
+            EXPECT_EQ(entries[0].name, "Old Hall") << unopenable;
+            CharacterRow character;
+            character.characterId = createRecordId();
+            character.name = "Dark Hall";
+            character.family = "hall";
+            ASSERT_TRUE(CharacterStore(root).saveCharacter(character).wasOk()) << unopenable;
+            EXPECT_EQ(CharacterStore(root).listCharacters().size(), 1) << unopenable;
+
+            // The copy is made once: no later operation reads the older tree.
+            const auto failedOpens = cannotOpen.failures();
+            const auto failedReads = cutShort.failures();
+            const auto failedLooks = cannotLook.failures();
+            EXPECT_EQ(failedOpens, 1) << unopenable;
+            EXPECT_EQ(failedReads, 1) << unopenable;
+            EXPECT_EQ(failedLooks, 1) << unopenable;
+            SceneStore(root).listScenes();
+            store.listEntries(true);
+            CharacterStore(root).listCharacters();
+            EXPECT_EQ(cannotOpen.failures(), failedOpens) << unopenable;
+            EXPECT_EQ(cutShort.failures(), failedReads) << unopenable;
+            EXPECT_EQ(cannotLook.failures(), failedLooks) << unopenable;
+        }
+
+        expectMigrated();
+        EXPECT_FALSE(root.getChildFile(notCopied).exists()) << unopenable;
+        EXPECT_FALSE(root.getChildFile("Scenes/c.tarnscene").exists()) << unopenable;
+        EXPECT_LT(root.getChildFile("Mixes").getNumberOfChildFiles(juce::File::findFiles), 6) << unopenable;
+
+        const auto note = root.getChildFile(legacyCopyNoteFileName).loadFileAsString();
+        EXPECT_TRUE(note.contains(legacy.getFullPathName())) << note;
+        for (const auto* line : {noteLine, "Mixes/: could not be read to its end (Input/output error)",
+                                 "Scenes/c.tarnscene: could not be looked at (Permission denied)"})
+            EXPECT_TRUE(note.contains(juce::String("\n") + line)) << line << "\n in:\n" << note;
+        EXPECT_EQ(treeSnapshot(legacy), before) << unopenable << ": the older folder stays whole";
+
+        // Once the older folder reads again, still nothing is copied: the note
+        // is what the user goes by.
+        store.listEntries(false);
+        EXPECT_FALSE(root.getChildFile("Scenes/c.tarnscene").exists()) << unopenable;
+    }
+}
+
+TEST_F(OlderDataFolder, aNameThatIsNotUtf8IsNamedInTheNoteWithItsBytesEscaped)
+{
+    ASSERT_TRUE(writeRawFile(rawChild(legacy.getChildFile("Scenes"), "Caf\xe9.tarnscene")));
+    const auto folder = rawChild(legacy, "old\xc0\xaf");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(writeRawFile(folder + "/inside.txt"));
+    const auto before = treeSnapshot(legacy);
+    ASSERT_GT(before.size(), 8u);
+
+    ASSERT_TRUE(SceneStore(root).listScenes().isEmpty());
+
+    expectMigrated();
+    const auto note = root.getChildFile(legacyCopyNoteFileName).loadFileAsString();
+    for (const auto* line : {"Scenes/Caf\\xE9.tarnscene: its name is not valid UTF-8",
+                             "old\\xC0\\xAF: its name is not valid UTF-8"})
+        EXPECT_TRUE(note.contains(juce::String("\n") + line)) << line << "\n in:\n" << note;
+    EXPECT_EQ(treeSnapshot(legacy), before);
+}
+
+TEST_F(OlderDataFolder, isCopiedOnceEvenWhenNoStoreFolderFollowsTheCopy)
+{
+    // A run can stop between the copy and the store folder its operation makes;
+    // the copy itself must mark the root as taken.
+    ASSERT_TRUE(FolderLister::removeTree(legacy));
+    ASSERT_TRUE(legacy.createDirectory().wasOk());
+    ASSERT_TRUE(legacy.getChildFile("settings.txt").replaceWithText("old settings"));
+
+    ASSERT_TRUE(migrateLegacyDataDirectory(root));
+    EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
+
+    ASSERT_TRUE(legacy.getChildFile("later.txt").replaceWithText("later"));
+    ASSERT_TRUE(migrateLegacyDataDirectory(root));
+    EXPECT_FALSE(root.getChildFile("later.txt").exists());
+}
+
+TEST_F(OlderDataFolder, everythingCopiedLeavesNoNote)
+{
+    store.listEntries(false);
+
+    expectMigrated();
+    EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
 }
 
 TEST_F(OlderDataFolder, aCompleteCopyInterruptedWhileMovingInIsFinished)

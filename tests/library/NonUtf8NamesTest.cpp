@@ -151,9 +151,9 @@ TEST_F(NonUtf8Names, theFirstUseCopyCarriesEverythingElse)
     EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
     EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
 
-    // Only the names that could be read came across.
+    // Only the names that could be read came across, and a note naming the rest.
     const std::pair<juce::File, size_t> counts[] = {
-        {root, 3}, // Library, Scenes, settings.txt
+        {root, 4}, // Library, Scenes, settings.txt, the note
         {root.getChildFile("Scenes"), 1},
         {root.getChildFile("Library/Entries").getChildFile(entryId), 1},
     };

@@ -1,10 +1,14 @@
 #include "records/FolderLister.h"
+#include "records/EscapedName.h"
 #include "tests/support/OverlongNames.h"
 #include "tests/support/ScopedFailingReaddir.h"
+#include "tests/support/ScopedFailingStat.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -159,6 +163,59 @@ TEST_F(FolderListerTest, leavesOutEveryNameThatIsNotStrictUtf8AndKeepsTheRest)
     EXPECT_EQ(entries.count(juce::String(juce::CharPointer_UTF8("\xf0\x9f\x8e\xb9 keys.wav"))), 1u);
     for (const auto& [what, name] : badNames)
         EXPECT_TRUE(rawPathExists(raw(name))) << what << ": listing touches nothing";
+
+    // No text names them, so nothing of ours is missing; they are still told.
+    const auto listing = FolderLister::list(folder);
+    EXPECT_TRUE(listing.complete);
+    std::map<juce::String, int> leftOut;
+    for (const auto& name : listing.leftOut)
+        leftOut.emplace(name.name, name.error);
+    EXPECT_EQ(leftOut.size(), std::size(badNames));
+    for (const auto& [what, name] : badNames)
+    {
+        const auto escaped = escapedName(name.data(), name.size());
+        ASSERT_EQ(leftOut.count(escaped), 1u) << what;
+        EXPECT_EQ(leftOut.at(escaped), 0) << what;
+    }
+}
+
+TEST_F(FolderListerTest, anEntryThatCannotBeLookedAtMakesTheListingIncomplete)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(folder.getChildFile("ir " + juce::String(i) + ".wav").replaceWithText("x"));
+    ASSERT_TRUE(folder.getChildFile("sub").createDirectory().wasOk());
+
+    struct Case
+    {
+        const char* name;
+        int error;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"ir 1.wav", EACCES, false}, // a folder that can be read but not searched
+        {"sub", ENOMEM, false},
+        {"ir 2.wav", ENOENT, true}, // removed since the folder was read: no longer in it
+    };
+    for (const auto& [name, error, complete] : cases)
+    {
+        const test::ScopedFailingStat failing(folder.getChildFile(name), error);
+        const auto listing = FolderLister::list(folder);
+        EXPECT_EQ(failing.failures(), 1) << name;
+        EXPECT_EQ(listing.complete, complete) << name;
+        EXPECT_EQ(listing.error, 0) << name << ": the folder itself read to its end";
+        EXPECT_EQ(listing.entries.size(), 3u) << name;
+        for (const auto& entry : listing.entries)
+            EXPECT_NE(entry.name, name);
+        if (complete)
+        {
+            EXPECT_TRUE(listing.leftOut.empty()) << name;
+            continue;
+        }
+        ASSERT_EQ(listing.leftOut.size(), 1u) << name;
+        EXPECT_EQ(listing.leftOut[0].name, name);
+        EXPECT_EQ(listing.leftOut[0].error, error) << name;
+    }
+    EXPECT_TRUE(FolderLister::list(folder).complete);
 }
 
 TEST_F(FolderListerTest, aNameStaysOneNameInsideItsFolder)

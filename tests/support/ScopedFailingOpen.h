@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cerrno>
+
+namespace tarnwhistle::test
+{
+
+/** A file or folder that cannot be opened, as one left by another account: tests
+    run as root here, whom no permission stops. While an object of this class
+    lives, open on that path (this test program has its own open, which the
+    dynamic linker finds before the C library's) fails with the given error.
+    Every other path goes on to the real open. */
+class ScopedFailingOpen
+{
+public:
+    explicit ScopedFailingOpen(const juce::File& file, int error = EACCES);
+    ~ScopedFailingOpen();
+
+    /** Opens of the path that failed since the scope began. */
+    int failures() const;
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedFailingOpen)
+};
+
+} // namespace tarnwhistle::test
