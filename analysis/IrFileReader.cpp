@@ -75,6 +75,8 @@ void replaceNonFiniteSamples(juce::AudioBuffer<float>& buffer)
     }
 }
 
+constexpr int streamBufferBytes = 1 << 16;
+
 std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, IrFileAdmission& admission)
 {
     admission = admitIrFile(file, maxFramesAtAnyRate);
@@ -83,7 +85,18 @@ std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, IrFi
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    auto* format = formats.findFormatForFileExtension(file.getFileExtension());
+    auto stream = file.createInputStream();
+    if (format == nullptr || stream == nullptr)
+        return {};
+
+    // The readers take each field of a cue point, label, loop or marker with a
+    // read of its own, which on a bare file is a system call: buffered, a file
+    // full of metadata costs no more than one full of audio.
+    auto buffered = std::make_unique<juce::BufferedInputStream>(stream.release(), streamBufferBytes, true);
+    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(buffered.get(), true));
+    if (reader != nullptr)
+        buffered.release();
 
     if (reader == nullptr || !isReadableLayout(*reader))
         return {};
