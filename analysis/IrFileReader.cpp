@@ -93,10 +93,9 @@ std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, IrFi
     // The readers take each field of a cue point, label, loop or marker with a
     // read of its own, which on a bare file is a system call: buffered, a file
     // full of metadata costs no more than one full of audio.
-    auto buffered = std::make_unique<juce::BufferedInputStream>(stream.release(), streamBufferBytes, true);
-    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(buffered.get(), true));
-    if (reader != nullptr)
-        buffered.release();
+    // The reader owns the stream, and deletes it when it fails to open.
+    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(
+        new juce::BufferedInputStream(stream.release(), streamBufferBytes, true), true));
 
     if (reader == nullptr || !isReadableLayout(*reader))
         return {};
