@@ -36,10 +36,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
-#include <ctime>
 #include <vector>
 
 namespace
@@ -97,16 +97,19 @@ const std::vector<std::pair<const char*, XmlShape>>& xmlShapes()
 {
     static const std::vector<std::pair<const char*, XmlShape>> shapes{
         {"attributes on the root",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              // stateVersion and hostPad are the root's two others.
              return XmlPart{attributeRun(maxXmlAttributesPerElement - 2, budget, 0), {}};
          }},
         {"elements full of names",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              XmlPart part;
              for (int i = 0; (i + 1) * maxXmlAttributesPerElement <= manyAttributes; ++i)
              {
-                 const auto first = (i * maxXmlAttributesPerElement) % (manyNames - maxXmlAttributesPerElement);
+                 const auto first =
+                     (i * maxXmlAttributesPerElement) % (manyNames - maxXmlAttributesPerElement);
                  const auto element = "<e" + attributeRun(maxXmlAttributesPerElement, budget, first) + "/>";
                  if (part.children.size() + element.size() > budget)
                      break;
@@ -115,28 +118,32 @@ const std::vector<std::pair<const char*, XmlShape>>& xmlShapes()
              return part;
          }},
         {"elements of distinct types",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              XmlPart part;
              for (int i = 0; i < manyElements && part.children.size() + 12 <= budget; ++i)
                  part.children += "<" + name(i % manyNames) + "/>";
              return part;
          }},
         {"children",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              XmlPart part;
              for (int i = 0; i < manyElements && part.children.size() + 4 <= budget; ++i)
                  part.children += "<P/>";
              return part;
          }},
         {"profile children between others",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              XmlPart part;
              for (int i = 0; i < manyElements / 2 && part.children.size() + 26 <= budget; ++i)
                  part.children += "<IMPORTED_IR_PROFILE/><P/>";
              return part;
          }},
         {"references in one value",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              // As many references as the gate takes in a value this long.
              const auto length = budget - 16;
              const auto references = (std::size_t(1) << 30) / length;
@@ -195,10 +202,10 @@ std::string objectOf(int count, int firstName)
 const std::vector<std::pair<const char*, Shape>>& jsonShapes()
 {
     static const std::vector<std::pair<const char*, Shape>> shapes{
-        {"members of one object",
-         [](std::size_t) { return objectOf(maxJsonMembersPerObject, 0); }},
+        {"members of one object", [](std::size_t) { return objectOf(maxJsonMembersPerObject, 0); }},
         {"objects full of names",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              std::string out = "[";
              for (int i = 0; (i + 1) * (maxJsonMembersPerObject + 1) < manyValues; ++i)
              {
@@ -211,21 +218,24 @@ const std::vector<std::pair<const char*, Shape>>& jsonShapes()
              return out + "]";
          }},
         {"items of one array",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              std::string out = "[0";
              for (int i = 1; i < manyValues && out.size() + 3 <= budget; ++i)
                  out += ",0";
              return out + "]";
          }},
         {"empty objects",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              std::string out = "[{}";
              for (int i = 1; i < manyValues / 2 && out.size() + 4 <= budget; ++i)
                  out += ",{}";
              return out + "]";
          }},
         {"escapes in one string",
-         [](std::size_t budget) {
+         [](std::size_t budget)
+         {
              std::string out = "\"";
              while (out.size() + 7 <= budget)
                  out += "\\u00e9";
@@ -290,7 +300,8 @@ const std::string entryMembers =
     "\"family\":\"Hall\",\"status\":\"active\",\"created_at\":\"2023-11-14T22:13:20.000Z\","
     "\"updated_at\":\"2023-11-14T22:15:00.000Z\",\"profile\":{\"valid\":true,\"decay_seconds\":2.4}";
 const std::string historyMembers =
-    "\"event_id\":\"7c9e6679-7425-40de-944b-e07fc1f90ae7\",\"dna_id\":\"0f8fad5b-d9cb-469f-a165-70867728950e\","
+    "\"event_id\":\"7c9e6679-7425-40de-944b-e07fc1f90ae7\",\"dna_id\":\"0f8fad5b-d9cb-469f-a165-"
+    "70867728950e\","
     "\"type\":\"renamed\",\"timestamp\":\"2023-11-14T22:15:00.000Z\",\"summary\":\"Renamed to Hall\"";
 const std::string profileMembers = "\"valid\":true,\"family_name\":\"Hall\",\"decay_seconds\":2.4";
 
@@ -322,7 +333,8 @@ Road irRoad(const char* kind, const char* extension)
 {
     const auto file = importFile().withFileExtension(extension);
     return {kind, [file](const std::string& input) { write(file, input); },
-            [file] {
+            [file]
+            {
                 juce::String error;
                 benchmark::DoNotOptimize(readIrFile(file, error));
             }};
@@ -335,61 +347,71 @@ std::vector<Road> roads()
     return {
         {"state chunk: set and get",
          [](const std::string& input) { pendingState.replaceAll(input.data(), input.size()); },
-         [] {
-             processor().setStateInformation(pendingState.getData(), static_cast<int>(pendingState.getSize()));
+         []
+         {
+             processor().setStateInformation(pendingState.getData(),
+                                             static_cast<int>(pendingState.getSize()));
              processor().getStateInformation(savedState);
          }},
         {"scene: list, load, save",
-         [](const std::string& input) {
+         [](const std::string& input)
+         {
              clearStores();
              write(sceneFileFor(root(), recordId), input);
          },
-         [] {
+         []
+         {
              benchmark::DoNotOptimize(processor().getScenes());
              processor().loadScene(recordId);
              processor().saveScene("Bench Saved");
          }},
         {"legacy preset: convert, load",
-         [](const std::string& input) {
+         [](const std::string& input)
+         {
              FolderLister::removeTree(root());
              ensureScenesDirectory(root());
              write(root().getChildFile("Presets").getChildFile("Old.tarnpreset"), input);
          },
-         [] {
+         []
+         {
              SceneStore store(root());
              for (const auto& scene : store.listScenes())
                  processor().loadScene(scene.sceneId);
          }},
         {"Character file: listing",
-         [](const std::string& input) {
+         [](const std::string& input)
+         {
              clearStores();
              write(characterFileFor(root(), recordId), input);
          },
          [] { benchmark::DoNotOptimize(CharacterStore(root()).listCharacters()); }},
         {"Character file: import",
-         [](const std::string& input) {
+         [](const std::string& input)
+         {
              clearStores();
              write(importFile(), input);
          },
          [] { processor().importCharacterFile(importFile()); }},
         {"library entry: list, load",
-         [](const std::string& input) {
+         [](const std::string& input)
+         {
              clearStores();
              write(entryDirectoryFor(root(), recordId)->getChildFile("dna.json"), input);
          },
-         [] {
+         []
+         {
              const LibraryStore store(root());
              benchmark::DoNotOptimize(store.listEntries(true));
              benchmark::DoNotOptimize(store.loadEntry(recordId));
          }},
         {"history line",
-         [](const std::string& input) {
+         [](const std::string& input)
+         {
              clearStores();
              write(historyFileFor(root(), recordId), input + "\n");
          },
          [] { benchmark::DoNotOptimize(LibraryStore(root()).readHistory(recordId)); }},
-        {"profile file",
-         [](const std::string& input) { write(importFile(), input); },
+        {"profile file", [](const std::string& input) { write(importFile(), input); },
          [] { benchmark::DoNotOptimize(dnaProfileFromJson(readJsonFile(importFile()))); }},
         irRoad("IR file: WAV", "wav"),
         irRoad("IR file: AIFF", "aif"),
@@ -412,7 +434,8 @@ void putBig(std::string& out, juce::uint32 value, int bytes = 4)
 std::string chunk(const char* id, const std::string& body, bool aiff)
 {
     std::string out(id, 4);
-    aiff ? putBig(out, static_cast<juce::uint32>(body.size())) : putLittle(out, static_cast<juce::uint32>(body.size()));
+    aiff ? putBig(out, static_cast<juce::uint32>(body.size()))
+         : putLittle(out, static_cast<juce::uint32>(body.size()));
     out += body;
     if (body.size() & 1)
         out += '\0';
@@ -468,12 +491,15 @@ const std::vector<std::pair<const char*, std::function<std::string()>>>& irShape
 {
     static const std::vector<std::pair<const char*, std::function<std::string()>>> shapes{
         {"iXML full of names",
-         [] {
+         []
+         {
              std::string xml = "<BWFXML>";
              for (int i = 0; (i + 1) * maxXmlAttributesPerElement <= manyAttributes; ++i)
              {
-                 const auto first = (i * maxXmlAttributesPerElement) % (manyNames - maxXmlAttributesPerElement);
-                 const auto element = "<e" + attributeRun(maxXmlAttributesPerElement, metadataCap, first) + "/>";
+                 const auto first =
+                     (i * maxXmlAttributesPerElement) % (manyNames - maxXmlAttributesPerElement);
+                 const auto element =
+                     "<e" + attributeRun(maxXmlAttributesPerElement, metadataCap, first) + "/>";
                  if (xml.size() + element.size() + 9 > metadataCap)
                      break;
                  xml += element;
@@ -481,14 +507,16 @@ const std::vector<std::pair<const char*, std::function<std::string()>>>& irShape
              return irFile(chunk("iXML", xml + "</BWFXML>", false), false);
          }},
         {"iXML elements",
-         [] {
+         []
+         {
              std::string xml = "<BWFXML>";
              for (int i = 0; i < manyElements && xml.size() + 4 + 9 <= metadataCap; ++i)
                  xml += "<e/>";
              return irFile(chunk("iXML", xml + "</BWFXML>", false), false);
          }},
         {"cue points",
-         [] {
+         []
+         {
              std::string cue;
              const auto count = static_cast<juce::uint32>(maxIrMetadataEntries);
              putLittle(cue, count);
@@ -504,7 +532,8 @@ const std::vector<std::pair<const char*, std::function<std::string()>>>& irShape
              return irFile(chunk("cue ", cue, false), false);
          }},
         {"labels",
-         [] {
+         []
+         {
              std::string list = "adtl";
              for (juce::uint32 i = 0; i < static_cast<juce::uint32>(maxIrMetadataEntries); ++i)
              {
@@ -517,7 +546,8 @@ const std::vector<std::pair<const char*, std::function<std::string()>>>& irShape
              return irFile(chunk("LIST", list, false), false);
          }},
         {"sample loops",
-         [] {
+         []
+         {
              std::string smpl;
              const auto count = static_cast<juce::uint32>(maxIrMetadataEntries);
              for (int i = 0; i < 7; ++i)
@@ -532,7 +562,8 @@ const std::vector<std::pair<const char*, std::function<std::string()>>>& irShape
         {"broadcast extension text",
          [] { return irFile(chunk("bext", std::string(metadataCap, 'b'), false), false); }},
         {"AIFF markers and comments",
-         [] {
+         []
+         {
              std::string mark, comt;
              const auto markers = static_cast<juce::uint32>(maxIrMetadataEntries / 2);
              putBig(mark, markers, 2);
@@ -594,7 +625,8 @@ std::vector<Case> cases()
     for (const auto& [shape, make] : xmlShapes())
         chunks.emplace_back(shape, stateChunkText(make(stateBudget())));
 
-    const auto asChunk = [](const std::string& text) {
+    const auto asChunk = [](const std::string& text)
+    {
         const auto block = chunkOf(text);
         return std::string(static_cast<const char*>(block.getData()), block.getSize());
     };
@@ -608,7 +640,8 @@ std::vector<Case> cases()
     all.push_back({"scene: list, load, save", "ordinary", sceneFile(stateOf(ordinaryChunk), "0", storeCap)});
     for (const auto& [shape, text] : chunks)
         if (shape != "ordinary")
-            all.push_back({"scene: list, load, save", "state: " + shape, sceneFile(stateOf(text), "0", storeCap)});
+            all.push_back(
+                {"scene: list, load, save", "state: " + shape, sceneFile(stateOf(text), "0", storeCap)});
     {
         const auto base = sceneFile(stateOf(ordinaryChunk), "0", 0);
         const auto budget = storeCap - base.size() - 1;
@@ -618,14 +651,17 @@ std::vector<Case> cases()
     }
 
     const std::pair<const char*, const std::string*> jsonRoads[] = {
-        {"Character file: listing", &characterMembers}, {"Character file: import", &characterMembers},
-        {"library entry: list, load", &entryMembers},   {"history line", &historyMembers},
+        {"Character file: listing", &characterMembers},
+        {"Character file: import", &characterMembers},
+        {"library entry: list, load", &entryMembers},
+        {"history line", &historyMembers},
         {"profile file", &profileMembers}};
     for (const auto& [kind, members] : jsonRoads)
     {
         all.push_back({kind, "ordinary", jsonObject(*members, "0", storeCap)});
         for (const auto& [shape, make] : jsonShapes())
-            all.push_back({kind, shape, jsonObject(*members, make(jsonBudget(*members, storeCap)), storeCap)});
+            all.push_back(
+                {kind, shape, jsonObject(*members, make(jsonBudget(*members, storeCap)), storeCap)});
     }
 
     all.push_back({"IR file: WAV", "ordinary", irFile({}, false)});
@@ -671,8 +707,8 @@ void printRatios(const std::vector<const Case*>& refused)
     for (const auto* c : refused)
         std::printf("refused by the gate, not timed: %s / %s\n", c->kind.c_str(), c->shape.c_str());
 
-    std::printf("\n%-30s %12s  %-40s %12s %7s\n", "road (mean CPU seconds)", "ordinary", "slowest accepted shape",
-                "slowest", "ratio");
+    std::printf("\n%-30s %12s  %-40s %12s %7s\n", "road (mean CPU seconds)", "ordinary",
+                "slowest accepted shape", "slowest", "ratio");
     for (const auto& road : roads())
     {
         const auto& times = secondsOf[road.kind];
@@ -711,7 +747,8 @@ int main(int argc, char** argv)
         for (const auto& road : allRoads)
             if (c.kind == road.kind && std::find(refused.begin(), refused.end(), &c) == refused.end())
                 benchmark::RegisterBenchmark((c.kind + " / " + c.shape).c_str(),
-                                             [&c, &road](benchmark::State& state) { runCase(state, c, road); })
+                                             [&c, &road](benchmark::State& state)
+                                             { runCase(state, c, road); })
                     ->Iterations(3)
                     ->Unit(benchmark::kMillisecond);
 

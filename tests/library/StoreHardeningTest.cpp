@@ -157,12 +157,13 @@ TEST_F(StoreHardeningTest, aCharacterFileOfTooManyMembersOrValuesIsNotListedWhil
         std::string text;
         bool listed;
     } cases[] = {
-        {"as many parameters as an object takes", characterFile(members(maxJsonMembersPerObject), "[]"), true},
+        {"as many parameters as an object takes", characterFile(members(maxJsonMembersPerObject), "[]"),
+         true},
         {"one parameter more", characterFile(members(maxJsonMembersPerObject + 1), "[]"), false},
         {"as many history values as a file takes",
          characterFile("{}", "[0" + repeated(",0", maxJsonValues - counted) + "]"), true},
-        {"one history value more", characterFile("{}", "[0" + repeated(",0", maxJsonValues - counted + 1) + "]"),
-         false},
+        {"one history value more",
+         characterFile("{}", "[0" + repeated(",0", maxJsonValues - counted + 1) + "]"), false},
     };
 
     CharacterStore characters(root);

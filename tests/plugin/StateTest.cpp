@@ -467,7 +467,8 @@ TEST(StateChunk, aRootOfTooManyAttributesIsRefusedWhileTheLargestStateWeWriteIsK
     SkelvaneAudioProcessor source;
     source.setActiveLibraryEntry(std::nullopt, makeProfile("largest"), "");
     auto tree = treeOf(save(source));
-    tree.setProperty("embeddedCharacterIrXml", tarnwhistle::profileToXmlString(makeProfile("plate")), nullptr);
+    tree.setProperty("embeddedCharacterIrXml", tarnwhistle::profileToXmlString(makeProfile("plate")),
+                     nullptr);
     tree.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
     const auto room = tarnwhistle::maxXmlAttributesPerElement - tree.getNumProperties();
     ASSERT_GE(room, 64);
@@ -478,8 +479,8 @@ TEST(StateChunk, aRootOfTooManyAttributesIsRefusedWhileTheLargestStateWeWriteIsK
         int unknown;
         bool taken;
     };
-    for (const auto& c : {Case{"as many as the root takes", room, true},
-                          Case{"one attribute more", room + 1, false}})
+    for (const auto& c :
+         {Case{"as many as the root takes", room, true}, Case{"one attribute more", room + 1, false}})
     {
         SCOPED_TRACE(c.what);
         auto hostTree = tree.createCopy();
@@ -487,7 +488,8 @@ TEST(StateChunk, aRootOfTooManyAttributesIsRefusedWhileTheLargestStateWeWriteIsK
             hostTree.setProperty(juce::Identifier(name), "kept", nullptr);
         juce::MemoryBlock chunk;
         juce::AudioProcessor::copyXmlToBinary(*hostTree.createXml(), chunk);
-        EXPECT_EQ(tarnwhistle::checkStateChunk(chunk.getData(), static_cast<int>(chunk.getSize())).getErrorMessage(),
+        EXPECT_EQ(tarnwhistle::checkStateChunk(chunk.getData(), static_cast<int>(chunk.getSize()))
+                      .getErrorMessage(),
                   c.taken ? "" : "XML element holds too many attributes");
 
         SkelvaneAudioProcessor processor;
