@@ -35,6 +35,16 @@ max_len_of() {
     esac
 }
 
+# A few times what an ordinary input at that cap costs in this instrumented
+# build (a store file at the cap is read some ten times over, at about two
+# seconds a read), so that only an input costing more than its size is a finding.
+timeout_of() {
+    case "$1" in
+        store_json | scene_actions) echo 60 ;;
+        *) echo 10 ;;
+    esac
+}
+
 pids=()
 for target in "${targets[@]}"; do
     corpus="build/fuzz-corpus/$target"
@@ -51,7 +61,7 @@ for target in "${targets[@]}"; do
     # sanitizer.
     ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" \
         UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp" \
-        "build/fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        "build/fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout="$(timeout_of "$target")" -rss_limit_mb=2048 \
         -malloc_limit_mb=256 -max_len="$(max_len_of "$target")" -print_final_stats=1 -artifact_prefix="$findings/" \
         >"build/fuzz-logs/$target.log" 2>&1 &
     pids+=($!)
