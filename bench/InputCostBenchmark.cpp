@@ -5,12 +5,16 @@
 // (listed, and imported), the library's store files (an entry listed and
 // loaded, its history read, a profile import) and an IR file (read).
 //
-// Every input is exactly at its cap. The ordinary one holds one long value;
-// the others hold what the framework's readers and writers work hardest on:
-// as many names on one element or object as the gate takes, as many distinct
-// names as fit, as many children, items or metadata entries as fit. After the
-// timings the program prints, for each road, the ordinary time, the slowest
-// shape and their ratio.
+// Every input is exactly at its road's size cap (an IR file, which has none,
+// is 2 MiB of 16-bit stereo audio with its metadata at the gate's bounds). The
+// ordinary one holds one long value; the others hold what the framework's
+// readers and writers work hardest on, as much of it as the gate takes: names
+// on one element or object, distinct names, elements, attributes, values,
+// references, cue points, labels, loops and markers. A shape the gate refuses
+// is named and not timed. After the timings the program prints, for each road,
+// the ordinary time, the slowest accepted shape and their ratio, in CPU time
+// of the calling thread (every road runs on it), which the other loads of a
+// shared machine leave alone.
 
 #include "analysis/IrFileGate.h"
 #include "analysis/IrFileReader.h"
