@@ -28,7 +28,7 @@ bool isOneOf(int id, std::initializer_list<const char*> names) noexcept
 
 // An XML chunk the reader hands to the framework's XML parser. The reader takes
 // a UTF-16 byte-order mark as UTF-16 text; we write and expect UTF-8 only.
-bool isSoundXmlChunk(juce::FileInputStream& in, juce::int64 length)
+bool isSoundXmlChunk(juce::InputStream& in, juce::int64 length)
 {
     juce::MemoryBlock bytes;
     if (in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(length)) != static_cast<size_t>(length))
@@ -45,13 +45,34 @@ bool isSoundXmlChunk(juce::FileInputStream& in, juce::int64 length)
                             .wasOk();
 }
 
+// What a file's metadata chunks may still hold, in bytes and in entries.
+struct MetadataBudget
+{
+    juce::int64 bytes = maxIrMetadataChunkBytes;
+    juce::int64 entries = maxIrMetadataEntries;
+
+    bool spendBytes(juce::int64 length)
+    {
+        bytes -= length;
+        return bytes >= 0;
+    }
+
+    bool spendEntries(juce::int64 count)
+    {
+        entries -= count;
+        return entries >= 0;
+    }
+};
+
 // The reader reads every label and note of an associated-data list at its
 // claimed length, seeking back to the next sub-chunk each time: a short or
 // overlong sub-chunk makes it read the rest of the file again and again.
-bool isSoundAssociatedDataList(juce::FileInputStream& in, juce::int64 listEnd)
+bool isSoundAssociatedDataList(juce::InputStream& in, juce::int64 listEnd, MetadataBudget& budget)
 {
     while (in.getPosition() < listEnd)
     {
+        if (!budget.spendEntries(1))
+            return false;
         if (listEnd - in.getPosition() < 8)
             return false;
         const auto type = in.readInt();
@@ -69,7 +90,7 @@ bool isSoundAssociatedDataList(juce::FileInputStream& in, juce::int64 listEnd)
 
 // Counted entries of an AIFF marker or comment chunk, each with its text, must
 // fit in the chunk: the reader builds every entry the count claims.
-bool countedEntriesFit(juce::FileInputStream& in, juce::int64 length, bool comments)
+bool countedEntriesFit(juce::InputStream& in, juce::int64 length, bool comments, MetadataBudget& budget)
 {
     juce::MemoryBlock bytes;
     if (in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(length)) != static_cast<size_t>(length) ||
@@ -78,6 +99,8 @@ bool countedEntriesFit(juce::FileInputStream& in, juce::int64 length, bool comme
 
     const auto* data = static_cast<const juce::uint8*>(bytes.getData());
     const auto count = static_cast<int>(juce::ByteOrder::bigEndianShort(data));
+    if (!budget.spendEntries(count))
+        return false;
     juce::int64 at = 2;
     for (int i = 0; i < count; ++i)
     {
@@ -103,6 +126,13 @@ bool countedEntriesFit(juce::FileInputStream& in, juce::int64 length, bool comme
     return true;
 }
 
+// A little-endian count at the given offset of the chunk that starts here.
+juce::int64 countAt(juce::InputStream& in, juce::int64 offset)
+{
+    in.skipNextBytes(offset);
+    return static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
+}
+
 IrFileAdmission refused()
 {
     return {};
@@ -113,7 +143,7 @@ IrFileAdmission refused()
 constexpr juce::uint32 knownSpeakerMask = 0x3ffff;
 constexpr unsigned short maxUnnamedChannels = 128;
 
-IrFileAdmission walkWav(juce::FileInputStream& in, juce::int64 fileSize)
+IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
 {
     const auto container = in.readInt();
     const auto isRf64 = container == chunkId("RF64");
@@ -143,6 +173,7 @@ IrFileAdmission walkWav(juce::FileInputStream& in, juce::int64 fileSize)
 
     IrFileAdmission admission;
     admission.sampleDataBytes = 0;
+    MetadataBudget budget;
     while (static_cast<juce::uint64>(in.getPosition()) < end && fileSize - in.getPosition() >= 8)
     {
         const auto type = in.readInt();
@@ -190,12 +221,19 @@ IrFileAdmission walkWav(juce::FileInputStream& in, juce::int64 fileSize)
                          {"bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn"}))
         {
             // The reader copies these into memory at their claimed size.
-            if (length > left || length > maxIrMetadataChunkBytes)
+            if (length > left || !budget.spendBytes(length))
                 return refused();
             if (isOneOf(type, {"axml", "iXML"}) && !isSoundXmlChunk(in, length))
                 return refused();
             if (type == chunkId("LIST") && length >= 4 && in.readInt() == chunkId("adtl") &&
-                !isSoundAssociatedDataList(in, chunkEnd))
+                !isSoundAssociatedDataList(in, chunkEnd, budget))
+                return refused();
+            // The reader makes six values of each cue point and each loop that fits.
+            if (type == chunkId("cue ") && length >= 4 &&
+                !budget.spendEntries(juce::jmin(countAt(in, 0), (length - 4) / 24)))
+                return refused();
+            if (type == chunkId("smpl") && length >= 36 &&
+                !budget.spendEntries(juce::jmin(countAt(in, 28), (length - 36) / 24)))
                 return refused();
         }
         else if (length == 0)
@@ -210,8 +248,9 @@ IrFileAdmission walkWav(juce::FileInputStream& in, juce::int64 fileSize)
     return admission;
 }
 
-IrFileAdmission walkAiff(juce::FileInputStream& in, juce::int64 fileSize)
+IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
 {
+    MetadataBudget budget;
     if (in.readInt() != chunkId("FORM"))
         return refused();
     const auto end = 8 + static_cast<juce::int64>(in.readIntBigEndian());
@@ -238,9 +277,10 @@ IrFileAdmission walkAiff(juce::FileInputStream& in, juce::int64 fileSize)
         }
         else if (isOneOf(type, {"MARK", "COMT", "INST", "NAME", "cate", "basc"}))
         {
-            if (length > left || length > maxIrMetadataChunkBytes)
+            if (length > left || !budget.spendBytes(length))
                 return refused();
-            if (isOneOf(type, {"MARK", "COMT"}) && !countedEntriesFit(in, length, type == chunkId("COMT")))
+            if (isOneOf(type, {"MARK", "COMT"}) &&
+                !countedEntriesFit(in, length, type == chunkId("COMT"), budget))
                 return refused();
             // The reader walks Apple's category chunk by fixed strides, reading
             // tags without checking what is left and text to the chunk's end;
@@ -313,9 +353,12 @@ IrFileAdmission admitIrFile(const juce::File& file, juce::int64 maxFramesToCount
         if (extension == ".flac")
             return countFlac(file, maxFramesToCount);
 
-        juce::FileInputStream in(file);
-        if (!in.openedOk())
+        juce::FileInputStream stream(file);
+        if (!stream.openedOk())
             return refused();
+        // Each sub-chunk of a list is read field by field: buffered, not one
+        // system call each.
+        juce::BufferedInputStream in(stream, 1 << 16);
 
         if (extension == ".wav")
             return walkWav(in, in.getTotalLength());

@@ -19,16 +19,24 @@ struct IrFileAdmission
     juce::int64 decodedFrames = -1;
 };
 
-/** The most bytes of any metadata chunk that the framework's readers copy into
-    memory (bext, smpl, inst, cue, iXML, axml, LIST, COMT, MARK, NAME, INST and
-    the like); real files hold a few kilobytes. */
-inline constexpr juce::int64 maxIrMetadataChunkBytes = 256 * 1024;
+/** The most bytes of the metadata chunks that the framework's readers copy into
+    memory and parse (bext, smpl, inst, cue, iXML, axml, LIST, COMT, MARK, NAME,
+    INST and the like), all of one file's together; real files hold a few
+    kilobytes. Each byte of them costs the readers far more than a byte of
+    audio. */
+inline constexpr juce::int64 maxIrMetadataChunkBytes = 64 * 1024;
+
+/** The most cue points, loops, labels, notes, regions, markers and comments
+    one file may hold, all together. The readers make several named values of
+    each, at a cost of microseconds apiece, where a second of audio costs less
+    than a millisecond; an impulse response holds a handful, if any. */
+inline constexpr int maxIrMetadataEntries = 128;
 
 /** The gate in front of the framework's WAV, AIFF and FLAC readers, which trust
     what the headers claim. A file is admitted only when it is a regular file
     (never a FIFO, device or socket), its format (by extension) matches its
     contents, every chunk the reader would buffer fits in the bytes left and
-    under the metadata cap, counted lists fit in their chunks, any XML chunk
+    under the metadata caps, counted lists fit in their chunks, any XML chunk
     passes the outside-text gate, and the chunk walk keeps in step with the
     reader's (even padding for WAV and AIFF alike, RF64 sizes from ds64).
     maxFramesToCount bounds the work of counting FLAC frames. */

@@ -75,6 +75,8 @@ void replaceNonFiniteSamples(juce::AudioBuffer<float>& buffer)
     }
 }
 
+constexpr int streamBufferBytes = 1 << 16;
+
 std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, IrFileAdmission& admission)
 {
     admission = admitIrFile(file, maxFramesAtAnyRate);
@@ -83,7 +85,17 @@ std::unique_ptr<juce::AudioFormatReader> openReader(const juce::File& file, IrFi
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    auto* format = formats.findFormatForFileExtension(file.getFileExtension());
+    auto stream = file.createInputStream();
+    if (format == nullptr || stream == nullptr)
+        return {};
+
+    // The readers take each field of a cue point, label, loop or marker with a
+    // read of its own, which on a bare file is a system call: buffered, a file
+    // full of metadata costs no more than one full of audio.
+    // The reader owns the stream, and deletes it when it fails to open.
+    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(
+        new juce::BufferedInputStream(stream.release(), streamBufferBytes, true), true));
 
     if (reader == nullptr || !isReadableLayout(*reader))
         return {};

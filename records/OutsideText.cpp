@@ -43,6 +43,14 @@ bool isAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// What the framework's JSON reader skips between tokens.
+bool isJsonSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+const auto tooManyNames = juce::Result::fail("Text holds too many distinct names");
+
 // The framework's JSON reader gathers a number's integer digits in a signed
 // 64-bit value and its exponent in an int, both without a bound. Ours write
 // at most 17 significant digits and exponents within a double's range; where
@@ -88,11 +96,22 @@ juce::Result walkJsonNumber(const char* text, std::size_t& i, std::size_t end)
 }
 
 // The framework's JSON parser takes strings in either quote character and
-// recurses once per array or object.
+// recurses once per array or object. It sets each member of an object after
+// looking for its name among those already set; every member has exactly one
+// colon outside a string, so those are counted for each open object. Names
+// are told apart by their raw text, which counts a name written two ways
+// twice: never fewer names than the reader sees.
 juce::Result checkJsonText(const char* text, std::size_t end)
 {
     int depth = 0;
     char quote = 0;
+    // Members so far of each open object; -1 for an array.
+    int members[maxOutsideTextNesting + 1] = {};
+    // Each item or member but the first of its array or object follows a
+    // comma, so commas and opening brackets bound how many values are built.
+    int values = 0;
+    std::size_t stringStart = 0;
+    std::unordered_set<std::string_view> names;
     for (std::size_t i = 0; i < end; ++i)
     {
         const auto c = text[i];
@@ -101,17 +120,38 @@ juce::Result checkJsonText(const char* text, std::size_t end)
             if (c == '\\')
                 ++i;
             else if (c == quote)
+            {
                 quote = 0;
+                // A string followed by a colon is a member's name.
+                auto next = i + 1;
+                while (next < end && isJsonSpace(text[next]))
+                    ++next;
+                if (next < end && text[next] == ':' &&
+                    names.emplace(text + stringStart, i - stringStart).second &&
+                    names.size() > static_cast<std::size_t>(maxOutsideTextNames))
+                    return tooManyNames;
+            }
+            continue;
         }
-        else if (c == '"' || c == '\'')
+        if (c == '"' || c == '\'')
+        {
             quote = c;
-        else if (c == '{' || c == '[')
+            stringStart = i + 1;
+            continue;
+        }
+        if ((c == ',' || c == '{' || c == '[') && ++values > maxJsonValues)
+            return juce::Result::fail("JSON holds too many values");
+
+        if (c == '{' || c == '[')
         {
             if (++depth > maxOutsideTextNesting)
                 return tooDeep;
+            members[depth] = c == '{' ? 0 : -1;
         }
         else if ((c == '}' || c == ']') && --depth < 0)
             return juce::Result::fail("JSON brackets do not match");
+        else if (c == ':' && depth > 0 && members[depth] >= 0 && ++members[depth] > maxJsonMembersPerObject)
+            return juce::Result::fail("JSON object holds too many members");
         else if (c == '-' || isAsciiDigit(c))
         {
             if (const auto number = walkJsonNumber(text, i, end); number.failed())
@@ -197,16 +237,31 @@ constexpr std::uint64_t maxAttributeCopyWork = std::uint64_t(1) << 30;
 // copy: its getters and its value trees read the first, while a tree written
 // back keeps the last, so such a state would not come back as it was taken.
 const juce::Result repeatedAttribute = juce::Result::fail("XML element names an attribute twice");
+const juce::Result tooManyAttributes = juce::Result::fail("XML element holds too many attributes");
 
-juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, bool& opens,
-                          std::unordered_set<std::string_view>& attributeNames)
+struct XmlNames
 {
+    std::unordered_set<std::string_view> ofThisElement, ofTheText;
+    int attributes = 0;
+
+    bool addToText(const char* text, std::size_t start, std::size_t end)
+    {
+        return !ofTheText.emplace(text + start, end - start).second ||
+               ofTheText.size() <= static_cast<std::size_t>(maxOutsideTextNames);
+    }
+};
+
+juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, bool& opens, XmlNames& names)
+{
+    auto& attributeNames = names.ofThisElement;
     attributeNames.clear();
     const auto nameStart = i;
     while (i < end && isXmlNameChar(text[i]))
         ++i;
     if (i == nameStart)
         return malformedXml;
+    if (!names.addToText(text, nameStart, i))
+        return tooManyNames;
 
     for (;;)
     {
@@ -235,6 +290,12 @@ juce::Result walkStartTag(const char* text, std::size_t& i, std::size_t end, boo
             ++i;
         if (!attributeNames.emplace(text + attributeStart, i - attributeStart).second)
             return repeatedAttribute;
+        if (attributeNames.size() > static_cast<std::size_t>(maxXmlAttributesPerElement))
+            return tooManyAttributes;
+        if (++names.attributes > maxXmlAttributes)
+            return juce::Result::fail("XML holds too many attributes");
+        if (!names.addToText(text, attributeStart, i))
+            return tooManyNames;
         while (i < end && isXmlSpace(text[i]))
             ++i;
         if (i == end || text[i] != '=')
@@ -291,8 +352,9 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
     }
 
     int depth = 0;
+    int elements = 0;
     bool seenElement = false;
-    std::unordered_set<std::string_view> attributeNames;
+    XmlNames names;
     while (i < end)
     {
         const auto c = text[i];
@@ -351,7 +413,9 @@ juce::Result checkXmlMarkup(const char* text, std::size_t end)
         {
             ++i;
             bool opens = false;
-            if (const auto tag = walkStartTag(text, i, end, opens, attributeNames); tag.failed())
+            if (++elements > maxXmlElements)
+                return juce::Result::fail("XML holds too many elements");
+            if (const auto tag = walkStartTag(text, i, end, opens, names); tag.failed())
                 return tag;
             seenElement = true;
             if (opens && ++depth > maxOutsideTextNesting)

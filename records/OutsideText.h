@@ -15,9 +15,10 @@ namespace tarnwhistle
     The framework's parsers trust what they read: they recurse once per nesting
     level, read past the end of invalid UTF-8 and can loop for ever on some
     processing instructions. Text reaches them only when it is no longer than
-    its cap, is valid UTF-8, nests no deeper than the limit below and, for XML,
-    holds no processing instruction after the declaration and no document type
-    with an internal subset. */
+    its cap, is valid UTF-8, nests no deeper than the limit below, holds no more
+    names, elements, attributes, members or values than the bounds below and,
+    for XML, holds no processing instruction after the declaration and no
+    document type with an internal subset. */
 enum class OutsideTextKind
 {
     json,
@@ -27,6 +28,31 @@ enum class OutsideTextKind
 /** Deeper than anything we write (a state chunk nests four elements, a store
     file five levels), far shallower than what exhausts a thread's stack. */
 inline constexpr int maxOutsideTextNesting = 64;
+
+/** Bounds on how many things one text may hold, whatever its size. The
+    framework's readers and writers pay for each thing far more than for a
+    byte of a long value, and for some they pay again and again:
+    - each attribute of an element and each member of an object is looked up
+      among those already set before it is added, so one element or object
+      costs time in the square of its size (a crafted chunk of 95,000
+      attribute names or a file of 320,000 keys stalled the host for most of a
+      minute);
+    - every name (of an element, attribute or member) goes into the
+      framework's one sorted pool of names, which moves all the names after it
+      for each new one, so a text of many distinct names costs time in their
+      square;
+    - each element or value builds several objects, and a state is written
+      again up to three times when a host saves it.
+    We write at most about thirty attributes or members on one element or
+    object, some sixty distinct names, a few dozen elements, about a hundred
+    attributes and a few thousand values in one text. */
+inline constexpr int maxXmlAttributesPerElement = 128;
+inline constexpr int maxJsonMembersPerObject = 128;
+inline constexpr int maxOutsideTextNames = 4096;
+inline constexpr int maxXmlElements = 8192;
+inline constexpr int maxXmlAttributes = 16384;
+/** Items, members, objects and arrays together. */
+inline constexpr int maxJsonValues = 1 << 17;
 
 /** The cap for store, scene, Character and import files and for one history line. */
 inline constexpr std::size_t maxStoreTextBytes = 4u << 20;

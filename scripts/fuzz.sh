@@ -3,9 +3,11 @@
 # given number of seconds, one core each, all at once:
 #   scripts/fuzz.sh 900                 # every target for 15 minutes
 #   scripts/fuzz.sh 60 ir_file          # one target for a minute
-# Each run starts from the checked-in seeds (fuzz/corpus) and every input that
-# once failed (fuzz/crashes); what it learns stays in build/fuzz-corpus, what it
-# finds lands in build/fuzz-findings/<target>, its log in build/fuzz-logs.
+# Each run starts from the checked-in seeds (fuzz/corpus), every input that
+# once failed (fuzz/crashes) and, for the state and store targets, an input at
+# the target's size cap (fuzz/make-cap-inputs.py); inputs may grow to that cap.
+# What a run learns stays in build/fuzz-corpus, what it finds lands in
+# build/fuzz-findings/<target>, its log in build/fuzz-logs.
 # Copy a finding into fuzz/crashes/<target>/ once it is mended, so the test
 # command replays it from then on.
 set -euo pipefail
@@ -23,6 +25,26 @@ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=cl
     -DTARNWHISTLE_FUZZ=ON -DTARNWHISTLE_BUILD_TESTS=OFF -DTARNWHISTLE_BUILD_BENCHMARKS=OFF -DTARNWHISTLE_BUILD_HOST=OFF
 cmake --build build/fuzz --target "${targets[@]/#/fuzz_}" -j"${FUZZ_BUILD_JOBS:-$(nproc)}"
 
+# The largest input each target's gate takes: a host's state chunk (and a
+# legacy preset, which holds one), a store file (and a scene file, which is one).
+max_len_of() {
+    case "$1" in
+        state_chunk | legacy_preset) echo 1048576 ;;
+        store_json | scene_actions) echo 4194304 ;;
+        *) echo 65536 ;;
+    esac
+}
+
+# A few times what an ordinary input at that cap costs in this instrumented
+# build (a store file at the cap is read some ten times over, at about two
+# seconds a read), so that only an input costing more than its size is a finding.
+timeout_of() {
+    case "$1" in
+        store_json | scene_actions) echo 60 ;;
+        *) echo 10 ;;
+    esac
+}
+
 pids=()
 for target in "${targets[@]}"; do
     corpus="build/fuzz-corpus/$target"
@@ -30,13 +52,17 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings" build/fuzz-logs
     cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
     cp -n fuzz/crashes/"$target"/* "$corpus"/ 2>/dev/null || true
+    # Written afresh each run, so that every run reaches the cap at least once,
+    # whatever the corpus learned or dropped before.
+    python3 fuzz/make-cap-inputs.py "$target" "$corpus"
     # A hang, a huge allocation or undefined behaviour is a finding like a crash:
-    # every input must return within seconds, stay far below the memory cap and
-    # raise no report of the undefined-behaviour sanitizer.
+    # every input, the largest included, must return within seconds, stay far
+    # below the memory cap and raise no report of the undefined-behaviour
+    # sanitizer.
     ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" \
         UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp" \
-        "build/fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -malloc_limit_mb=256 -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" \
+        "build/fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout="$(timeout_of "$target")" -rss_limit_mb=2048 \
+        -malloc_limit_mb=256 -max_len="$(max_len_of "$target")" -print_final_stats=1 -artifact_prefix="$findings/" \
         >"build/fuzz-logs/$target.log" 2>&1 &
     pids+=($!)
     echo "fuzz_$target running (pid $!), log build/fuzz-logs/$target.log"

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 using namespace tarnwhistle;
 using tarnwhistle::test::repeated;
@@ -323,5 +324,95 @@ TEST(IrFileGate, anExtensibleHeaderPassesOnlyWithSpeakersTheReaderKnows)
         juce::String error;
         const auto audio = readIrFile(file, error);
         EXPECT_EQ(audio.has_value(), c.admitted) << error;
+    }
+}
+
+namespace
+{
+std::string cuePoints(int count)
+{
+    Bytes b;
+    b.le32(static_cast<juce::uint32>(count));
+    for (int i = 0; i < count; ++i)
+        b.le32(static_cast<juce::uint32>(i)).le32(0).id("data").le32(0).le32(0).le32(0);
+    const auto block = b.done();
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+std::string labels(int count)
+{
+    Bytes b;
+    b.id("adtl");
+    for (int i = 0; i < count; ++i)
+        b.id("labl").le32(8).le32(static_cast<juce::uint32>(i)).raw("abc").zeros(1);
+    const auto block = b.done();
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+juce::MemoryBlock aiffWithEntries(int markers, int comments)
+{
+    return aiffWith(
+        [=](Bytes& b)
+        {
+            b.id("MARK").be32(static_cast<juce::uint32>(2 + 8 * markers)).be16(markers);
+            for (int i = 0; i < markers; ++i)
+                b.be16(i + 1).be32(0).raw(std::string("\x01m", 2));
+            b.id("COMT").be32(static_cast<juce::uint32>(2 + 10 * comments)).be16(comments);
+            for (int i = 0; i < comments; ++i)
+                b.be32(0).be16(0).be16(2).raw("cc");
+        });
+}
+
+juce::MemoryBlock wavWithChunks(const std::vector<std::pair<const char*, std::string>>& chunks)
+{
+    Bytes b;
+    b.id("RIFF").le32(0xfffffff0u).id("WAVE");
+    wavFmt(b);
+    for (const auto& [id, body] : chunks)
+    {
+        b.id(id).le32(static_cast<juce::uint32>(body.size())).raw(body);
+        if (body.size() & 1)
+            b.zeros(1);
+    }
+    return b.id("data").le32(64).zeros(64).done();
+}
+} // namespace
+
+// The readers make several named values of every cue point, label, loop, marker
+// and comment, and parse every metadata chunk: each costs them far more than
+// the same bytes of audio, so a file holds only so many, all chunks together.
+TEST(IrFileGate, aFileHoldsSoMuchMetadataAndNoMore)
+{
+    const auto half = static_cast<std::size_t>(maxIrMetadataChunkBytes / 2);
+    const auto entries = maxIrMetadataEntries;
+    const struct
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool admitted;
+    } cases[] = {
+        {"as many cue points as taken", "cues.wav", wavWithChunks({{"cue ", cuePoints(entries)}}), true},
+        {"one cue point more", "cues-over.wav", wavWithChunks({{"cue ", cuePoints(entries + 1)}}), false},
+        {"cue points and labels over the bound together", "cues-labels.wav",
+         wavWithChunks({{"cue ", cuePoints(entries / 2)}, {"LIST", labels(entries / 2 + 1)}}), false},
+        {"as many markers and comments as taken", "entries.aif", aiffWithEntries(entries / 2, entries / 2),
+         true},
+        {"one comment more", "entries-over.aif", aiffWithEntries(entries / 2, entries / 2 + 1), false},
+        {"two chunks of half the metadata bytes", "bext.wav",
+         wavWithChunks({{"bext", std::string(half, ' ')}, {"bext", std::string(half, ' ')}}), true},
+        {"one byte more", "bext-over.wav",
+         wavWithChunks({{"bext", std::string(half, ' ')}, {"iXML", std::string(half + 1, ' ')}}), false},
+    };
+
+    test::IrTestFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = folder.file(c.name);
+        ASSERT_TRUE(test::writeRawTestFile(file, c.bytes));
+        EXPECT_EQ(admitIrFile(file, 1 << 20).admitted, c.admitted);
+        juce::String error;
+        EXPECT_EQ(readIrFile(file, error).has_value(), c.admitted) << error;
     }
 }

@@ -130,6 +130,58 @@ TEST_F(StoreHardeningTest, aManifestOverItsListCapsIsDamagedAndIsNeverRewrittenS
     EXPECT_EQ(renamed->profile.tailStructure.envelope.size(), static_cast<size_t>(maxStoredProfilePoints));
 }
 
+// The framework's JSON reader looks each member up among those before it: a
+// Character file of 320,000 keys held each listing for half a minute. What the
+// store writes stays far inside the bounds.
+TEST_F(StoreHardeningTest, aCharacterFileOfTooManyMembersOrValuesIsNotListedWhileOneAtTheBoundsIs)
+{
+    const auto members = [](int count)
+    {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += (i > 0 ? ",\"p" : "\"p") + std::to_string(i) + "\":0.5";
+        return text + "}";
+    };
+    const auto characterFile = [this](const std::string& parameterState, const std::string& historyNodes)
+    {
+        return "{\"format_version\":2,\"kind\":\"tarnchar\",\"character_id\":\"" + id.toStdString() +
+               "\",\"name\":\"Hall\",\"family\":\"Hall\",\"parameter_state\":" + parameterState +
+               ",\"history_nodes\":" + historyNodes + "}";
+    };
+    // The gate counts opening brackets and commas: beside the history's, three
+    // openings and the six commas between the file's members.
+    const int counted = 3 + 6;
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool listed;
+    } cases[] = {
+        {"as many parameters as an object takes", characterFile(members(maxJsonMembersPerObject), "[]"),
+         true},
+        {"one parameter more", characterFile(members(maxJsonMembersPerObject + 1), "[]"), false},
+        {"as many history values as a file takes",
+         characterFile("{}", "[0" + repeated(",0", maxJsonValues - counted) + "]"), true},
+        {"one history value more",
+         characterFile("{}", "[0" + repeated(",0", maxJsonValues - counted + 1) + "]"), false},
+    };
+
+    CharacterStore characters(root);
+    characters.listCharacters(); // creates the store's folder
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(characterFileFor(root, id).replaceWithData(c.text.data(), c.text.size()));
+        const auto listed = characters.listCharacters();
+        ASSERT_EQ(listed.size(), c.listed ? 1 : 0);
+        EXPECT_EQ(characters.loadCharacter(id).has_value(), c.listed);
+        if (c.listed)
+        {
+            EXPECT_EQ(listed[0].name, "Hall");
+        }
+    }
+}
+
 TEST_F(StoreHardeningTest, anEntryOverItsListCapsIsNotWritten)
 {
     auto entry = hallEntry();

@@ -2,6 +2,7 @@
 #include "plugin/ProfileState.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "plugin/StateChunkReader.h"
+#include "records/OutsideText.h"
 #include "records/ProfileLimits.h"
 #include "tests/plugin/StateChunks.h"
 #include "tests/support/ProfileExpectations.h"
@@ -446,6 +447,68 @@ TEST(StateChunk, chunksThatBreakTheFrameworksReadersAreRefusedAndChangeNothing)
         const auto before = save(processor);
         processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
         EXPECT_EQ(save(processor), before);
+    }
+}
+
+// The framework's readers and writers look each attribute up among those before
+// it: a root of 95,000 names took most of a minute to restore and save. The
+// bound leaves room for all the processor writes beside what a host keeps.
+TEST(StateChunk, aRootOfTooManyAttributesIsRefusedWhileTheLargestStateWeWriteIsKeptWhole)
+{
+    const auto unknownAttributes = [](int count)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < count; ++i)
+            names.add("hostNote" + juce::String(i));
+        return names;
+    };
+
+    // The processor's own properties on the root when both profiles are held.
+    SkelvaneAudioProcessor source;
+    source.setActiveLibraryEntry(std::nullopt, makeProfile("largest"), "");
+    auto tree = treeOf(save(source));
+    tree.setProperty("embeddedCharacterIrXml", tarnwhistle::profileToXmlString(makeProfile("plate")),
+                     nullptr);
+    tree.setProperty("embeddedCharacterIrBlend", 0.5, nullptr);
+    const auto room = tarnwhistle::maxXmlAttributesPerElement - tree.getNumProperties();
+    ASSERT_GE(room, 64);
+
+    struct Case
+    {
+        const char* what;
+        int unknown;
+        bool taken;
+    };
+    for (const auto& c :
+         {Case{"as many as the root takes", room, true}, Case{"one attribute more", room + 1, false}})
+    {
+        SCOPED_TRACE(c.what);
+        auto hostTree = tree.createCopy();
+        for (const auto& name : unknownAttributes(c.unknown))
+            hostTree.setProperty(juce::Identifier(name), "kept", nullptr);
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary(*hostTree.createXml(), chunk);
+        EXPECT_EQ(tarnwhistle::checkStateChunk(chunk.getData(), static_cast<int>(chunk.getSize()))
+                      .getErrorMessage(),
+                  c.taken ? "" : "XML element holds too many attributes");
+
+        SkelvaneAudioProcessor processor;
+        processor.parameters.getParameter("mix")->setValueNotifyingHost(0.9f);
+        const auto before = save(processor);
+        processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+        const auto saved = save(processor);
+        if (!c.taken)
+        {
+            EXPECT_EQ(saved, before);
+            continue;
+        }
+        // Saved again, everything the host kept is still there, in a chunk the gate takes.
+        EXPECT_TRUE(tarnwhistle::checkStateChunk(saved.getData(), static_cast<int>(saved.getSize())).wasOk());
+        const auto savedTree = treeOf(saved);
+        EXPECT_EQ(savedTree.getNumProperties(), hostTree.getNumProperties());
+        for (const auto& name : unknownAttributes(c.unknown))
+            EXPECT_EQ(savedTree.getProperty(juce::Identifier(name)).toString(), "kept") << name;
+        EXPECT_TRUE(processor.hasImportedIrProfile());
     }
 }
 

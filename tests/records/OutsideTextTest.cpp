@@ -114,6 +114,93 @@ TEST(OutsideText, theGateRefusesWhatBreaksTheFrameworksParsersAndPassesWhatWeWri
     }
 }
 
+namespace
+{
+// Attributes or members named n<first>, n<first + 1>, ...
+std::string attributes(int count, int first = 0)
+{
+    std::string text;
+    for (int i = first; i < first + count; ++i)
+        text += " n" + std::to_string(i) + "=''";
+    return text;
+}
+
+std::string object(int count, int first = 0)
+{
+    std::string text = "{";
+    for (int i = first; i < first + count; ++i)
+        text += (i > first ? ",\"n" : "\"n") + std::to_string(i) + "\": 0";
+    return text + "}";
+}
+
+std::string elementsOfDistinctNames(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<n" + std::to_string(i) + "/>";
+    return text;
+}
+
+std::string objectsOfDistinctNames(int objects)
+{
+    std::string text = "[";
+    for (int i = 0; i < objects; ++i)
+        text += (i > 0 ? "," : "") + object(maxJsonMembersPerObject, i * maxJsonMembersPerObject);
+    return text + "]";
+}
+} // namespace
+
+// The framework looks each attribute or member up among those before it and
+// each name up in one sorted pool, and builds objects for every element and
+// value: beyond these bounds a text costs far more than its size.
+TEST(OutsideText, theGateBoundsHowManyThingsOneTextHolds)
+{
+    using K = OutsideTextKind;
+    const auto fullElement = "<P" + attributes(maxXmlAttributesPerElement) + "/>";
+    const Case cases[] = {
+        {"as many attributes on one element as taken", fullElement, K::xml, ""},
+        {"one attribute more", "<P" + attributes(maxXmlAttributesPerElement + 1) + "/>", K::xml,
+         "XML element holds too many attributes"},
+        {"as many attributes in one text as taken",
+         "<R>" + repeated(fullElement, maxXmlAttributes / maxXmlAttributesPerElement) + "</R>", K::xml, ""},
+        {"one attribute more in the text",
+         "<R a=''>" + repeated(fullElement, maxXmlAttributes / maxXmlAttributesPerElement) + "</R>", K::xml,
+         "XML holds too many attributes"},
+        {"as many elements as taken", "<R>" + repeated("<P/>", maxXmlElements - 1) + "</R>", K::xml, ""},
+        {"one element more", "<R>" + repeated("<P/>", maxXmlElements) + "</R>", K::xml,
+         "XML holds too many elements"},
+        {"as many distinct names of elements as taken",
+         "<R>" + elementsOfDistinctNames(maxOutsideTextNames - 1) + "</R>", K::xml, ""},
+        {"one element's name more", "<R>" + elementsOfDistinctNames(maxOutsideTextNames) + "</R>", K::xml,
+         "Text holds too many distinct names"},
+        {"one attribute's name more",
+         "<R" + attributes(1, maxOutsideTextNames) + ">" + elementsOfDistinctNames(maxOutsideTextNames - 1) +
+             "</R>",
+         K::xml, "Text holds too many distinct names"},
+        {"as many members of one object as taken", object(maxJsonMembersPerObject), K::json, ""},
+        {"one member more", object(maxJsonMembersPerObject + 1), K::json,
+         "JSON object holds too many members"},
+        {"colons in strings and members of inner objects",
+         "{\"a\": \"" + repeated(":", 300) + "\", \"b\": " + object(maxJsonMembersPerObject - 2) + "}",
+         K::json, ""},
+        {"as many distinct member names as taken",
+         objectsOfDistinctNames(maxOutsideTextNames / maxJsonMembersPerObject), K::json, ""},
+        {"one member's name more",
+         "[" + objectsOfDistinctNames(maxOutsideTextNames / maxJsonMembersPerObject) + ", {\"x\" : 1}]",
+         K::json, "Text holds too many distinct names"},
+        {"as many values as taken", "[0" + repeated(",0", maxJsonValues - 1) + "]", K::json, ""},
+        {"one value more", "[0" + repeated(",0", maxJsonValues) + "]", K::json, "JSON holds too many values"},
+        {"one empty object more", "[{}" + repeated(",{}", maxJsonValues / 2) + "]", K::json,
+         "JSON holds too many values"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(verdictOf(c), c.reason);
+    }
+}
+
 TEST(OutsideText, sizeIsCappedAndANulEndsTheText)
 {
     const std::string text = "[1,2,3]";
