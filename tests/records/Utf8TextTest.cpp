@@ -2,6 +2,9 @@
 // framework has of taking UTF-8 bytes, at every length up to a file name's
 // limit: it must never write past what it counted, never read past the bytes
 // it was given, and never read a malformed sequence as an ASCII character.
+// The same holds for the text paths that take such bytes through a StringRef
+// that points at them, not at a String: what they write is exactly what a
+// String made from those bytes holds.
 
 #include "records/OutsideText.h"
 
@@ -113,6 +116,19 @@ const std::vector<Constructor> constructors = {
                                     return text.substring(1);
                                 });
      }},
+    {"StringPool::getPooledString (start, end)",
+     [](const std::string& b)
+     {
+         return fromExactBuffer(b,
+                                [](const char* s, const char* e)
+                                {
+                                    // A pool that holds something, so the new text is compared.
+                                    juce::StringPool pool;
+                                    pool.getPooledString("m");
+                                    return pool.getPooledString(juce::CharPointer_UTF8(s),
+                                                                juce::CharPointer_UTF8(e));
+                                });
+     }},
     {"CharPointer_UTF8::writeAll (CharPointer_UTF8)",
      [](const std::string& b)
      {
@@ -134,6 +150,60 @@ std::string repeated(const std::string& form, size_t copies)
     for (size_t i = 0; i < copies; ++i)
         bytes += form;
     return bytes;
+}
+
+// The bytes a string holds up to its null character, whatever it counts them as.
+std::string heldBytesOf(const juce::String& text)
+{
+    return text.toRawUTF8();
+}
+
+// Text paths that write what a StringRef points at. Each is given outside
+// bytes in a buffer of exactly their size with its null character, and must
+// write what a String made from them holds (expected, from those held bytes).
+struct Writer
+{
+    const char* what;
+    std::function<std::string(juce::StringRef outside)> write;
+    std::function<std::string(const std::string& held)> expected;
+};
+
+const std::vector<Writer> writers = {
+    {"String::repeatedString",
+     [](juce::StringRef t) { return heldBytesOf(juce::String::repeatedString(t, 3)); },
+     [](const std::string& h) { return h + h + h; }},
+    {"StringArray::joinIntoString (separator)",
+     [](juce::StringRef t) {
+         return heldBytesOf(juce::StringArray{"a", "b", "c"}.joinIntoString(t));
+     },
+     [](const std::string& h) { return "a" + h + "b" + h + "c"; }},
+    {"operator<< (OutputStream&, StringRef)",
+     [](juce::StringRef t)
+     {
+         juce::MemoryOutputStream out;
+         out << t;
+         return std::string(static_cast<const char*>(out.getData()), out.getDataSize());
+     },
+     [](const std::string& h) { return h; }},
+    {"String::replaceSection",
+     [](juce::StringRef t) { return heldBytesOf(juce::String("abcd").replaceSection(1, 2, t)); },
+     [](const std::string& h) { return "a" + h + "d"; }},
+    {"String::replace", [](juce::StringRef t) { return heldBytesOf(juce::String("a-b-c").replace("-", t)); },
+     [](const std::string& h) { return "a" + h + "b" + h + "c"; }},
+    {"String::replaceFirstOccurrenceOf",
+     [](juce::StringRef t) { return heldBytesOf(juce::String("a-b-c").replaceFirstOccurrenceOf("-", t)); },
+     [](const std::string& h) { return "a" + h + "b-c"; }},
+};
+
+std::string throughWriter(const Writer& writer, const std::string& bytes)
+{
+    const std::vector<char> exact(bytes.c_str(), bytes.c_str() + bytes.size() + 1);
+    return writer.write(juce::StringRef(juce::CharPointer_UTF8(exact.data())));
+}
+
+std::string replacementCharacters(int count)
+{
+    return repeated("\xef\xbf\xbd", static_cast<size_t>(count));
 }
 } // namespace
 
@@ -222,4 +292,57 @@ TEST(Utf8Text, textTheEncoderWritesAlwaysReadsBackAsTheSameCharacters)
     EXPECT_EQ(bytes, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
                      "A\xf4\x8f\xbf\xbf");
     EXPECT_EQ(text.length(), 6);
+}
+
+TEST(Utf8Text, textPathsWriteOutsideBytesAsAStringMadeFromThemHoldsThem)
+{
+    // Between valid neighbours, so a path that copies raw bytes or drops a
+    // neighbour shows as well as one that overflows.
+    for (const auto& form : malformedForms)
+    {
+        for (size_t copies = 1; copies * form.bytes.size() <= fileNameLimit; ++copies)
+        {
+            const auto input = "\xc3\xa9" + repeated(form.bytes, copies) + "/";
+            const auto held =
+                "\xc3\xa9" + replacementCharacters(form.replacements * static_cast<int>(copies)) + "/";
+            for (const auto& writer : writers)
+            {
+                const auto where =
+                    std::string(form.what) + " x" + std::to_string(copies) + " via " + writer.what;
+                const auto written = throughWriter(writer, input);
+
+                ASSERT_TRUE(tarnwhistle::isStrictUtf8(written.data(), written.size())) << where;
+                ASSERT_TRUE(
+                    juce::CharPointer_UTF8::isValidString(written.data(), static_cast<int>(written.size())))
+                    << where;
+                ASSERT_EQ(written, writer.expected(held)) << where;
+            }
+        }
+    }
+    for (const auto& [what, valid] : validTexts)
+        for (const auto& writer : writers)
+            EXPECT_EQ(throughWriter(writer, valid), writer.expected(valid)) << what << " via " << writer.what;
+}
+
+TEST(Utf8Text, countingUpToAnEndReadsNothingPastIt)
+{
+    // Counts as many characters as a String made from the same bytes and end holds.
+    for (const auto& form : malformedForms)
+    {
+        for (size_t copies = 1; copies * form.bytes.size() <= fileNameLimit; ++copies)
+        {
+            const auto input = repeated(form.bytes, copies);
+            const std::vector<char> exact(input.begin(), input.end());
+            const juce::CharPointer_UTF8 start(exact.data()), end(exact.data() + exact.size());
+            EXPECT_EQ(start.lengthUpTo(end), static_cast<size_t>(form.replacements) * copies)
+                << form.what << " x" << copies;
+        }
+    }
+    for (const auto& [what, valid] : validTexts)
+    {
+        const juce::CharPointer_UTF8 start(valid.c_str());
+        EXPECT_EQ(start.lengthUpTo(juce::CharPointer_UTF8(valid.c_str() + valid.size())),
+                  static_cast<size_t>(juce::String(start).length()))
+            << what;
+    }
 }
