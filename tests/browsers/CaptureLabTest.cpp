@@ -99,32 +99,18 @@ TEST_F(CaptureLab, aDroppedFolderShowsItsProgressThenItsRowsAndCards)
 // it in place of the first-use invitation, until the next capture.
 TEST_F(CaptureLab, aSingleSourceDropSaysWhatBecameOfIt)
 {
-    const auto notAudio = home.folder().getChildFile("irs/notes.wav");
-    ASSERT_TRUE(notAudio.create().wasOk() && notAudio.replaceWithText("not audio"));
-    const auto room = writeIr(home.folder().getChildFile("irs/stone_room.wav"));
-    const auto unreadable = room.getParentDirectory().getFullPathName() + "/hall " +
-                            juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd")) + ".wav";
-    const struct
-    {
-        const char* picture;
-        juce::String dropped;
-        const char* headline;
-    } drops[] = {
-        {"not-an-ir", notAudio.getFullPathName(), "Could not open IR file"},
-        {"captured", room.getFullPathName(), "Captured to My Library: Stone Room"},
-        {"name-not-utf8", unreadable, "IR name is not valid UTF-8"},
-    };
+    const auto drops = singleSourceDrops();
     open();
     EXPECT_EQ(text("headlineLabel"), "Drop an IR file or folder to start building your library.");
     for (const auto& drop : drops)
     {
-        SCOPED_TRACE(drop.headline);
-        saveSnapshot(*window, "capture-lab-" + juce::String(drop.picture) + "-before");
+        SCOPED_TRACE(drop.outcome);
+        saveSnapshot(*window, "capture-lab-" + drop.picture + "-before");
         window->filesDropped({drop.dropped}, 5, 5);
         waitForCapture();
         window->refreshCaptureLab(false);
-        saveSnapshot(*window, "capture-lab-" + juce::String(drop.picture) + "-after");
-        EXPECT_EQ(text("headlineLabel"), juce::String(drop.headline));
+        saveSnapshot(*window, "capture-lab-" + drop.picture + "-after");
+        EXPECT_EQ(text("headlineLabel"), drop.outcome);
         EXPECT_EQ(window->getLastCaptureProgress().total, 0);
         EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
     }

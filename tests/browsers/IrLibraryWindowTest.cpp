@@ -136,21 +136,7 @@ TEST_F(IrLibraryWindow, droppedFilesOfOneFolderCaptureJustThoseFiles)
 // of it in place of the first-use hint, until the next capture.
 TEST_F(IrLibraryWindow, aSingleSourceDropSaysWhatBecameOfIt)
 {
-    const auto notAudio = home.folder().getChildFile("irs/notes.wav");
-    ASSERT_TRUE(notAudio.create().wasOk() && notAudio.replaceWithText("not audio"));
-    const auto room = writeIr(home.folder().getChildFile("irs/stone_room.wav"));
-    const auto unreadable = room.getParentDirectory().getFullPathName() + "/hall " +
-                            juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd")) + ".wav";
-    const struct
-    {
-        const char* picture;
-        juce::String dropped;
-        const char* outcome;
-    } drops[] = {
-        {"not-an-ir", notAudio.getFullPathName(), "Could not open IR file"},
-        {"captured", room.getFullPathName(), "Captured to My Library: Stone Room"},
-        {"name-not-utf8", unreadable, "IR name is not valid UTF-8"},
-    };
+    const auto drops = singleSourceDrops();
     open();
     const juce::String intro =
         "Choose a Base Character in the main view, then load, capture, and sort IR here for "
@@ -161,11 +147,11 @@ TEST_F(IrLibraryWindow, aSingleSourceDropSaysWhatBecameOfIt)
     for (const auto& drop : drops)
     {
         SCOPED_TRACE(drop.outcome);
-        saveSnapshot(*window, "ir-library-" + juce::String(drop.picture) + "-before");
+        saveSnapshot(*window, "ir-library-" + drop.picture + "-before");
         window->filesDropped({drop.dropped}, 10, 10);
         waitForCapture();
         window->refreshIrLibrary(false);
-        saveSnapshot(*window, "ir-library-" + juce::String(drop.picture) + "-after");
+        saveSnapshot(*window, "ir-library-" + drop.picture + "-after");
         EXPECT_EQ(text("descriptionLabel"), intro + drop.outcome);
         EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
     }

@@ -81,4 +81,18 @@ juce::File SeededLibraryFixture::writeIr(const juce::File& file, double decaySec
     return file;
 }
 
+std::vector<SeededLibraryFixture::SingleSourceDrop> SeededLibraryFixture::singleSourceDrops()
+{
+    const auto notAudio = home.folder().getChildFile("irs/notes.wav");
+    EXPECT_TRUE(notAudio.create().wasOk() && notAudio.replaceWithText("not audio"));
+    const auto room = writeIr(home.folder().getChildFile("irs/stone_room.wav"));
+    const auto unreadable = room.getParentDirectory().getFullPathName() + "/hall " +
+                            juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd")) + ".wav";
+    return {
+        {"not-an-ir", notAudio.getFullPathName(), "Could not open IR file"},
+        {"captured", room.getFullPathName(), "Captured to My Library: Stone Room"},
+        {"name-not-utf8", unreadable, "IR name is not valid UTF-8"},
+    };
+}
+
 } // namespace tarnwhistle::test

@@ -25,6 +25,17 @@ protected:
     /** Writes a generated IR file. */
     juce::File writeIr(const juce::File& file, double decaySeconds = 1.2);
 
+    /** A single dropped source and what the window says became of it. */
+    struct SingleSourceDrop
+    {
+        juce::String picture;
+        juce::String dropped;
+        juce::String outcome;
+    };
+    /** A file that holds no IR, a good IR and a name that was not UTF-8, each
+        a drop of one source. */
+    std::vector<SingleSourceDrop> singleSourceDrops();
+
     TemporaryHome home;
     std::unique_ptr<SkelvaneAudioProcessor> processor;
     LibraryEntry ready, pending, archived;
