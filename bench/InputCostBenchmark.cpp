@@ -32,6 +32,7 @@
 #include "records/FolderLister.h"
 #include "records/OutsideText.h"
 #include "records/StateChunkLimit.h"
+#include "tests/plugin/StateChunks.h"
 
 #include <juce_events/juce_events.h>
 
@@ -171,17 +172,6 @@ std::string stateChunkText(const XmlPart& part)
                        part.children.size() + std::string(" hostPad=''").size();
     const auto pad = stateCap > fixed ? stateCap - fixed : 0;
     return head + part.attributes + " hostPad='" + std::string(pad, 'p') + "'" + tail + part.children + close;
-}
-
-juce::MemoryBlock chunkOf(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.size() + 1));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return block;
 }
 
 std::size_t stateBudget()
@@ -631,7 +621,7 @@ std::vector<Case> cases()
 
     const auto asChunk = [](const std::string& text)
     {
-        const auto block = chunkOf(text);
+        const auto block = test::chunkOfText(text);
         return std::string(static_cast<const char*>(block.getData()), block.getSize());
     };
     for (const auto& [shape, text] : chunks)
@@ -640,7 +630,7 @@ std::vector<Case> cases()
         all.push_back({"legacy preset: convert, load", shape, asChunk(text)});
 
     // A scene at the store cap: its state, then JSON around it.
-    const auto stateOf = [&](const std::string& text) { return chunkOf(text); };
+    const auto stateOf = [&](const std::string& text) { return test::chunkOfText(text); };
     all.push_back({"scene: list, load, save", "ordinary", sceneFile(stateOf(ordinaryChunk), "0", storeCap)});
     for (const auto& [shape, text] : chunks)
         if (shape != "ordinary")
