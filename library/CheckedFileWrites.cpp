@@ -38,6 +38,8 @@ bool writeAll(int fd, const char* data, std::size_t numBytes)
         const auto written = ::write(fd, data, std::min<std::size_t>(numBytes, std::size_t(1) << 30));
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = EIO; // no progress and no reason given
         if (written <= 0)
             return false;
         data += written;
@@ -169,6 +171,39 @@ bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_
                            { return writeAll(fd, static_cast<const char*>(data), numBytes); });
 }
 
+namespace
+{
+/** Copies exactly sourceBytes from in to out. On a failure, the side it lies on
+    and the system's reason. */
+FileCopyResult copyBytes(int in, std::uint64_t sourceBytes, int out)
+{
+    using Outcome = FileCopyResult::Outcome;
+    std::uint64_t copied = 0;
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(sourceBytes + 1, 1 << 16)));
+    for (;;)
+    {
+        // One byte more than is left shows a file that grew, without ever
+        // writing past the size that was checked.
+        const auto left = sourceBytes - copied;
+        const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left + 1));
+        const auto got = ::read(in, buffer.data(), asked);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || static_cast<std::uint64_t>(got) > left)
+            return {Outcome::sourceNotRead, got < 0 ? errno : 0};
+        if (got == 0)
+            break;
+        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
+            return {Outcome::targetNotWritten, errno};
+        copied += static_cast<std::uint64_t>(got);
+    }
+    // A file that changed size while it was read is not a copy of it.
+    if (copied != sourceBytes)
+        return {Outcome::sourceNotRead, 0};
+    return {};
+}
+} // namespace
+
 FileCopyResult copyFileWhole(const juce::File& source, const juce::File& target)
 {
     using Outcome = FileCopyResult::Outcome;
@@ -183,46 +218,49 @@ FileCopyResult copyFileWhole(const juce::File& source, const juce::File& target)
     if (!S_ISREG(info.st_mode))
         return {Outcome::sourceNotOpened, 0};
 
-    // Set by the reader only: anything else that fails is the target's side.
-    FileCopyResult sourceFailure{Outcome::copied, 0};
+    // Kept by the copy only: anything else that fails is the target's side.
+    FileCopyResult copyFailure;
     const auto sourceBytes = static_cast<std::uint64_t>(info.st_size);
-    const bool whole = replaceFileWith(
-        target, sourceBytes,
-        [&in, &sourceFailure, sourceBytes](int fd)
-        {
-            std::uint64_t copied = 0;
-            std::vector<char> buffer(std::size_t(1) << 16);
-            for (;;)
-            {
-                // One byte more than is left shows a file that grew,
-                // without ever writing past the size that was checked.
-                const auto left = sourceBytes - copied;
-                const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left + 1));
-                const auto got = ::read(in.get(), buffer.data(), asked);
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0 || static_cast<std::uint64_t>(got) > left)
-                {
-                    sourceFailure = {Outcome::sourceNotRead, got < 0 ? errno : 0};
-                    return false;
-                }
-                if (got == 0)
-                    break;
-                if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(got)))
-                    return false;
-                copied += static_cast<std::uint64_t>(got);
-            }
-            // A file that changed size while it was read is not a copy of it.
-            if (copied != sourceBytes)
-                sourceFailure = {Outcome::sourceNotRead, 0};
-            return copied == sourceBytes;
-        });
+    const bool whole = replaceFileWith(target, sourceBytes,
+                                       [&in, &copyFailure, sourceBytes](int fd)
+                                       {
+                                           copyFailure = copyBytes(in.get(), sourceBytes, fd);
+                                           return copyFailure.wasCopied();
+                                       });
 
     if (whole)
         return {};
-    if (sourceFailure.outcome != Outcome::copied)
-        return sourceFailure;
-    return {Outcome::targetNotWritten, 0};
+    if (copyFailure.outcome == Outcome::sourceNotRead)
+        return copyFailure;
+    return {Outcome::targetNotWritten, copyFailure.error};
+}
+
+FileCopyResult copyOpenFile(int in, int out)
+{
+    using Outcome = FileCopyResult::Outcome;
+    struct stat info
+    {
+    };
+    if (::fstat(in, &info) != 0)
+        return {Outcome::sourceNotRead, errno};
+    if (!S_ISREG(info.st_mode))
+        return {Outcome::sourceNotOpened, 0};
+
+    const auto sourceBytes = static_cast<std::uint64_t>(info.st_size);
+    if (!fitsUnderFileSizeLimit(sourceBytes))
+        return {Outcome::targetNotWritten, EFBIG};
+
+    const FileSizeSignalHold hold;
+    return copyBytes(in, sourceBytes, out);
+}
+
+int writeOpenFile(int out, const void* data, std::size_t numBytes)
+{
+    if (!fitsUnderFileSizeLimit(numBytes))
+        return EFBIG;
+
+    const FileSizeSignalHold hold;
+    return writeAll(out, static_cast<const char*>(data), numBytes) ? 0 : errno;
 }
 
 bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes)

@@ -32,8 +32,9 @@ struct FileCopyResult
 
     Outcome outcome = Outcome::copied;
 
-    /** The system's reason for a source that could not be opened or read; 0
-        when there is none (a source that changed size, or is not a regular file). */
+    /** The system's reason for the failure; 0 when there is none (a source
+        that changed size or is not a regular file, a target that could not be
+        renamed into place). */
     int error = 0;
 
     bool wasCopied() const noexcept { return outcome == Outcome::copied; }
@@ -43,6 +44,18 @@ struct FileCopyResult
     file is never held in memory. Not copied when source is not a regular file
     or does not read whole. */
 FileCopyResult copyFileWhole(const juce::File& source, const juce::File& target);
+
+/** Copies the regular file open for reading as in into the new, empty file
+    open for writing as out, checked whole as copyFileWhole is, but not synced:
+    for a copy of many files that is forced to disk once, as a whole, before
+    it is taken into use. A failure to write carries the system's reason (no
+    space left, a quota), so the caller can tell it from the source's. */
+FileCopyResult copyOpenFile(int in, int out);
+
+/** Writes the bytes into the new, empty file open as out, every write's count
+    checked, without syncing, as copyOpenFile copies. 0 when all went in, or
+    the system's reason. */
+int writeOpenFile(int out, const void* data, std::size_t numBytes);
 
 /** Adds bytes at the end of a regular file (created when missing) with one write
     on a descriptor opened for appending, so that appends from several processes

@@ -9,7 +9,9 @@ namespace
 {
 juce::Result ensureRoot(const juce::File& root)
 {
-    if (!migrateLegacyDataDirectory(root) || root.createDirectory().failed())
+    if (auto migrated = migrateLegacyDataDirectory(root); migrated.failed())
+        return migrated;
+    if (root.createDirectory().failed())
         return juce::Result::fail("Could not create Tarnwhistle data directory");
     return juce::Result::ok();
 }

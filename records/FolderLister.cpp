@@ -61,19 +61,22 @@ const dirent* nextEntry(DIR* folder, int& error)
 }
 
 // The raw names in a folder, read whole before any is removed: entries removed
-// while a stream is read may or may not be reported again. False when the
-// folder could not be read to its end.
-bool rawNamesIn(int folderFd, std::vector<std::string>& names)
+// while a stream is read may or may not be reported again. The error that
+// kept the folder from being read to its end, or 0.
+int rawNamesIn(int folderFd, std::vector<std::string>& names)
 {
     const OpenFolder folder(OwnedDescriptor(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)));
     if (folder.get() == nullptr)
-        return false;
+        return errno != 0 ? errno : EBADF;
 
+    // The copy shares its position with the caller's descriptor, which may
+    // have been read before.
+    ::rewinddir(folder.get());
     int error = 0;
     while (const auto* entry = nextEntry(folder.get(), error))
         if (!isDotOrDotDot(entry->d_name))
             names.emplace_back(entry->d_name);
-    return error == 0;
+    return error;
 }
 
 bool removeEntry(int parentFd, const char* name, int depth)
@@ -97,7 +100,7 @@ bool removeEntry(int parentFd, const char* name, int depth)
         return false;
 
     std::vector<std::string> children;
-    bool whole = rawNamesIn(fd.get(), children);
+    bool whole = rawNamesIn(fd.get(), children) == 0;
     for (const auto& child : children)
         whole = removeEntry(fd.get(), child.c_str(), depth + 1) && whole;
 
@@ -169,6 +172,28 @@ FolderLister::Listing FolderLister::list(const juce::File& folder)
     {
         listing.complete = false;
         listing.error = readError;
+    }
+    return listing;
+}
+
+FolderLister::RawListing FolderLister::listRaw(int folderFd)
+{
+    RawListing listing;
+    std::vector<std::string> names;
+    listing.error = rawNamesIn(folderFd, names);
+    listing.entries.reserve(names.size());
+    for (auto& name : names)
+    {
+        RawEntry entry;
+        if (::fstatat(folderFd, name.c_str(), &entry.info, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            // Gone since the folder was read is no longer in it.
+            if (errno == ENOENT)
+                continue;
+            entry.error = errno;
+        }
+        entry.name = std::move(name);
+        listing.entries.push_back(std::move(entry));
     }
     return listing;
 }

@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace tarnwhistle
 {
@@ -58,6 +61,31 @@ public:
     /** The entries of folder (a link to a folder is listed through), in the order
         the system gives them, without "." and "..". */
     static Listing list(const juce::File& folder);
+
+    /** One name in a folder read by its descriptor: the name's raw bytes and
+        what the name itself is (a link is not followed). */
+    struct RawEntry
+    {
+        std::string name;
+        struct stat info
+        {
+        };
+        int error = 0; // why the name could not be looked at; info is then unset
+    };
+
+    struct RawListing
+    {
+        std::vector<RawEntry> entries;
+
+        /** The error that kept the folder from being read to its end; 0 when none did. */
+        int error = 0;
+    };
+
+    /** Every name in the folder open as folderFd, without "." and "..", read
+        whole before any is looked at; a name gone meanwhile is left out. For a
+        walk that opens each entry relative to its folder, so that nothing
+        swapped in by path is followed. The descriptor stays the caller's. */
+    static RawListing listRaw(int folderFd);
 
     /** The file called name inside folder. Unlike getChildFile, a name that starts
         with "~" or holds ".." stays one name inside folder. A name that could

@@ -153,9 +153,15 @@ protected:
         EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
         EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
         EXPECT_TRUE(legacy.getChildFile("settings.txt").existsAsFile()) << "the older folder stays";
-        EXPECT_TRUE(root.getParentDirectory()
-                        .findChildFiles(juce::File::findFilesAndDirectories, false, "Tarnwhistle.migrat*")
-                        .isEmpty());
+        expectNoCopyInTheWay();
+    }
+
+    /** Nothing of the copy's own is left in the root or beside it. */
+    void expectNoCopyInTheWay() const
+    {
+        for (const auto* own : {legacyCopyStagingName, legacyCopyFinishedName})
+            EXPECT_FALSE(rawPathExists(root.getChildFile(own).getFullPathName().toStdString())) << own;
+        EXPECT_FALSE(rawPathExists(root.getFullPathName().toStdString() + ".migrated"));
     }
 };
 
@@ -256,7 +262,7 @@ TEST_F(OlderDataFolder, isNotCopiedIntoARootHoldingPresets)
 
 TEST_F(OlderDataFolder, anInterruptedCopyIsRedone)
 {
-    const auto partial = root.getSiblingFile("Tarnwhistle.migrating");
+    const auto partial = root.getChildFile(legacyCopyStagingName);
     ASSERT_TRUE(partial.getChildFile("Library").createDirectory().wasOk());
     ASSERT_TRUE(partial.getChildFile("stale.txt").replaceWithText("half-copied"));
 
@@ -289,7 +295,7 @@ TEST_F(OlderDataFolder, whatCannotBeCopiedIsNamedInANoteAndTheRestIsUsedAtOnce)
     const Case cases[] = {
         {"Scenes/b.tarnscene", "Scenes/b.tarnscene",
          "Scenes/b.tarnscene: could not be opened (Permission denied)"},
-        {"Old IRs", "Old IRs/ir 0.wav", "Old IRs/: could not be read to its end (Permission denied)"},
+        {"Old IRs", "Old IRs/ir 0.wav", "Old IRs/: could not be opened (Permission denied)"},
     };
     for (const auto& [unopenable, notCopied, noteLine] : cases)
     {
@@ -364,7 +370,7 @@ TEST_F(OlderDataFolder, aNameThatIsNotUtf8IsNamedInTheNoteWithItsBytesEscaped)
     expectMigrated();
     const auto note = root.getChildFile(legacyCopyNoteFileName).loadFileAsString();
     for (const auto* line : {"Scenes/Caf\\xE9.tarnscene: its name is not valid UTF-8",
-                             "old\\xC0\\xAF: its name is not valid UTF-8"})
+                             "old\\xC0\\xAF/: its name is not valid UTF-8"})
         EXPECT_TRUE(note.contains(juce::String("\n") + line)) << line << "\n in:\n" << note;
     EXPECT_EQ(treeSnapshot(legacy), before);
 }
@@ -377,11 +383,11 @@ TEST_F(OlderDataFolder, isCopiedOnceEvenWhenNoStoreFolderFollowsTheCopy)
     ASSERT_TRUE(legacy.createDirectory().wasOk());
     ASSERT_TRUE(legacy.getChildFile("settings.txt").replaceWithText("old settings"));
 
-    ASSERT_TRUE(migrateLegacyDataDirectory(root));
+    ASSERT_TRUE(migrateLegacyDataDirectory(root).wasOk());
     EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
 
     ASSERT_TRUE(legacy.getChildFile("later.txt").replaceWithText("later"));
-    ASSERT_TRUE(migrateLegacyDataDirectory(root));
+    ASSERT_TRUE(migrateLegacyDataDirectory(root).wasOk());
     EXPECT_FALSE(root.getChildFile("later.txt").exists());
 }
 

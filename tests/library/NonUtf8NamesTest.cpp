@@ -3,6 +3,7 @@
 // delete as if those names were not there, and must never bring the host down.
 
 #include "library/CharacterStore.h"
+#include "library/LegacyDataMigration.h"
 #include "library/RecordIds.h"
 #include "library/SceneStore.h"
 #include "records/FolderLister.h"
@@ -143,7 +144,7 @@ TEST_F(NonUtf8Names, theFirstUseCopyCarriesEverythingElse)
     const auto folder = makeOverlongNamedFolder(legacy.getChildFile("Scenes"));
 
     // A copy that stopped part-way left its staging folder with such names too.
-    const auto staging = root.getSiblingFile("Tarnwhistle.Migrating-1-abcdef12");
+    const auto staging = root.getChildFile(legacyCopyStagingName);
     writeOverlongNamedFiles(staging);
 
     ASSERT_EQ(store.listEntries(false).size(), 1);
@@ -165,8 +166,6 @@ TEST_F(NonUtf8Names, theFirstUseCopyCarriesEverythingElse)
         for (const auto& name : list)
             EXPECT_TRUE(rawPathExists(name)) << "the older folder is never changed";
     EXPECT_TRUE(rawPathExists(folder));
-    for (const auto& sibling : FolderLister::list(root.getParentDirectory()).entries)
-        EXPECT_FALSE(sibling.name.startsWith("Tarnwhistle.migrat")) << sibling.name;
 }
 
 } // namespace

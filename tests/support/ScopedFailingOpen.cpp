@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace tarnwhistle::test
 {
@@ -45,13 +46,28 @@ int failureNow(const char* path)
     return shared.error;
 }
 
-using Open = int (*)(const char*, int, ...);
+/** The same for a name opened relative to a folder's descriptor. */
+int failureNowAt(int folderFd, const char* name)
+{
+    if (name == nullptr || name[0] == '/' || folderFd == AT_FDCWD)
+        return failureNow(name);
 
-Open nextOpen(const char* name)
+    char folder[PATH_MAX];
+    const auto link = "/proc/self/fd/" + std::to_string(folderFd);
+    const auto length = ::readlink(link.c_str(), folder, sizeof(folder) - 1);
+    if (length <= 0)
+        return 0;
+    return failureNow((std::string(folder, static_cast<size_t>(length)) + "/" + name).c_str());
+}
+
+using Open = int (*)(const char*, int, ...);
+using OpenAt = int (*)(int, const char*, int, ...);
+
+template <typename Function> Function next(const char* name)
 {
     // Whatever would have answered without us: the C library's, or a
     // sanitizer's wrapper around it.
-    return reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 bool takesMode(int flags)
@@ -97,6 +113,16 @@ int openOrFail(tarnwhistle::test::Open next, const char* path, int flags, mode_t
     }
     return next(path, flags, mode);
 }
+
+int openAtOrFail(tarnwhistle::test::OpenAt next, int folderFd, const char* name, int flags, mode_t mode)
+{
+    if (const auto error = tarnwhistle::test::failureNowAt(folderFd, name))
+    {
+        errno = error;
+        return -1;
+    }
+    return next(folderFd, name, flags, mode);
+}
 } // namespace
 
 // Both names: the C library answers to each, and a caller built for large
@@ -111,7 +137,7 @@ extern "C" int open(const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(arguments, int));
         va_end(arguments);
     }
-    static const auto next = tarnwhistle::test::nextOpen("open");
+    static const auto next = tarnwhistle::test::next<tarnwhistle::test::Open>("open");
     return openOrFail(next, path, flags, mode);
 }
 
@@ -125,6 +151,34 @@ extern "C" int open64(const char* path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(arguments, int));
         va_end(arguments);
     }
-    static const auto next = tarnwhistle::test::nextOpen("open64");
+    static const auto next = tarnwhistle::test::next<tarnwhistle::test::Open>("open64");
     return openOrFail(next, path, flags, mode);
+}
+
+extern "C" int openat(int folderFd, const char* name, int flags, ...)
+{
+    mode_t mode = 0;
+    if (tarnwhistle::test::takesMode(flags))
+    {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    static const auto next = tarnwhistle::test::next<tarnwhistle::test::OpenAt>("openat");
+    return openAtOrFail(next, folderFd, name, flags, mode);
+}
+
+extern "C" int openat64(int folderFd, const char* name, int flags, ...)
+{
+    mode_t mode = 0;
+    if (tarnwhistle::test::takesMode(flags))
+    {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    static const auto next = tarnwhistle::test::next<tarnwhistle::test::OpenAt>("openat64");
+    return openAtOrFail(next, folderFd, name, flags, mode);
 }

@@ -9,9 +9,10 @@ namespace tarnwhistle::test
 
 /** A file or folder that cannot be opened, as one left by another account: tests
     run as root here, whom no permission stops. While an object of this class
-    lives, open on that path (this test program has its own open, which the
-    dynamic linker finds before the C library's) fails with the given error.
-    Every other path goes on to the real open. */
+    lives, open on that path, or openat of a name that leads to it from its
+    folder's descriptor (this test program has its own open and openat, which
+    the dynamic linker finds before the C library's), fails with the given
+    error. Every other path goes on to the real call. */
 class ScopedFailingOpen
 {
 public:
