@@ -7,19 +7,16 @@
 #include "library/StoreDisplayNames.h"
 #include "library/StoreTime.h"
 #include "records/FolderLister.h"
-#include "tests/library/LibraryFixture.h"
+#include "tests/library/OlderDataFolderFixture.h"
 #include "tests/support/OverlongNames.h"
 #include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/ScopedFailingReaddir.h"
 #include "tests/support/ScopedFailingStat.h"
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 
-#include <ftw.h>
 #include <sys/stat.h>
 
 namespace tarnwhistle::test
@@ -100,70 +97,6 @@ TEST_F(DataRoot, targetDirectoryIsCreatedForAnExport)
               "Could not create target directory");
     EXPECT_FALSE(legacy.exists());
 }
-
-/** Every name below top (raw bytes, links not followed) with its kind, mode
-    and contents: what "left as it was" means for a folder. */
-std::map<std::string, std::string> treeSnapshot(const juce::File& top)
-{
-    static std::map<std::string, std::string>* snapshot = nullptr;
-    std::map<std::string, std::string> taken;
-    snapshot = &taken;
-    ::nftw(
-        top.getFullPathName().toRawUTF8(),
-        [](const char* path, const struct stat* info, int, FTW*)
-        {
-            auto& seen = (*snapshot)[path];
-            seen = std::to_string(info->st_mode) + ":" + std::to_string(info->st_size) + ":";
-            // By its raw name: no text names a file whose name is not UTF-8.
-            if (S_ISREG(info->st_mode))
-            {
-                std::ifstream in(path, std::ios::binary);
-                seen.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-            return 0;
-        },
-        16, FTW_PHYS);
-    snapshot = nullptr;
-    return taken;
-}
-
-class OlderDataFolder : public LibraryFixture
-{
-protected:
-    juce::String legacyEntryId = createRecordId();
-
-    void SetUp() override
-    {
-        LibraryFixture::SetUp();
-        const auto entry = legacy.getChildFile("Library/Entries").getChildFile(legacyEntryId);
-        ASSERT_TRUE(entry.createDirectory().wasOk());
-        ASSERT_TRUE(entry.getChildFile("dna.json")
-                        .replaceWithText("{\"dna_id\": \"" + legacyEntryId + "\", \"name\": \"Old Hall\"}"));
-        ASSERT_TRUE(legacy.getChildFile("Scenes").createDirectory().wasOk());
-        ASSERT_TRUE(legacy.getChildFile("Scenes/a.tarnscene").replaceWithText("{}"));
-        ASSERT_TRUE(legacy.getChildFile("settings.txt").replaceWithText("old settings"));
-    }
-
-    void expectMigrated() const
-    {
-        EXPECT_TRUE(root.getChildFile("Library/Entries")
-                        .getChildFile(legacyEntryId)
-                        .getChildFile("dna.json")
-                        .existsAsFile());
-        EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
-        EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
-        EXPECT_TRUE(legacy.getChildFile("settings.txt").existsAsFile()) << "the older folder stays";
-        expectNoCopyInTheWay();
-    }
-
-    /** Nothing of the copy's own is left in the root or beside it. */
-    void expectNoCopyInTheWay() const
-    {
-        for (const auto* own : {legacyCopyStagingName, legacyCopyFinishedName})
-            EXPECT_FALSE(rawPathExists(root.getChildFile(own).getFullPathName().toStdString())) << own;
-        EXPECT_FALSE(rawPathExists(root.getFullPathName().toStdString() + ".migrated"));
-    }
-};
 
 TEST_F(OlderDataFolder, isCopiedByTheFirstStoreOperationOfAnyKindAndOnlyOnce)
 {

@@ -1,10 +1,12 @@
 #include "tests/support/ScopedFailingOpen.h"
 
-#include <climits>
+#include "tests/support/ResolvedPaths.h"
+
+#include <atomic>
 #include <cstdarg>
-#include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -17,10 +19,11 @@ namespace
 struct FailingPath
 {
     std::mutex lock;
-    bool armed = false;
+    std::atomic<bool> armed{false};
     std::string path;
     int error = EACCES;
     int failures = 0;
+    std::function<void()> action; // instead of a failure, once
 };
 
 FailingPath& failing()
@@ -29,35 +32,55 @@ FailingPath& failing()
     return shared;
 }
 
-std::string resolved(const char* path)
-{
-    char buffer[PATH_MAX];
-    return ::realpath(path, buffer) != nullptr ? std::string(buffer) : std::string(path);
-}
-
 /** The error this open is to fail with, or 0. */
-int failureNow(const char* path)
+int failureNow(const std::string& resolved)
 {
     auto& shared = failing();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    if (!shared.armed || path == nullptr || resolved(path) != shared.path)
-        return 0;
-    ++shared.failures;
-    return shared.error;
+    std::function<void()> action;
+    {
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        if (!shared.armed || resolved.empty() || resolved != shared.path)
+            return 0;
+        if (!shared.action)
+        {
+            ++shared.failures;
+            return shared.error;
+        }
+        action = std::exchange(shared.action, nullptr);
+        shared.armed = false;
+    }
+    action();
+    return 0;
+}
+
+int failureNow(const char* path)
+{
+    return path == nullptr || !failing().armed ? 0 : failureNow(resolvedPath(path));
 }
 
 /** The same for a name opened relative to a folder's descriptor. */
 int failureNowAt(int folderFd, const char* name)
 {
-    if (name == nullptr || name[0] == '/' || folderFd == AT_FDCWD)
-        return failureNow(name);
+    return !failing().armed ? 0 : failureNow(resolvedPathAt(folderFd, name));
+}
 
-    char folder[PATH_MAX];
-    const auto link = "/proc/self/fd/" + std::to_string(folderFd);
-    const auto length = ::readlink(link.c_str(), folder, sizeof(folder) - 1);
-    if (length <= 0)
-        return 0;
-    return failureNow((std::string(folder, static_cast<size_t>(length)) + "/" + name).c_str());
+void arm(const juce::File& file, int error, std::function<void()> action)
+{
+    auto& shared = failing();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.armed = true;
+    shared.path = resolvedPath(file.getFullPathName().toStdString());
+    shared.error = error;
+    shared.failures = 0;
+    shared.action = std::move(action);
+}
+
+void disarm()
+{
+    auto& shared = failing();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.armed = false;
+    shared.action = nullptr;
 }
 
 using Open = int (*)(const char*, int, ...);
@@ -78,19 +101,22 @@ bool takesMode(int flags)
 
 ScopedFailingOpen::ScopedFailingOpen(const juce::File& file, int error)
 {
-    auto& shared = failing();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.armed = true;
-    shared.path = resolved(file.getFullPathName().toRawUTF8());
-    shared.error = error;
-    shared.failures = 0;
+    arm(file, error, nullptr);
 }
 
 ScopedFailingOpen::~ScopedFailingOpen()
 {
-    auto& shared = failing();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.armed = false;
+    disarm();
+}
+
+ScopedActionBeforeOpen::ScopedActionBeforeOpen(const juce::File& file, std::function<void()> action)
+{
+    arm(file, 0, std::move(action));
+}
+
+ScopedActionBeforeOpen::~ScopedActionBeforeOpen()
+{
+    disarm();
 }
 
 int ScopedFailingOpen::failures() const

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace tarnwhistle::test
 {
@@ -23,6 +24,20 @@ public:
     int failures() const;
 
     JUCE_DECLARE_NON_COPYABLE(ScopedFailingOpen)
+};
+
+/** Something that happens to a file or folder at the moment it is first opened
+    (by open, or openat from its folder), before the open itself goes on: a
+    folder swapped for a link between the listing that saw it and the open,
+    say. The action runs once; the open then goes on to the real call. Shares
+    the interception with ScopedFailingOpen: only one of the two at a time. */
+class ScopedActionBeforeOpen
+{
+public:
+    ScopedActionBeforeOpen(const juce::File& file, std::function<void()> action);
+    ~ScopedActionBeforeOpen();
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedActionBeforeOpen)
 };
 
 } // namespace tarnwhistle::test

@@ -1,0 +1,463 @@
+// The first-use copy of an older data folder as users' machines meet it: data
+// folders on other disks, disks that fill, older folders holding links, pipes
+// and odd names, folders nested deeper than anything we make.
+
+#include "library/CharacterStore.h"
+#include "library/SceneStore.h"
+#include "records/FolderLister.h"
+#include "tests/library/ChildProcesses.h"
+#include "tests/library/OlderDataFolderFixture.h"
+#include "tests/support/ScopedFailingOpen.h"
+#include "tests/support/ScopedFailingWrite.h"
+#include "tests/support/ScopedFileSystemBoundary.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+
+const juce::String noSpace = "Could not copy the older data folder: No space left on device";
+
+class FirstUseCopy : public OlderDataFolder
+{
+protected:
+    juce::Result saveAScene() const
+    {
+        SceneRecord scene;
+        scene.name = "Chorus";
+        scene.stateBlob = juce::MemoryBlock("state", 5);
+        return SceneStore(root).saveScene(scene);
+    }
+
+    static bool writeText(const juce::File& file, const juce::String& text)
+    {
+        return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText(text);
+    }
+
+    /** Files of varied sizes and bytes in a folder of the older data folder. */
+    void addFiles(const juce::String& folder, int count, int bytes) const
+    {
+        ASSERT_TRUE(legacy.getChildFile(folder).createDirectory().wasOk());
+        juce::Random random(count);
+        for (int i = 0; i < count; ++i)
+        {
+            juce::MemoryBlock data(static_cast<size_t>(bytes + 37 * i));
+            random.fillBitsRandomly(data.getData(), data.getSize());
+            ASSERT_TRUE(legacy.getChildFile(folder).getChildFile("ir " + juce::String(i) + ".wav").replaceWithData(
+                data.getData(), data.getSize()));
+        }
+    }
+
+    /** The note's lines that name what stayed behind. */
+    juce::StringArray noteLines(const juce::String& noteName = legacyCopyNoteFileName) const
+    {
+        const auto text = root.getChildFile(noteName).loadFileAsString();
+        juce::StringArray lines;
+        lines.addLines(text.fromFirstOccurrenceOf("written \\x5C.\n\n", false, false));
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    /** Every file of the older folder is in the copy, with the same bytes and mode. */
+    void expectEveryFileArrivedWhole(const juce::File& copy) const
+    {
+        const auto copied = regularFiles(copy);
+        for (const auto& [path, contents] : regularFiles(legacy))
+        {
+            const auto found = copied.find(path);
+            ASSERT_NE(found, copied.end()) << path;
+            EXPECT_EQ(found->second, contents) << path;
+        }
+    }
+
+    void makePipe(const std::string& name) const
+    {
+        ASSERT_EQ(::mkfifo(rawChild(legacy, name).c_str(), 0600), 0) << name;
+    }
+};
+
+TEST_F(FirstUseCopy, arrivesWholeWhereverTheRootLives)
+{
+    const auto otherDisk = home.folder().getChildFile("other disk/Tarnwhistle");
+    const auto earlierCopy = root.getSiblingFile("Tarnwhistle.migrated");
+    const auto ownEntryId = createRecordId();
+
+    struct Case
+    {
+        const char* what;
+        bool rootIsALink;       // else the root itself is a mount point
+        bool earlierCopyBeside; // an earlier version's copy that never arrived, and a root the store took
+    };
+    const Case cases[] = {
+        {"a link to another file system", true, false},
+        {"a mount point", false, false},
+        {"an earlier copy beside a root on another file system that the store already uses", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const auto& folder : {root, otherDisk, earlierCopy})
+            ASSERT_TRUE(FolderLister::removeTree(folder));
+        const auto disk = c.rootIsALink ? otherDisk : root;
+        ASSERT_TRUE(disk.createDirectory().wasOk());
+        if (c.rootIsALink)
+        {
+            ASSERT_TRUE(root.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE(otherDisk.createSymbolicLink(root, false));
+        }
+        if (c.earlierCopyBeside)
+        {
+            ASSERT_TRUE(legacy.copyDirectoryTo(earlierCopy));
+            const auto own = disk.getChildFile("Library/Entries").getChildFile(ownEntryId);
+            ASSERT_TRUE(own.createDirectory().wasOk());
+            ASSERT_TRUE(own.getChildFile("dna.json")
+                            .replaceWithText("{\"dna_id\": \"" + ownEntryId + "\", \"name\": \"New Room\"}"));
+        }
+
+        {
+            const ScopedFileSystemBoundary anotherFileSystem(disk);
+            const auto saved = saveAScene();
+            ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+            juce::StringArray names;
+            for (const auto& entry : store.listEntries(false))
+                names.add(entry.name);
+            names.sort(false);
+            const auto expectedNames =
+                c.earlierCopyBeside ? juce::StringArray{"New Room", "Old Hall"} : juce::StringArray{"Old Hall"};
+            EXPECT_EQ(names, expectedNames);
+        }
+
+        EXPECT_EQ(root.isSymbolicLink(), c.rootIsALink);
+        expectMigrated();
+        expectEveryFileArrivedWhole(disk);
+        EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value());
+        EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
+    }
+}
+
+TEST_F(FirstUseCopy, aDiskThatFillsPartWayStopsTheCopyUntilSpaceIsBack)
+{
+    addFiles("Old IRs", 40, 3000);
+    {
+        // Wherever the copy is made, it is made in the folder that holds the root.
+        const ScopedFailingWrite diskFull(root.getParentDirectory(), 20);
+
+        EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
+        EXPECT_EQ(diskFull.failures(), 1) << "the copy stops at the failure";
+        EXPECT_TRUE(store.listEntries(false).isEmpty());
+        EXPECT_TRUE(CharacterStore(root).listCharacters().isEmpty());
+        EXPECT_EQ(store.captureEntry(hallEntry(), {}, nullptr, nullptr).getErrorMessage(), noSpace);
+        EXPECT_EQ(diskFull.failures(), 1) << "the copy is not made again at every operation";
+
+        expectNoCopyInTheWay();
+        EXPECT_TRUE(FolderLister::list(root).entries.empty()) << "nothing half-made holds space";
+    }
+
+    // Space is back; within the minute, the operations still say why they fail.
+    EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
+    EXPECT_TRUE(FolderLister::list(root).entries.empty());
+
+    EXPECT_EQ(aMinuteLater([this] { return saveAScene().wasOk() && store.listEntries(false).size() == 1 ? 0 : 1; }),
+              0);
+    expectMigrated();
+    expectEveryFileArrivedWhole(root);
+    EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value());
+    EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists()) << "nothing stayed behind";
+}
+
+TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
+{
+    // A data folder linked to a small disk of its own that the older folder
+    // does not fit on, until the disk is made larger.
+    addFiles("Old IRs", 40, 50000);
+    const auto disk = home.folder().getChildFile("small disk");
+    ASSERT_TRUE(disk.createDirectory().wasOk());
+    const auto later = aMinuteFromNow();
+
+    ChildProcesses child;
+    child.start(
+        [&]
+        {
+            const auto path = disk.getFullPathName().toRawUTF8();
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", path, "tmpfs", 0, "size=1m") != 0)
+                return 77;
+            const auto target = disk.getChildFile("Tarnwhistle");
+            if (target.createDirectory().failed() || !root.getParentDirectory().createDirectory().wasOk() ||
+                !target.createSymbolicLink(root, false))
+                return 10;
+
+            if (saveAScene().getErrorMessage() != noSpace)
+                return 1;
+            if (!FolderLister::list(target).entries.empty())
+                return 2; // nothing half-made holds the little space there is
+
+            if (::mount(nullptr, path, nullptr, MS_REMOUNT, "size=16m") != 0)
+                return 11;
+            freezeClocksAt(later);
+            if (!saveAScene().wasOk() || store.listEntries(false).size() != 1)
+                return 3;
+            const auto copied = regularFiles(target);
+            for (const auto& [name, contents] : regularFiles(legacy))
+                if (copied.count(name) == 0 || copied.at(name) != contents)
+                    return 4;
+            return FolderLister::list(target).entries.size() == 4 ? 0 : 5; // Library, Old IRs, Scenes, settings.txt
+        });
+    child.go();
+    const auto code = child.wait().front();
+    if (code == 77)
+        GTEST_SKIP() << "this machine lets no test mount a file system of its own";
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(FirstUseCopy, everythingLeftBehindIsNamedOnceOnALineOfItsOwn)
+{
+    // The user moved the entries to a larger disk and linked them.
+    const auto bigDisk = home.folder().getChildFile("big disk/Entries");
+    ASSERT_TRUE(bigDisk.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(legacy.getChildFile("Library/Entries").moveFileTo(bigDisk));
+    ASSERT_TRUE(bigDisk.createSymbolicLink(legacy.getChildFile("Library/Entries"), false));
+
+    makePipe("Scenes/live\nfeed");
+    makePipe("raw \\xFF name"); // a real backslash
+    makePipe("raw \xFF name");  // a byte that is not text
+    ASSERT_EQ(::symlink("C:\\xFF", rawChild(legacy, "back\\slash").c_str()), 0);
+    ASSERT_EQ(::mkdir(rawChild(legacy, "Caf\xe9").c_str(), 0755), 0);
+    ASSERT_TRUE(writeRawFile(rawChild(legacy, "Caf\xe9/inside.txt")));
+
+    const auto socketPath = rawChild(legacy, "control.sock");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(listener);
+
+    std::vector<juce::String> expected = {
+        "Library/Entries: is a link to " + bigDisk.getFullPathName() + ", which is not followed",
+        "Scenes/live\\x0Afeed: is a named pipe",
+        "raw \\x5CxFF name: is a named pipe",
+        "raw \\xFF name: its name is not valid UTF-8",
+        "back\\x5Cslash: is a link to C:\\x5CxFF, which is not followed",
+        "Caf\\xE9/: its name is not valid UTF-8",
+        "control.sock: is a socket",
+    };
+    // Only a process allowed to make devices can show one.
+    if (::mknod(rawChild(legacy, "null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0)
+        expected.push_back("null: is a device");
+
+    ASSERT_TRUE(saveAScene().wasOk());
+
+    const auto lines = noteLines();
+    EXPECT_EQ(lines.size(), static_cast<int>(expected.size())) << lines.joinIntoString("\n");
+    for (const auto& line : expected)
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n in:\n" << lines.joinIntoString("\n");
+
+    // What stayed behind is in the older folder alone.
+    EXPECT_TRUE(store.listEntries(false).isEmpty()) << "the link was not followed";
+    for (const auto* name : {"control.sock", "null", "back\\slash", "Scenes/live\nfeed"})
+        EXPECT_FALSE(rawPathExists(rawChild(root, name))) << name;
+    EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
+}
+
+TEST_F(FirstUseCopy, nothingTheRootHoldsIsReplaced)
+{
+    ASSERT_TRUE(writeText(legacy.getChildFile("notes.txt"), "old notes"));
+    ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/ir.wav"), "old"));
+    ASSERT_TRUE(writeText(root.getChildFile("notes.txt"), "mine"));
+    ASSERT_TRUE(writeText(root.getChildFile("Old IRs/keep.wav"), "mine too"));
+
+    ASSERT_TRUE(saveAScene().wasOk());
+
+    expectMigrated();
+    EXPECT_EQ(root.getChildFile("notes.txt").loadFileAsString(), "mine");
+    EXPECT_EQ(root.getChildFile("Old IRs/keep.wav").loadFileAsString(), "mine too");
+    EXPECT_EQ(root.getChildFile("Old IRs/ir.wav").loadFileAsString(), "old") << "folders of one name merge";
+    EXPECT_EQ(noteLines(), juce::StringArray{
+                               "notes.txt: the data folder already holds an item of this name, which was kept"});
+}
+
+TEST_F(FirstUseCopy, leavesWhatOnlyLooksLikeItsOwnBesideTheRoot)
+{
+    const char* lookAlikes[] = {"Tarnwhistle.migrating backup", "TARNWHISTLE.MIGRATING", "Tarnwhistle.migrating",
+                                "Tarnwhistle.migrating-1-abcdef12", "tarnwhistle.MIGRATED"};
+    for (const auto* name : lookAlikes)
+        ASSERT_TRUE(writeText(root.getSiblingFile(name).getChildFile("keep.txt"), "mine")) << name;
+    // A copy left part-way in the root is the copy's own, and goes.
+    ASSERT_TRUE(writeText(root.getChildFile(legacyCopyStagingName).getChildFile("stale.txt"), "half"));
+
+    ASSERT_TRUE(saveAScene().wasOk());
+
+    expectMigrated();
+    EXPECT_FALSE(root.getChildFile("stale.txt").exists());
+    for (const auto* name : lookAlikes)
+        EXPECT_EQ(root.getSiblingFile(name).getChildFile("keep.txt").loadFileAsString(), "mine") << name;
+}
+
+TEST_F(FirstUseCopy, theNoteNeverTakesTheNameOfAUsersItem)
+{
+    makePipe("feed"); // something to name
+
+    struct Case
+    {
+        const char* what;
+        bool inTheRoot; // else in the older folder
+        bool isFolder;
+    };
+    const Case cases[] = {
+        {"a folder of the older folder", false, true},
+        {"a file of the older folder", false, false},
+        {"a file the data folder holds", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(FolderLister::removeTree(legacy.getChildFile(legacyCopyNoteFileName)));
+        const auto item = (c.inTheRoot ? root : legacy).getChildFile(legacyCopyNoteFileName);
+        ASSERT_TRUE(writeText((c.isFolder ? item.getChildFile("inside.txt") : item), "mine"));
+
+        const auto saved = saveAScene();
+        ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+        EXPECT_EQ(store.listEntries(false).size(), 1);
+
+        const auto arrived = root.getChildFile(legacyCopyNoteFileName);
+        EXPECT_EQ((c.isFolder ? arrived.getChildFile("inside.txt") : arrived).loadFileAsString(), "mine");
+        EXPECT_EQ(noteLines("Not copied from the older data folder 2.txt"),
+                  juce::StringArray{"feed: is a named pipe"});
+    }
+}
+
+TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing)
+{
+    // 200 folders, one in the other, with a file at the bottom.
+    auto deepest = rawChild(legacy, "deep");
+    ASSERT_EQ(::mkdir(deepest.c_str(), 0755), 0);
+    for (int level = 1; level < 200; ++level)
+    {
+        deepest += "/d";
+        ASSERT_EQ(::mkdir(deepest.c_str(), 0755), 0) << level;
+    }
+    ASSERT_TRUE(writeRawFile(deepest + "/bottom.txt"));
+    makePipe("feed");
+
+    {
+        // The disk fills at the last write of the copy, the note.
+        const ScopedFailingWrite diskFull(
+            root.getChildFile(legacyCopyStagingName).getChildFile(legacyCopyNoteFileName), 0);
+        EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
+        EXPECT_EQ(diskFull.failures(), 1);
+    }
+    expectNoCopyInTheWay();
+    EXPECT_TRUE(FolderLister::list(root).entries.empty()) << "a failed copy leaves nothing behind";
+
+    EXPECT_EQ(aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 1; }), 0);
+    expectMigrated();
+
+    // A folder 127 levels down is copied; the one below it is named instead.
+    std::string copied = rawChild(root, "deep");
+    juce::String named = "deep/";
+    for (int level = 1; level < 127; ++level)
+    {
+        copied += "/d";
+        named += "d/";
+    }
+    EXPECT_TRUE(rawPathExists(copied));
+    EXPECT_FALSE(rawPathExists(copied + "/d"));
+    named += "d/";
+    EXPECT_EQ(noteLines(), (juce::StringArray{
+                               named + ": lies more than 127 folders deep, where a copy is not made; nor of what it holds",
+                               "feed: is a named pipe"}));
+}
+
+TEST_F(FirstUseCopy, whatWasPrivateStaysPrivate)
+{
+    struct Case
+    {
+        const char* path;
+        mode_t mode;
+    };
+    const Case files[] = {{"private.txt", 0600}, {"shared.txt", 0640}, {"tool.sh", 0755}, {"Private/key", 0400}};
+    const Case folders[] = {{"Private", 0700}, {"Group", 0750}};
+    for (const auto& [path, mode] : folders)
+    {
+        ASSERT_TRUE(legacy.getChildFile(path).createDirectory().wasOk());
+        ASSERT_EQ(::chmod(legacy.getChildFile(path).getFullPathName().toRawUTF8(), mode), 0);
+    }
+    for (const auto& [path, mode] : files)
+    {
+        ASSERT_TRUE(writeText(legacy.getChildFile(path), "secret"));
+        ASSERT_EQ(::chmod(legacy.getChildFile(path).getFullPathName().toRawUTF8(), mode), 0);
+    }
+
+    ASSERT_TRUE(saveAScene().wasOk());
+
+    for (const auto& list : {std::vector<Case>(std::begin(files), std::end(files)),
+                             std::vector<Case>(std::begin(folders), std::end(folders))})
+        for (const auto& [path, mode] : list)
+        {
+            struct stat info
+            {
+            };
+            ASSERT_EQ(::stat(root.getChildFile(path).getFullPathName().toRawUTF8(), &info), 0) << path;
+            EXPECT_EQ(info.st_mode & 07777, mode) << path;
+        }
+}
+
+TEST_F(FirstUseCopy, anEntrySwappedForALinkWhileCopiedIsNotFollowed)
+{
+    const auto outside = home.folder().getChildFile("elsewhere");
+    ASSERT_TRUE(writeText(outside.getChildFile("secret.txt"), "not the plug-in's"));
+    const auto setAside = home.folder().getChildFile("set aside");
+
+    struct Case
+    {
+        const char* name;
+        juce::File linkTarget;
+        const char* noteLine;
+    };
+    const Case cases[] = {
+        {"Scenes", outside, "Scenes/: changed while it was copied"},
+        {"settings.txt", outside.getChildFile("secret.txt"), "settings.txt: changed while it was copied"},
+    };
+    for (const auto& [name, linkTarget, noteLine] : cases)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        const auto original = legacy.getChildFile(name);
+        {
+            const ScopedActionBeforeOpen swap(original,
+                                              [&]
+                                              {
+                                                  original.moveFileTo(setAside);
+                                                  linkTarget.createSymbolicLink(original, false);
+                                              });
+            ASSERT_TRUE(saveAScene().wasOk());
+        }
+        ASSERT_TRUE(original.isSymbolicLink()) << "the swap happened";
+
+        for (const auto& [path, contents] : regularFiles(root))
+            EXPECT_EQ(contents.find("not the plug-in's"), std::string::npos) << path;
+        EXPECT_TRUE(noteLines().contains(noteLine)) << noteLines().joinIntoString("\n");
+        EXPECT_EQ(store.listEntries(false).size(), 1);
+
+        ASSERT_TRUE(original.deleteFile());
+        ASSERT_TRUE(setAside.moveFileTo(original));
+    }
+}
+
+} // namespace
+} // namespace tarnwhistle::test

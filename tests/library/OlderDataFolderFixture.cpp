@@ -1,0 +1,110 @@
+#include "tests/library/OlderDataFolderFixture.h"
+
+#include "tests/library/ChildProcesses.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <ftw.h>
+#include <sys/stat.h>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+std::map<std::string, std::string> walk(const juce::File& top, bool filesOnly)
+{
+    static std::map<std::string, std::string>* snapshot = nullptr;
+    static std::size_t prefix = 0;
+    static bool onlyFiles = false;
+    std::map<std::string, std::string> taken;
+    snapshot = &taken;
+    prefix = top.getFullPathName().toStdString().size();
+    onlyFiles = filesOnly;
+    ::nftw(
+        top.getFullPathName().toRawUTF8(),
+        [](const char* path, const struct stat* info, int, FTW*)
+        {
+            if (onlyFiles && !S_ISREG(info->st_mode))
+                return 0;
+            auto& seen = (*snapshot)[std::string(path).substr(prefix)];
+            seen = std::to_string(info->st_mode) + ":";
+            if (!onlyFiles)
+                seen += std::to_string(info->st_size) + ":";
+            // By its raw name: no text names a file whose name is not UTF-8.
+            if (S_ISREG(info->st_mode))
+            {
+                std::ifstream in(path, std::ios::binary);
+                seen.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            return 0;
+        },
+        16, FTW_PHYS);
+    snapshot = nullptr;
+    return taken;
+}
+} // namespace
+
+std::map<std::string, std::string> treeSnapshot(const juce::File& top)
+{
+    return walk(top, false);
+}
+
+std::map<std::string, std::string> regularFiles(const juce::File& top)
+{
+    return walk(top, true);
+}
+
+FrozenMoment aMinuteFromNow()
+{
+    auto later = FrozenMoment::now();
+    const auto wait = legacyCopyRetryMilliseconds / 1000 + 1;
+    later.realtimeSeconds += wait;
+    later.monotonicSeconds += wait;
+    return later;
+}
+
+int aMinuteLater(const std::function<int()>& body)
+{
+    const auto later = aMinuteFromNow();
+    ChildProcesses child;
+    child.start(
+        [&]
+        {
+            freezeClocksAt(later);
+            return body();
+        });
+    child.go();
+    return child.wait().front();
+}
+
+void OlderDataFolder::SetUp()
+{
+    LibraryFixture::SetUp();
+    const auto entry = legacy.getChildFile("Library/Entries").getChildFile(legacyEntryId);
+    ASSERT_TRUE(entry.createDirectory().wasOk());
+    ASSERT_TRUE(entry.getChildFile("dna.json")
+                    .replaceWithText("{\"dna_id\": \"" + legacyEntryId + "\", \"name\": \"Old Hall\"}"));
+    ASSERT_TRUE(legacy.getChildFile("Scenes").createDirectory().wasOk());
+    ASSERT_TRUE(legacy.getChildFile("Scenes/a.tarnscene").replaceWithText("{}"));
+    ASSERT_TRUE(legacy.getChildFile("settings.txt").replaceWithText("old settings"));
+}
+
+void OlderDataFolder::expectMigrated() const
+{
+    EXPECT_TRUE(
+        root.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("dna.json").existsAsFile());
+    EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
+    EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
+    EXPECT_TRUE(legacy.getChildFile("settings.txt").existsAsFile()) << "the older folder stays";
+    expectNoCopyInTheWay();
+}
+
+void OlderDataFolder::expectNoCopyInTheWay() const
+{
+    for (const auto* own : {legacyCopyStagingName, legacyCopyFinishedName})
+        EXPECT_FALSE(rawPathExists(root.getChildFile(own).getFullPathName().toStdString())) << own;
+    EXPECT_FALSE(rawPathExists(root.getFullPathName().toStdString() + ".migrated"));
+}
+
+} // namespace tarnwhistle::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cerrno>
+
+namespace tarnwhistle::test
+{
+
+/** A disk that fills: while an object of this class lives, write() into a file
+    at or below the given path (this test program has its own write, which the
+    dynamic linker finds before the C library's) goes through for the given
+    number of calls and then fails with the given error, every time after.
+    Writes anywhere else go on to the real write. Ending the scope is space
+    coming back. */
+class ScopedFailingWrite
+{
+public:
+    ScopedFailingWrite(const juce::File& under, int writesBeforeFailure, int error = ENOSPC);
+    ~ScopedFailingWrite();
+
+    /** Writes below the path that failed since the scope began. */
+    int failures() const;
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedFailingWrite)
+};
+
+} // namespace tarnwhistle::test
