@@ -201,8 +201,8 @@ int writeNote(const LegacyTreeCopy& treeCopy, const juce::File& olderFolder, int
 
     const auto note = treeCopy.noteText(olderFolder).toStdString();
     const auto name = noteNameFor(treeCopy, rootFd);
-    OwnedDescriptor out(
-        ::openat(stagingFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    OwnedDescriptor out(::openat(stagingFd, name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!out.isOpen())
         return errno;
     if (const auto error = writeOpenFile(out.get(), note.data(), note.size()))
@@ -214,7 +214,8 @@ int writeNote(const LegacyTreeCopy& treeCopy, const juce::File& olderFolder, int
     once all of it is on disk. The note sends the user to the older folder for
     what stayed behind. 0, or the system's reason for our failure; the staging
     folder is then gone. */
-int makeFinishedCopy(const juce::File& source, const juce::File& olderFolder, const juce::File& root, int rootFd)
+int makeFinishedCopy(const juce::File& source, const juce::File& olderFolder, const juce::File& root,
+                     int rootFd)
 {
     if (::mkdirat(rootFd, legacyCopyStagingName, S_IRWXU) != 0)
         return errno;
@@ -263,7 +264,8 @@ juce::Result bringIn(const juce::File& root, const juce::File& olderFolder, cons
         return juce::Result::fail("Could not create Tarnwhistle data directory");
 
     // Followed when the root is a link: the user may keep the data on another disk.
-    const OwnedDescriptor rootFd(::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OwnedDescriptor rootFd(
+        ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootFd.isOpen())
         return copyFailure(errno);
 

@@ -52,7 +52,8 @@ juce::String whatItIs(const FolderLister::RawEntry& entry, int sourceFd)
     if (S_ISLNK(mode))
     {
         // Where it points is only read, never followed.
-        std::string target(static_cast<std::size_t>(entry.info.st_size > 0 ? entry.info.st_size : 0) + 256, '\0');
+        std::string target(static_cast<std::size_t>(entry.info.st_size > 0 ? entry.info.st_size : 0) + 256,
+                           '\0');
         const auto length = ::readlinkat(sourceFd, entry.name.c_str(), target.data(), target.size());
         if (length < 0)
             return "is a link, which is not followed";
@@ -192,7 +193,8 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, int rootFd, const Fold
 
     if (::mkdirat(targetFd, name.c_str(), S_IRWXU) != 0)
         return errno;
-    const OwnedDescriptor target(::openat(targetFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const OwnedDescriptor target(
+        ::openat(targetFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!target.isOpen() || ::fchmod(target.get(), folderMode(entry.info)) != 0)
         return errno;
 
@@ -210,7 +212,8 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
     const auto* name = entry.name.c_str();
 
     // Not blocking: a pipe swapped in for the file must not hold the thread.
-    const OwnedDescriptor in(::openat(sourceFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const OwnedDescriptor in(
+        ::openat(sourceFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!in.isOpen())
     {
         const auto error = errno;
@@ -224,7 +227,8 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
         return 0;
     }
 
-    OwnedDescriptor out(::openat(targetFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    OwnedDescriptor out(
+        ::openat(targetFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!out.isOpen())
         return errno;
 

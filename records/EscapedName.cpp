@@ -28,7 +28,8 @@ std::size_t sequenceLength(unsigned char lead)
 juce::juce_wchar decoded(const char* sequence, std::size_t length)
 {
     static constexpr unsigned char leadBits[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
-    auto codePoint = static_cast<juce::juce_wchar>(static_cast<unsigned char>(sequence[0]) & leadBits[length]);
+    auto codePoint =
+        static_cast<juce::juce_wchar>(static_cast<unsigned char>(sequence[0]) & leadBits[length]);
     for (std::size_t i = 1; i < length; ++i)
         codePoint = (codePoint << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3f);
     return codePoint;

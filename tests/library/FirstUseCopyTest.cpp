@@ -55,8 +55,9 @@ protected:
         {
             juce::MemoryBlock data(static_cast<size_t>(bytes + 37 * i));
             random.fillBitsRandomly(data.getData(), data.getSize());
-            ASSERT_TRUE(legacy.getChildFile(folder).getChildFile("ir " + juce::String(i) + ".wav").replaceWithData(
-                data.getData(), data.getSize()));
+            ASSERT_TRUE(legacy.getChildFile(folder)
+                            .getChildFile("ir " + juce::String(i) + ".wav")
+                            .replaceWithData(data.getData(), data.getSize()));
         }
     }
 
@@ -134,9 +135,7 @@ TEST_F(FirstUseCopy, arrivesWholeWhereverTheRootLives)
             for (const auto& entry : store.listEntries(false))
                 names.add(entry.name);
             names.sort(false);
-            const auto expectedNames =
-                c.earlierCopyBeside ? juce::StringArray{"New Room", "Old Hall"} : juce::StringArray{"Old Hall"};
-            EXPECT_EQ(names, expectedNames);
+            EXPECT_EQ(names.joinIntoString(", "), c.earlierCopyBeside ? "New Room, Old Hall" : "Old Hall");
         }
 
         EXPECT_EQ(root.isSymbolicLink(), c.rootIsALink);
@@ -169,8 +168,9 @@ TEST_F(FirstUseCopy, aDiskThatFillsPartWayStopsTheCopyUntilSpaceIsBack)
     EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
     EXPECT_TRUE(FolderLister::list(root).entries.empty());
 
-    EXPECT_EQ(aMinuteLater([this] { return saveAScene().wasOk() && store.listEntries(false).size() == 1 ? 0 : 1; }),
-              0);
+    EXPECT_EQ(
+        aMinuteLater([this] { return saveAScene().wasOk() && store.listEntries(false).size() == 1 ? 0 : 1; }),
+        0);
     expectMigrated();
     expectEveryFileArrivedWhole(root);
     EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value());
@@ -191,7 +191,8 @@ TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
         [&]
         {
             const auto path = disk.getFullPathName().toRawUTF8();
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount("tmpfs", path, "tmpfs", 0, "size=1m") != 0)
                 return 77;
             const auto target = disk.getChildFile("Tarnwhistle");
@@ -213,7 +214,9 @@ TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
             for (const auto& [name, contents] : regularFiles(legacy))
                 if (copied.count(name) == 0 || copied.at(name) != contents)
                     return 4;
-            return FolderLister::list(target).entries.size() == 4 ? 0 : 5; // Library, Old IRs, Scenes, settings.txt
+            return FolderLister::list(target).entries.size() == 4
+                       ? 0
+                       : 5; // Library, Old IRs, Scenes, settings.txt
         });
     child.go();
     const auto code = child.wait().front();
@@ -264,7 +267,8 @@ TEST_F(FirstUseCopy, everythingLeftBehindIsNamedOnceOnALineOfItsOwn)
     const auto lines = noteLines();
     EXPECT_EQ(lines.size(), static_cast<int>(expected.size())) << lines.joinIntoString("\n");
     for (const auto& line : expected)
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n in:\n" << lines.joinIntoString("\n");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n in:\n"
+                                                                   << lines.joinIntoString("\n");
 
     // What stayed behind is in the older folder alone.
     EXPECT_TRUE(store.listEntries(false).isEmpty()) << "the link was not followed";
@@ -286,14 +290,16 @@ TEST_F(FirstUseCopy, nothingTheRootHoldsIsReplaced)
     EXPECT_EQ(root.getChildFile("notes.txt").loadFileAsString(), "mine");
     EXPECT_EQ(root.getChildFile("Old IRs/keep.wav").loadFileAsString(), "mine too");
     EXPECT_EQ(root.getChildFile("Old IRs/ir.wav").loadFileAsString(), "old") << "folders of one name merge";
-    EXPECT_EQ(noteLines(), juce::StringArray{
-                               "notes.txt: the data folder already holds an item of this name, which was kept"});
+    EXPECT_EQ(
+        noteLines(),
+        juce::StringArray{"notes.txt: the data folder already holds an item of this name, which was kept"});
 }
 
 TEST_F(FirstUseCopy, leavesWhatOnlyLooksLikeItsOwnBesideTheRoot)
 {
-    const char* lookAlikes[] = {"Tarnwhistle.migrating backup", "TARNWHISTLE.MIGRATING", "Tarnwhistle.migrating",
-                                "Tarnwhistle.migrating-1-abcdef12", "tarnwhistle.MIGRATED"};
+    const char* lookAlikes[] = {"Tarnwhistle.migrating backup", "TARNWHISTLE.MIGRATING",
+                                "Tarnwhistle.migrating", "Tarnwhistle.migrating-1-abcdef12",
+                                "tarnwhistle.MIGRATED"};
     for (const auto* name : lookAlikes)
         ASSERT_TRUE(writeText(root.getSiblingFile(name).getChildFile("keep.txt"), "mine")) << name;
     // A copy left part-way in the root is the copy's own, and goes.
@@ -378,9 +384,10 @@ TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing
     EXPECT_TRUE(rawPathExists(copied));
     EXPECT_FALSE(rawPathExists(copied + "/d"));
     named += "d/";
-    EXPECT_EQ(noteLines(), (juce::StringArray{
-                               named + ": lies more than 127 folders deep, where a copy is not made; nor of what it holds",
-                               "feed: is a named pipe"}));
+    EXPECT_EQ(noteLines(),
+              (juce::StringArray{
+                  named + ": lies more than 127 folders deep, where a copy is not made; nor of what it holds",
+                  "feed: is a named pipe"}));
 }
 
 TEST_F(FirstUseCopy, whatWasPrivateStaysPrivate)
@@ -390,7 +397,8 @@ TEST_F(FirstUseCopy, whatWasPrivateStaysPrivate)
         const char* path;
         mode_t mode;
     };
-    const Case files[] = {{"private.txt", 0600}, {"shared.txt", 0640}, {"tool.sh", 0755}, {"Private/key", 0400}};
+    const Case files[] = {
+        {"private.txt", 0600}, {"shared.txt", 0640}, {"tool.sh", 0755}, {"Private/key", 0400}};
     const Case folders[] = {{"Private", 0700}, {"Group", 0750}};
     for (const auto& [path, mode] : folders)
     {

@@ -92,8 +92,10 @@ void OlderDataFolder::SetUp()
 
 void OlderDataFolder::expectMigrated() const
 {
-    EXPECT_TRUE(
-        root.getChildFile("Library/Entries").getChildFile(legacyEntryId).getChildFile("dna.json").existsAsFile());
+    EXPECT_TRUE(root.getChildFile("Library/Entries")
+                    .getChildFile(legacyEntryId)
+                    .getChildFile("dna.json")
+                    .existsAsFile());
     EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
     EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
     EXPECT_TRUE(legacy.getChildFile("settings.txt").existsAsFile()) << "the older folder stays";

@@ -30,10 +30,10 @@ TEST(EscapedName, keepsEveryUtf8CharacterAndWritesEveryOtherByteAsHex)
         {"\xff\xfe", "\\xFF\\xFE"},
         {"two\nlines\x7f", "two\\x0Alines\\x7F"}, // control bytes keep it one line
         {"tab\there\x1b[2J", "tab\\x09here\\x1B[2J"},
-        {"back\\xFF", "back\\x5CxFF"}, // a real backslash never reads as an escape
+        {"back\\xFF", "back\\x5CxFF"},              // a real backslash never reads as an escape
         {"next\xc2\x85line", "next\\xC2\\x85line"}, // C1 control: both bytes
         {"sep\xe2\x80\xa8par\xe2\x80\xa9", "sep\\xE2\\x80\\xA8par\\xE2\\x80\\xA9"},
-        {"\xe2\x80\xaelive.wav", "\\xE2\\x80\\xAElive.wav"}, // right-to-left override
+        {"\xe2\x80\xaelive.wav", "\\xE2\\x80\\xAElive.wav"},        // right-to-left override
         {"\xc2\xa0nbsp \xef\xbf\xbd", "\xc2\xa0nbsp \xef\xbf\xbd"}, // printable: kept
     };
     for (const auto& [raw, expected] : cases)

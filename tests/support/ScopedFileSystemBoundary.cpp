@@ -97,7 +97,8 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
     return real(fromFolder, from, toFolder, to);
 }
 
-extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) noexcept
 {
     if (boundary().armed.load() && crosses(locationAt(fromFolder, from), locationAt(toFolder, to)))
     {
