@@ -1,6 +1,7 @@
 // Two hosts on one machine share one data folder: each child process here
 // plays one of them, and both start at the same moment.
 
+#include "library/LegacyDataMigration.h"
 #include "library/RecordIds.h"
 #include "tests/library/ChildProcesses.h"
 #include "tests/library/FrozenClock.h"
@@ -122,11 +123,8 @@ TEST_F(TwoHosts, startingOnOneOlderFolderCopiesEveryEntryOnce)
         EXPECT_EQ(entryFolders().size(), olderEntries);
         for (const auto& id : ids)
             EXPECT_TRUE(entriesFolder().getChildFile(id).getChildFile("dna.json").existsAsFile()) << id;
-        EXPECT_TRUE(
-            root.getParentDirectory()
-                .findChildFiles(juce::File::findFilesAndDirectories, false, root.getFileName() + ".migrat*")
-                .isEmpty())
-            << "no staging folder is left";
+        for (const auto* own : {legacyCopyStagingName, legacyCopyFinishedName})
+            EXPECT_FALSE(root.getChildFile(own).exists()) << own << ": no copy of the copy's own is left";
     }
 }
 
