@@ -138,10 +138,81 @@ IrFileAdmission refused()
     return {};
 }
 
+IrFileAdmission unsupportedEncoding(const char* format)
+{
+    IrFileAdmission admission;
+    admission.refusal = juce::String("IR file uses an unsupported ") + format + " encoding";
+    return admission;
+}
+
+// The sample sizes the readers' copy routines know; any other is left unread.
+bool isWholeBytesPerSample(int bits) noexcept
+{
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 // The speaker positions of a WAV channel mask that the framework reads, from
 // front left to top back right.
 constexpr juce::uint32 knownSpeakerMask = 0x3ffff;
 constexpr unsigned short maxUnnamedChannels = 128;
+
+enum class WavFormat
+{
+    walked,
+    unsupported,
+    refused
+};
+
+// The WAV reader decodes tags 1 (integer PCM) and 3 (IEEE float) itself, and
+// an extensible header by its sub-format; other tags it either cannot read or
+// hands to another decoder altogether (the Ogg Vorbis tags go to libvorbis).
+// It ignores the block alignment and reads frames of channels times bits / 8
+// bytes, and its copy routines know 8, 16, 24 and 32 bits, float only at 32.
+WavFormat walkWavFormat(juce::InputStream& in, juce::int64 length)
+{
+    const auto tag = static_cast<unsigned short>(in.readShort());
+    const auto channels = static_cast<unsigned short>(in.readShort());
+    in.skipNextBytes(8); // rate and byte rate
+    const auto blockAlign = static_cast<unsigned short>(in.readShort());
+    const auto bits = static_cast<unsigned short>(in.readShort());
+
+    auto isFloat = tag == 3;
+    if (tag == 0xfffe)
+    {
+        // Shorter, the reader cannot tell what it holds.
+        if (length < 40)
+            return WavFormat::unsupported;
+
+        // The reader turns each bit of an extensible header's speaker mask
+        // into a channel type; past the eighteen speakers it knows, and past
+        // its numbered channels, the type it makes is no value of its own.
+        // Channels the mask does not name become numbered channel types, of
+        // which the framework has 128.
+        if (channels > maxUnnamedChannels)
+            return WavFormat::refused;
+        in.skipNextBytes(4); // extension size and valid bits
+        if ((static_cast<juce::uint32>(in.readInt()) & ~knownSpeakerMask) != 0)
+            return WavFormat::refused;
+
+        // KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT: the tag, then a tail shared by all.
+        static constexpr juce::uint8 subFormatTail[14] = {0, 0, 0,    0, 0x10, 0,    0x80,
+                                                          0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+        juce::uint8 subFormat[16] = {};
+        if (in.read(subFormat, sizeof(subFormat)) != static_cast<int>(sizeof(subFormat)) ||
+            (subFormat[0] != 1 && subFormat[0] != 3) || subFormat[1] != 0 ||
+            std::memcmp(subFormat + 2, subFormatTail, sizeof(subFormatTail)) != 0)
+            return WavFormat::unsupported;
+        isFloat = subFormat[0] == 3;
+    }
+    else if (tag != 1 && tag != 3)
+    {
+        return WavFormat::unsupported;
+    }
+
+    if (!(isFloat ? bits == 32 : isWholeBytesPerSample(bits)) || blockAlign != channels * bits / 8)
+        return WavFormat::unsupported;
+    return WavFormat::walked;
+}
 
 IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
 {
@@ -174,6 +245,7 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
     IrFileAdmission admission;
     admission.sampleDataBytes = 0;
     MetadataBudget budget;
+    int formatChunks = 0;
     while (static_cast<juce::uint64>(in.getPosition()) < end && fileSize - in.getPosition() >= 8)
     {
         const auto type = in.readInt();
@@ -184,28 +256,16 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
 
         if (type == chunkId("fmt "))
         {
-            // Past 64 bits the reader takes its frame size from the byte rate, which a
-            // crafted header can make larger than the reader's block buffer, so that
-            // reading never advances.
-            const auto format = static_cast<unsigned short>(in.readShort());
-            const auto channels = static_cast<unsigned short>(in.readShort());
-            in.skipNextBytes(10);
-            if (static_cast<unsigned short>(in.readShort()) > 64)
+            // The reader keeps the float flag of an earlier format chunk and
+            // takes the rest from the later one: two describe no one encoding.
+            if (++formatChunks > 1)
+                return unsupportedEncoding("WAV");
+            // The reader would read the fields past the chunk or the file.
+            if (length < 16 || left < juce::jmin(length, juce::int64(40)))
                 return refused();
-
-            // The reader turns each bit of an extensible header's speaker mask
-            // into a channel type; past the eighteen speakers it knows, and past
-            // its numbered channels, the type it makes is no value of its own.
-            if (format == 0xfffe && length >= 40)
-            {
-                // Channels the mask does not name become numbered channel types,
-                // of which the framework has 128.
-                if (channels > maxUnnamedChannels)
-                    return refused();
-                in.skipNextBytes(4);
-                if ((static_cast<juce::uint32>(in.readInt()) & ~knownSpeakerMask) != 0)
-                    return refused();
-            }
+            const auto encoding = walkWavFormat(in, length);
+            if (encoding != WavFormat::walked)
+                return encoding == WavFormat::unsupported ? unsupportedEncoding("WAV") : refused();
         }
         else if (type == chunkId("data"))
         {
@@ -248,6 +308,28 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
     return admission;
 }
 
+// The AIFF reader decodes big-endian integer PCM (plain AIFF, and AIFF-C's
+// 'NONE' and 'twos'), little-endian PCM ('sowt') and big-endian 32-bit float
+// ('fl32', 'FL32'); it reads the compression type whenever the chunk is longer
+// than plain AIFF's, and takes frames of channels times bits / 8 bytes with
+// copy routines that know 8, 16, 24 and 32 bits, float only at 32.
+bool isWalkedAiffEncoding(juce::InputStream& in, juce::int64 length)
+{
+    in.skipNextBytes(6); // channels and frames
+    const auto bits = static_cast<unsigned short>(in.readShortBigEndian());
+    in.skipNextBytes(10); // rate
+
+    auto isFloat = false;
+    if (length > 18)
+    {
+        const auto compression = in.readInt();
+        isFloat = isOneOf(compression, {"fl32", "FL32"});
+        if (!isFloat && !isOneOf(compression, {"NONE", "twos", "sowt"}))
+            return false;
+    }
+    return isFloat ? bits == 32 : isWholeBytesPerSample(bits);
+}
+
 IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
 {
     MetadataBudget budget;
@@ -260,6 +342,7 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
 
     IrFileAdmission admission;
     admission.sampleDataBytes = 0;
+    int commonChunks = 0;
     while (in.getPosition() < end && fileSize - in.getPosition() >= 8)
     {
         const auto type = in.readInt();
@@ -268,7 +351,19 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
         const auto chunkEnd = start + length;
         const auto left = fileSize - start;
 
-        if (type == chunkId("SSND"))
+        if (type == chunkId("COMM"))
+        {
+            // The reader keeps the float flag of an earlier common chunk and
+            // takes the rest from the later one: two describe no one encoding.
+            if (++commonChunks > 1)
+                return unsupportedEncoding("AIFF");
+            // The reader would read the fields past the chunk or the file.
+            if (length < 18 || left < (length > 18 ? 22 : 18))
+                return refused();
+            if (!isWalkedAiffEncoding(in, length))
+                return unsupportedEncoding("AIFF");
+        }
+        else if (type == chunkId("SSND"))
         {
             const auto offset = static_cast<juce::int64>(in.readIntBigEndian());
             const auto dataStart = start + 8 + offset;
@@ -304,12 +399,37 @@ struct FlacCount
 {
     juce::int64 frames = 0;
     juce::int64 limit = 0;
+    bool hasStreamInfo = false;
+    FLAC__StreamMetadata_StreamInfo streamInfo{};
+    bool framesDifferFromStream = false;
 };
+
+// The reader takes the channels, bits and rate of the stream header (the
+// last one the decoder hands over, as here) and decodes every frame by them,
+// while the decoder hands over frames of any: a frame of more bits than the
+// header's would be shifted out of range, one of fewer channels read from
+// another channel's samples.
+void keepFlacStreamInfo(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* context)
+{
+    auto& count = *static_cast<FlacCount*>(context);
+    if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO)
+    {
+        count.hasStreamInfo = true;
+        count.streamInfo = metadata->data.stream_info;
+    }
+}
 
 FLAC__StreamDecoderWriteStatus countFlacFrames(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                const FLAC__int32* const*, void* context)
 {
     auto& count = *static_cast<FlacCount*>(context);
+    if (count.hasStreamInfo && (frame->header.channels != count.streamInfo.channels ||
+                                frame->header.bits_per_sample != count.streamInfo.bits_per_sample ||
+                                frame->header.sample_rate != count.streamInfo.sample_rate))
+    {
+        count.framesDifferFromStream = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
     count.frames += static_cast<juce::int64>(frame->header.blocksize);
     return count.frames >= count.limit ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
                                        : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -329,12 +449,20 @@ IrFileAdmission countFlac(const juce::File& file, juce::int64 maxFramesToCount)
     count.limit = juce::jmax(juce::int64(1), maxFramesToCount);
 
     IrFileAdmission admission;
-    if (FLAC__stream_decoder_init_file(decoder, file.getFullPathName().toRawUTF8(), countFlacFrames, nullptr,
-                                       ignoreFlacError, &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (FLAC__stream_decoder_init_file(decoder, file.getFullPathName().toRawUTF8(), countFlacFrames,
+                                       keepFlacStreamInfo, ignoreFlacError,
+                                       &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
         FLAC__stream_decoder_process_until_end_of_stream(decoder);
-        admission.admitted = true;
-        admission.decodedFrames = juce::jmin(count.frames, count.limit);
+        if (count.framesDifferFromStream)
+        {
+            admission = unsupportedEncoding("FLAC");
+        }
+        else
+        {
+            admission.admitted = true;
+            admission.decodedFrames = juce::jmin(count.frames, count.limit);
+        }
     }
 
     FLAC__stream_decoder_delete(decoder);

@@ -11,6 +11,13 @@ struct IrFileAdmission
 {
     bool admitted = false;
 
+    /** Set when the file was refused for the encoding its audio is stored in
+        ("IR file uses an unsupported WAV encoding", and the same for AIFF and
+        FLAC): the user can do something about that. Empty for any other
+        refusal, of which there is nothing more useful to say than that the
+        file could not be opened. */
+    juce::String refusal;
+
     /** The most frames the file's audio can really hold: for WAV and AIFF the
         bytes of sample data present in the file (to be divided by the frame
         size), for FLAC the frames its audio frames decode to (counted up to
@@ -39,7 +46,12 @@ inline constexpr int maxIrMetadataEntries = 128;
     under the metadata caps, counted lists fit in their chunks, any XML chunk
     passes the outside-text gate, and the chunk walk keeps in step with the
     reader's (even padding for WAV and AIFF alike, RF64 sizes from ds64).
-    maxFramesToCount bounds the work of counting FLAC frames. */
+    Only the encodings the readers decode as this gate has read them pass:
+    integer PCM of 8, 16, 24 or 32 bits and 32-bit float, in one format chunk
+    (WAV tags 1 and 3 or an extensible header naming one of them; AIFF
+    uncompressed, 'sowt' or 'fl32'), and FLAC whose every frame has the
+    channels, bits and rate of its stream header. maxFramesToCount bounds the
+    work of counting FLAC frames. */
 IrFileAdmission admitIrFile(const juce::File& file, juce::int64 maxFramesToCount);
 
 } // namespace tarnwhistle

@@ -149,7 +149,7 @@ std::optional<IrFileAudio> readIrFile(const juce::File& file, juce::String& erro
         reader = openReader(file, admission);
         if (reader == nullptr)
         {
-            error = cannotOpen;
+            error = admission.refusal.isNotEmpty() ? admission.refusal : cannotOpen;
             return std::nullopt;
         }
 

@@ -43,10 +43,23 @@ bool isAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// What the framework's JSON reader skips between tokens.
+// What the framework's JSON reader skips between tokens in every locale.
 bool isJsonSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The framework's JSON reader skips whatever the C library's iswspace takes
+// for white space, which depends on the process's locale: under a UTF-8 locale
+// U+3000 and the other Unicode spaces count too (and a locale may add control
+// characters), so a name followed by one of them before its colon would be a
+// member that this walk never saw. Between tokens only printable ASCII and the
+// white space above mean anything in every locale, and the framework's writer
+// puts nothing else there.
+bool isPlainBetweenJsonTokens(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte < 0x7f) || isJsonSpace(c);
 }
 
 const auto tooManyNames = juce::Result::fail("Text holds too many distinct names");
@@ -139,6 +152,8 @@ juce::Result checkJsonText(const char* text, std::size_t end)
             stringStart = i + 1;
             continue;
         }
+        if (!isPlainBetweenJsonTokens(c))
+            return juce::Result::fail("JSON holds a character between its tokens that is not plain ASCII");
         if ((c == ',' || c == '{' || c == '[') && ++values > maxJsonValues)
             return juce::Result::fail("JSON holds too many values");
 

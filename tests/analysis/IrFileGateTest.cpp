@@ -416,3 +416,232 @@ TEST(IrFileGate, aFileHoldsSoMuchMetadataAndNoMore)
         EXPECT_EQ(readIrFile(file, error).has_value(), c.admitted) << error;
     }
 }
+
+namespace
+{
+std::string bytesOf(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+std::string fileBytes(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData(block);
+    return bytesOf(block);
+}
+
+// The sub-formats of an extensible WAV header: the tag, then a tail that tells
+// the families of formats apart.
+const std::string pcmSubFormat("\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
+const std::string floatSubFormat("\x03\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
+const std::string aLawSubFormat("\x06\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
+const std::string ambisonicSubFormat("\x01\0\0\0\x21\x07\xd3\x11\x86\x44\xc8\xc1\xca\0\0\0", 16);
+
+struct WavFormatChunk
+{
+    int tag;
+    int channels;
+    int bits;
+    int blockAlign; // 0: channels times bits / 8
+    std::string subFormat = {};
+};
+
+Bytes& wavFormatChunk(Bytes& b, const WavFormatChunk& f)
+{
+    const auto align = f.blockAlign != 0 ? f.blockAlign : f.channels * f.bits / 8;
+    b.id("fmt ").le32(f.subFormat.empty() ? 16 : 40).le16(f.tag).le16(f.channels).le32(48000);
+    b.le32(48000u * static_cast<juce::uint32>(align)).le16(align).le16(f.bits);
+    if (!f.subFormat.empty())
+        b.le16(22).le16(f.bits).le32(0).raw(f.subFormat);
+    return b;
+}
+
+juce::MemoryBlock wavOf(const std::vector<WavFormatChunk>& formats, const std::string& data)
+{
+    Bytes b;
+    b.id("RIFF").le32(0xfffffff0u).id("WAVE");
+    for (const auto& f : formats)
+        wavFormatChunk(b, f);
+    b.id("data").le32(static_cast<juce::uint32>(data.size())).raw(data);
+    return b.done();
+}
+
+// An AIFF-C file of one channel whose common chunk names its compression type;
+// an empty type makes plain AIFF's shorter chunk.
+Bytes& aifcCommon(Bytes& b, const char* compression, int bits)
+{
+    const std::string type(compression);
+    b.id("COMM").be32(type.empty() ? 18 : 24).be16(1).be32(16).be16(bits);
+    b.raw(std::string("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10));
+    if (!type.empty())
+        b.raw(type).zeros(2); // an empty name, padded to even
+    return b;
+}
+
+juce::MemoryBlock aifcOf(const std::vector<std::pair<const char*, int>>& commons)
+{
+    Bytes body;
+    body.id("AIFC").id("FVER").be32(4).be32(0xa2805140u);
+    for (const auto& [compression, bits] : commons)
+        aifcCommon(body, compression, bits);
+    body.id("SSND").be32(8 + 16 * 8).be32(0).be32(0).zeros(16 * 8);
+    const auto inner = body.done();
+
+    Bytes b;
+    b.id("FORM").be32(static_cast<juce::uint32>(inner.getSize())).raw(bytesOf(inner));
+    return b.done();
+}
+
+// Where a FLAC stream's first audio frame starts, after its metadata blocks.
+size_t firstFlacFrame(const std::string& flac)
+{
+    size_t at = 4;
+    for (;;)
+    {
+        const auto header = reinterpret_cast<const juce::uint8*>(flac.data() + at);
+        at += 4 + ((size_t(header[1]) << 16) | (size_t(header[2]) << 8) | header[3]);
+        if ((header[0] & 0x80) != 0)
+            return at;
+    }
+}
+
+struct EncodingCase
+{
+    const char* what;
+    const char* name;
+    juce::MemoryBlock bytes;
+    bool admitted;
+};
+
+void expectOnlyWalkedEncodingsPass(const std::vector<EncodingCase>& cases, const juce::String& refusal)
+{
+    test::IrTestFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = folder.file(c.name);
+        ASSERT_TRUE(test::writeRawTestFile(file, c.bytes));
+
+        const auto admission = admitIrFile(file, 1 << 20);
+        EXPECT_EQ(admission.admitted, c.admitted);
+        juce::String error;
+        const auto audio = readIrFile(file, error);
+        EXPECT_EQ(audio.has_value(), c.admitted) << error;
+        if (!c.admitted)
+        {
+            EXPECT_EQ(error, refusal);
+        }
+    }
+}
+} // namespace
+
+// The framework's WAV reader hands the Ogg Vorbis tags to libvorbis, decodes
+// an unknown sub-format or sample size as whatever it knows, and ignores the
+// block alignment: only what it decodes as the gate has read it may pass.
+TEST(IrFileGate, aWavFilePassesOnlyAsIntegerPcmOrFloat)
+{
+    test::IrTestFolder source;
+    const auto ogg = source.file("ir.ogg");
+    ASSERT_TRUE(test::writeTestAudioFile(ogg, test::makeDecayingNoise(2, 48000, 48000.0, 0.3), 48000.0, 16));
+    const auto vorbis = fileBytes(ogg);
+    const std::string silence(96, '\0');
+
+    std::vector<EncodingCase> cases;
+    const auto add = [&](const char* what, std::vector<WavFormatChunk> formats, bool admitted,
+                         const std::string& data) {
+        cases.push_back({what, "ir.wav", wavOf(formats, data), admitted});
+    };
+
+    add("16-bit integer PCM", {{1, 2, 16, 0}}, true, silence);
+    add("24-bit integer PCM", {{1, 2, 24, 0}}, true, silence);
+    add("32-bit float", {{3, 2, 32, 0}}, true, silence);
+    add("extensible, 24-bit PCM", {{0xfffe, 2, 24, 0, pcmSubFormat}}, true, silence);
+    add("extensible, 32-bit float", {{0xfffe, 2, 32, 0, floatSubFormat}}, true, silence);
+
+    add("Ogg Vorbis (mode 1) holding a Vorbis stream", {{0x674f, 2, 16, 0}}, false, vorbis);
+    add("Ogg Vorbis (mode 3 plus) holding a Vorbis stream", {{0x6771, 2, 16, 0}}, false, vorbis);
+    add("ADPCM", {{0x0002, 2, 4, 2048}}, false, silence);
+    add("a-law", {{0x0006, 2, 8, 0}}, false, silence);
+    add("mu-law", {{0x0007, 2, 8, 0}}, false, silence);
+    add("MPEG layer 3", {{0x0055, 2, 0, 1}}, false, silence);
+    add("extensible, a-law", {{0xfffe, 2, 8, 0, aLawSubFormat}}, false, silence);
+    add("extensible, ambisonic B-format", {{0xfffe, 2, 16, 0, ambisonicSubFormat}}, false, silence);
+    add("16-bit float", {{3, 2, 16, 0}}, false, silence);
+    add("64-bit float", {{3, 2, 64, 0}}, false, silence);
+    add("12-bit integer PCM", {{1, 2, 12, 4}}, false, silence);
+    add("24-bit samples in 32-bit blocks", {{1, 2, 24, 8}}, false, silence);
+    add("a float format chunk, then a 16-bit PCM one", {{3, 2, 32, 0}, {1, 2, 16, 0}}, false, silence);
+
+    // The extensible header without its sub-format.
+    Bytes shortExtensible;
+    shortExtensible.id("RIFF").le32(0xfffffff0u).id("WAVE");
+    shortExtensible.id("fmt ").le32(18).le16(0xfffe).le16(2).le32(48000);
+    shortExtensible.le32(192000).le16(4).le16(16).le16(0);
+    shortExtensible.id("data").le32(64).zeros(64);
+    cases.push_back({"extensible without its sub-format", "short.wav", shortExtensible.done(), false});
+
+    expectOnlyWalkedEncodingsPass(cases, "IR file uses an unsupported WAV encoding");
+}
+
+// The AIFF reader refuses most AIFF-C compression types itself, but decodes a
+// float type of any size as integers, any other sample size as nothing, and
+// keeps the float flag of one common chunk when a second one follows.
+TEST(IrFileGate, anAiffFilePassesOnlyAsIntegerPcmOrFloat)
+{
+    std::vector<EncodingCase> cases;
+    const auto add = [&](const char* what, std::vector<std::pair<const char*, int>> commons, bool admitted) {
+        cases.push_back({what, "ir.aif", aifcOf(commons), admitted});
+    };
+
+    add("plain AIFF, 16 bits", {{"", 16}}, true);
+    add("AIFF-C uncompressed, 24 bits", {{"NONE", 24}}, true);
+    add("AIFF-C 'twos', 8 bits", {{"twos", 8}}, true);
+    add("AIFF-C little-endian, 16 bits", {{"sowt", 16}}, true);
+    add("AIFF-C 32-bit float", {{"fl32", 32}}, true);
+    add("AIFF-C 32-bit float, upper case", {{"FL32", 32}}, true);
+
+    add("plain AIFF, 12 bits", {{"", 12}}, false);
+    add("AIFF-C 'fl32' of 16 bits", {{"fl32", 16}}, false);
+    add("AIFF-C 64-bit float", {{"fl64", 64}}, false);
+    add("AIFF-C mu-law", {{"ulaw", 16}}, false);
+    add("AIFF-C a-law", {{"alaw", 16}}, false);
+    add("AIFF-C IMA ADPCM", {{"ima4", 16}}, false);
+    add("a float common chunk, then an integer one", {{"fl32", 32}, {"NONE", 32}}, false);
+
+    expectOnlyWalkedEncodingsPass(cases, "IR file uses an unsupported AIFF encoding");
+}
+
+// The FLAC decoder hands over frames of other channels and bits than its stream
+// header's; the framework's reader decodes them by the header's.
+TEST(IrFileGate, aFlacFilePassesOnlyWhenEveryFrameIsAsItsStreamHeaderSays)
+{
+    test::IrTestFolder source;
+    const auto encode = [&](const char* name, int channels, int bits)
+    {
+        const auto file = source.file(name);
+        EXPECT_TRUE(test::writeTestAudioFile(file, test::makeDecayingNoise(channels, 9600, 48000.0, 0.1),
+                                             48000.0, bits));
+        return fileBytes(file);
+    };
+    const auto stereo16 = encode("stereo16.flac", 2, 16);
+    const auto stereo24 = encode("stereo24.flac", 2, 24);
+    const auto mono16 = encode("mono16.flac", 1, 16);
+    const auto spliced = [](const std::string& header, const std::string& frames)
+    {
+        juce::MemoryBlock block;
+        block.append(header.data(), firstFlacFrame(header));
+        block.append(frames.data() + firstFlacFrame(frames), frames.size() - firstFlacFrame(frames));
+        return block;
+    };
+
+    expectOnlyWalkedEncodingsPass(
+        {
+            {"as written", "ir.flac", spliced(stereo16, stereo16), true},
+            {"24-bit frames under a 16-bit header", "ir.flac", spliced(stereo16, stereo24), false},
+            {"16-bit frames under a 24-bit header", "ir.flac", spliced(stereo24, stereo16), false},
+            {"mono frames under a stereo header", "ir.flac", spliced(stereo16, mono16), false},
+            {"stereo frames under a mono header", "ir.flac", spliced(mono16, stereo16), false},
+        },
+        "IR file uses an unsupported FLAC encoding");
+}

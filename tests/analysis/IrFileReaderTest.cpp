@@ -231,6 +231,7 @@ struct RefusedCase
     const char* what;
     const char* name;
     juce::MemoryBlock bytes;
+    const char* error = "Could not open IR file";
 };
 
 WavHeader withRate(int rate)
@@ -274,12 +275,15 @@ TEST(IrFileReader, RefusesWhatNoReaderCanSafelyOpen)
     cases.push_back({"rate zero", "zero-rate.wav", makeWav(withRate(0))});
     cases.push_back({"negative rate", "negative-rate.wav", makeWav(withRate(-48000))});
     cases.push_back({"2000 channels", "channels.wav", makeWav(tooManyChannels)});
-    cases.push_back({"frame size from byte rate", "frames.wav", makeWav(hugeFrames)});
+    cases.push_back({"frame size from byte rate", "frames.wav", makeWav(hugeFrames),
+                     "IR file uses an unsupported WAV encoding"});
     cases.push_back({"sampler chunk larger than the file", "sampler.wav", makeWav(hugeSampler)});
     cases.push_back({"instrument chunk larger than the file", "instrument.aiff",
                      makeAiffWithInstrumentChunk(0xfffffff0u)});
-    cases.push_back({"AIFF frames of zero bits", "zero-bits.aiff", makeAiffWithLateComm(1, 0, 1000)});
-    cases.push_back({"AIFF frames of four bits", "four-bits.aif", makeAiffWithLateComm(1, 4, 1000)});
+    cases.push_back({"AIFF frames of zero bits", "zero-bits.aiff", makeAiffWithLateComm(1, 0, 1000),
+                     "IR file uses an unsupported AIFF encoding"});
+    cases.push_back({"AIFF frames of four bits", "four-bits.aif", makeAiffWithLateComm(1, 4, 1000),
+                     "IR file uses an unsupported AIFF encoding"});
 
     IrTestFolder folder;
     for (const auto& c : cases)
@@ -290,7 +294,7 @@ TEST(IrFileReader, RefusesWhatNoReaderCanSafelyOpen)
 
         juce::String error;
         EXPECT_FALSE(readIrFile(file, error).has_value());
-        EXPECT_EQ(error, "Could not open IR file");
+        EXPECT_EQ(error, c.error);
     }
 }
 

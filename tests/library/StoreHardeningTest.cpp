@@ -12,6 +12,7 @@
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/RepeatedText.h"
 #include "tests/support/ScopedFailingReaddir.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <sys/stat.h>
 
@@ -180,6 +181,54 @@ TEST_F(StoreHardeningTest, aCharacterFileOfTooManyMembersOrValuesIsNotListedWhil
             EXPECT_EQ(listed[0].name, "Hall");
         }
     }
+}
+
+// The framework's JSON reader skips what the locale takes for white space,
+// under a UTF-8 locale the Unicode spaces too: a name followed by one before
+// its colon still makes a member, and still counts towards the names' bound.
+TEST_F(StoreHardeningTest, aCharacterFileOfTooManyNamesIsNotListedWhateverSpaceStandsBeforeTheirColons)
+{
+    ScopedLocale utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.wasApplied());
+
+    const auto characterFile = [this](const std::string& beforeColon)
+    {
+        std::string nodes = "[";
+        for (int i = 0; i <= maxOutsideTextNames; ++i)
+            nodes += (i > 0 ? ",{\"n" : "{\"n") + std::to_string(i) + "\"" + beforeColon + ":0}";
+        return "{\"format_version\":2,\"kind\":\"tarnchar\",\"character_id\":\"" + id.toStdString() +
+               "\",\"name\":\"Hall\",\"family\":\"Hall\",\"history_nodes\":" + nodes + "]}";
+    };
+
+    CharacterStore characters(root);
+    characters.listCharacters(); // creates the store's folder
+    const std::pair<const char*, const char*> spaces[] = {
+        {"a plain space", " "}, {"an ideographic space", "\xe3\x80\x80"}, {"an em space", "\xe2\x80\x83"}};
+    for (const auto& [what, space] : spaces)
+    {
+        SCOPED_TRACE(what);
+        const auto text = characterFile(space);
+        ASSERT_TRUE(characterFileFor(root, id).replaceWithData(text.data(), text.size()));
+        EXPECT_TRUE(characters.listCharacters().isEmpty());
+        EXPECT_FALSE(characters.loadCharacter(id).has_value());
+    }
+
+    // What the store writes, spaces of every kind inside its strings, reads back.
+    ASSERT_TRUE(characterFileFor(root, id).deleteFile());
+    const auto name = juce::String(juce::CharPointer_UTF8("Hall\xe3\x80\x80"
+                                                          "B"));
+    CharacterRow row;
+    row.characterId = createRecordId();
+    row.name = name;
+    row.family = "hall";
+    row.historyNodes = parseStoreJson("[{\"label\": \"" + name + "\"}]");
+    ASSERT_TRUE(characters.saveCharacter(row).wasOk());
+    const auto listed = characters.listCharacters();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].name, name);
+    const auto read = characters.loadCharacter(row.characterId);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->historyNodes[0]["label"].toString(), name);
 }
 
 TEST_F(StoreHardeningTest, anEntryOverItsListCapsIsNotWritten)

@@ -1,6 +1,7 @@
 #include "records/OutsideText.h"
 #include "records/RegularFile.h"
 #include "tests/support/RepeatedText.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -125,11 +126,11 @@ std::string attributes(int count, int first = 0)
     return text;
 }
 
-std::string object(int count, int first = 0)
+std::string object(int count, int first = 0, const std::string& beforeColon = "")
 {
     std::string text = "{";
     for (int i = first; i < first + count; ++i)
-        text += (i > first ? ",\"n" : "\"n") + std::to_string(i) + "\": 0";
+        text += (i > first ? ",\"n" : "\"n") + std::to_string(i) + "\"" + beforeColon + ": 0";
     return text + "}";
 }
 
@@ -141,11 +142,12 @@ std::string elementsOfDistinctNames(int count)
     return text;
 }
 
-std::string objectsOfDistinctNames(int objects)
+std::string objectsOfDistinctNames(int objects, const std::string& beforeColon = "")
 {
     std::string text = "[";
     for (int i = 0; i < objects; ++i)
-        text += (i > 0 ? "," : "") + object(maxJsonMembersPerObject, i * maxJsonMembersPerObject);
+        text +=
+            (i > 0 ? "," : "") + object(maxJsonMembersPerObject, i * maxJsonMembersPerObject, beforeColon);
     return text + "]";
 }
 } // namespace
@@ -198,6 +200,59 @@ TEST(OutsideText, theGateBoundsHowManyThingsOneTextHolds)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(verdictOf(c), c.reason);
+    }
+}
+
+// The framework's JSON reader skips whatever iswspace takes for white space,
+// which under a UTF-8 locale holds the Unicode spaces: a name followed by one
+// before its colon is a member all the same, and must be counted as one.
+TEST(OutsideText, namesAreBoundedWhateverSpaceStandsBeforeTheirColons)
+{
+    const std::string ideographicSpace = "\xe3\x80\x80", emSpace = "\xe2\x80\x83",
+                      lineSeparator = "\xe2\x80\xa8";
+    const auto overTheBound = [](const std::string& space)
+    { return objectsOfDistinctNames(maxOutsideTextNames / maxJsonMembersPerObject + 1, space); };
+
+    // What the framework's writer makes of names and values that hold such spaces.
+    juce::DynamicObject::Ptr written = new juce::DynamicObject();
+    const auto spaced = juce::String(juce::CharPointer_UTF8("Hall\xe3\x80\x80\xe2\x80\x83"
+                                                            "B"));
+    written->setProperty(juce::Identifier(spaced), spaced);
+    written->setProperty("list",
+                         juce::Array<juce::var>{1, 2.5, spaced, juce::var(new juce::DynamicObject())});
+    const juce::var writtenValue(written.get());
+
+    for (const auto* locale : {"C.UTF-8", "C"})
+    {
+        test::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.wasApplied()) << locale;
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(0x3000)),
+                  std::strcmp(locale, "C.UTF-8") == 0);
+
+        for (const auto& space : {ideographicSpace, emSpace, lineSeparator})
+        {
+            const auto text = overTheBound(space);
+            EXPECT_TRUE(checkOutsideText(text.data(), text.size(), OutsideTextKind::json, 1 << 20).failed());
+            EXPECT_TRUE(
+                parseOutsideJson(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), 1 << 20)
+                    .isVoid());
+        }
+        EXPECT_EQ(verdictOf({"one member", "{\"a\"" + ideographicSpace + ": 1}", OutsideTextKind::json, ""}),
+                  "JSON holds a character between its tokens that is not plain ASCII");
+        EXPECT_EQ(verdictOf({"a control character",
+                             "[1,\x1c"
+                             "2]",
+                             OutsideTextKind::json, ""}),
+                  "JSON holds a character between its tokens that is not plain ASCII");
+
+        for (const auto oneLine : {true, false})
+        {
+            const auto text = juce::JSON::toString(writtenValue, oneLine, 15);
+            const auto read = parseOutsideJson(text, 1 << 20);
+            EXPECT_EQ(juce::JSON::toString(read, true, 15), juce::JSON::toString(writtenValue, true, 15))
+                << text;
+        }
     }
 }
 
