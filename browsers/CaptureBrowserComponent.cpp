@@ -176,9 +176,15 @@ void CaptureBrowserComponent::refreshCaptureLab(bool force)
                           juce::dontSendNotification);
     }
     // A single source, or a drop refused before it began, leaves no counts:
-    // what became of it is said in the headline instead.
-    if (!running && progress.outcome.isNotEmpty())
+    // what became of it is said in the headline instead, a failure in the
+    // warning colour until the next IR action succeeds.
+    const auto failure = running ? juce::String() : processor.getIrActionFailure();
+    if (failure.isNotEmpty())
+        headlineLabel.setText(failure, juce::dontSendNotification);
+    else if (!running && progress.outcome.isNotEmpty())
         headlineLabel.setText(progress.outcome, juce::dontSendNotification);
+    headlineLabel.setColour(juce::Label::textColourId,
+                            failure.isNotEmpty() ? warningColour : mutedTextColour.withAlpha(0.92f));
     resultsLabel.setText(lines.isEmpty() ? juce::String("Recent results will appear here once you capture something.")
                                          : lines.joinIntoString("\n"),
                          juce::dontSendNotification);

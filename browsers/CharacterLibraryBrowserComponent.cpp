@@ -18,6 +18,9 @@ CharacterLibraryBrowserComponent::CharacterLibraryBrowserComponent(SkelvaneAudio
     setUpBrowserHeaderLabels(*this, titleLabel, summaryLabel, descriptionLabel, "IR LIBRARY");
     // The hint and the capture state under it read from the top.
     descriptionLabel.setJustificationType(juce::Justification::topLeft);
+    setUpBrowserLabel(failureLabel, 12.5f, true, warningColour);
+    failureLabel.setComponentID("failureLabel");
+    addChildComponent(failureLabel);
 
     setUpSearchEditor(searchEditor, search);
     addAndMakeVisible(searchEditor);
@@ -169,7 +172,7 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     if (batchRunning)
         description << "  Analyzing " << lastCaptureProgress.processed << " / " << lastCaptureProgress.total << ".";
     else if (lastCaptureProgress.outcome.isNotEmpty())
-        description << "  " << lastCaptureProgress.outcome; // what a drop that left no counts came to
+        description << "  " << lastCaptureProgress.outcome; // what a single source's capture came to
     else if (lastCaptureProgress.total < 1)
         description << "  Click or drop IRs above to capture new IR, or use a saved entry to place it in LOADED IR.";
     else
@@ -180,6 +183,12 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     if (searchText.isNotEmpty())
         description << "  Search: " << searchText;
     descriptionLabel.setText(description, juce::dontSendNotification);
+
+    // Why the last IR action failed stands on a line of its own, apart from
+    // the help, until the next IR action succeeds.
+    const auto failure = batchRunning ? juce::String() : processor.getIrActionFailure();
+    failureLabel.setText(failure, juce::dontSendNotification);
+    failureLabel.setVisible(failure.isNotEmpty());
 
     viewport.setViewedComponent(nullptr, false);
     juce::Array<LibraryEntry> page;
@@ -241,6 +250,9 @@ void CharacterLibraryBrowserComponent::resized()
     takeTop(area, 6);
     // Two lines: the standing hint and the capture state under it.
     descriptionLabel.setBounds(takeTop(area, 34));
+    // A failure's line takes room only while there is one.
+    if (failureLabel.isVisible())
+        failureLabel.setBounds(takeTop(area, 18));
     takeTop(area, 10);
     dropZoneArea = takeTop(area, 118);
     takeTop(area, 12);

@@ -48,7 +48,7 @@ private:
     int sortMode;
     DexCardComponent::Callbacks callbacks;
     tarnwhistle::CaptureProgress lastCaptureProgress;
-    juce::Label titleLabel, summaryLabel, descriptionLabel;
+    juce::Label titleLabel, summaryLabel, descriptionLabel, failureLabel;
     juce::TextEditor searchEditor;
     juce::TextButton favouritesButton, prevButton, nextButton;
     juce::ComboBox sortBox, pageSizeBox;

@@ -166,15 +166,15 @@ void SkelvaneAudioProcessorEditor::refreshLoadedIrPanel()
                       "change the sound.";
     }
 
-    // A failed IR action is said in the description's row while the name row
-    // keeps naming what is still loaded. The palette has no red; its gold
-    // stands out from the muted white the description is otherwise drawn in.
+    // A failed IR action is said in the description's row, in the warning
+    // colour every window says a failure in, while the name row keeps naming
+    // what is still loaded.
     const auto failure = audioProcessor.getIrActionFailure();
     setLabelText(loadedIrNameLabel, title);
     loadedIrNameLabel.setColour(juce::Label::textColourId, titleColour);
     setLabelText(loadedIrDescriptionLabel, failure.isNotEmpty() ? failure : description);
     loadedIrDescriptionLabel.setColour(
-        juce::Label::textColourId, failure.isNotEmpty() ? accentColour : mutedTextColour.withAlpha(0.86f));
+        juce::Label::textColourId, failure.isNotEmpty() ? warningColour : mutedTextColour.withAlpha(0.86f));
     updateCutTextTooltips();
 }
 

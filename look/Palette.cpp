@@ -27,6 +27,8 @@ const juce::Colour trackColour{paletteGold};
 const juce::Colour titleColour{paletteNavy};
 const juce::Colour chamberColour{paletteWhite};
 const juce::Colour plateColour{paletteWhite};
+const juce::Colour warningColour{static_cast<juce::uint8>(255), static_cast<juce::uint8>(134),
+                                 static_cast<juce::uint8>(100)};
 
 namespace
 {

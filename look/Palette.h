@@ -26,6 +26,11 @@ extern const juce::Colour trackColour;
 extern const juce::Colour titleColour;
 extern const juce::Colour chamberColour;
 extern const juce::Colour plateColour;
+/** Every text that says an action failed. The one role that is not drawn from
+    the bases: none of them is warm enough to read as a warning beside the gold
+    captions, the white texts and the muted help. Reads at 4.5:1 on the navy
+    panels. */
+extern const juce::Colour warningColour;
 
 /** The colour to draw a text of the given colour in on the given panel: that
     colour when it stands out from the panel (WCAG's 3:1 for large text), else

@@ -261,7 +261,7 @@ void SkelvaneAudioProcessor::setStateInformation(const void* data, int sizeInByt
             importedProfile = DnaProfile{};
             statusMessage = "No source IR loaded";
         }
-        irActionFailure.clear();
+        setIrActionFailure({});
         ++statusVersion;
     }
     refreshEngineProfileViews();
@@ -475,7 +475,7 @@ void SkelvaneAudioProcessor::setActiveLibraryEntry(std::optional<LibraryEntry> e
         // The old profile is destroyed outside the lock the audio thread takes.
         previous = std::exchange(importedProfile, std::move(safeProfile));
         statusMessage = status;
-        irActionFailure.clear();
+        setIrActionFailure({});
         ++statusVersion;
     }
     refreshEngineProfileViews();
@@ -501,7 +501,7 @@ void SkelvaneAudioProcessor::clearImportedIR()
         droppedAnalysis = std::move(pendingAnalysisResult);
         droppedBatch = std::move(pendingBatchResult);
         statusMessage = "No source IR loaded";
-        irActionFailure.clear();
+        setIrActionFailure({});
         ++statusVersion;
     }
     refreshEngineProfileViews();

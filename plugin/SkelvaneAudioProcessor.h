@@ -77,7 +77,9 @@ public:
     juce::String getStatusMessage() const;
     /** Why the last IR action (a capture, or a source refused) failed, until
         the next one starts or an IR is loaded, removed or recalled; empty when
-        it did not fail. The status line moves on with every other action. */
+        it did not fail. The status line moves on with every other action. Every
+        window shows the failure from here, and each change of it moves the
+        capture progress counter they all poll. */
     juce::String getIrActionFailure() const;
     juce::Array<tarnwhistle::CaptureRow> getCaptureRows() const;
     tarnwhistle::CaptureProgress getCaptureProgress() const;
@@ -189,6 +191,10 @@ private:
         failure), which the windows show after the status line has moved on;
         with asStatus, the status line says it too. */
     void publishCaptureOutcome(const juce::String& message, bool failed, bool asStatus = true);
+    /** Sets or (with an empty text) ends the IR action's failure. A failure
+        replaces what the last capture came to, so no window shows an older
+        success beside it or after it. Caller holds stateLock. */
+    void setIrActionFailure(const juce::String& failure);
 
     /** After Characters were deleted: when the active one is among them, no
         Character is active any more and its embedded IR stops steering the engine. */

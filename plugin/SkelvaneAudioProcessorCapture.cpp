@@ -34,7 +34,7 @@ void SkelvaneAudioProcessor::startCaptureProgress(const juce::String& folderName
         droppedRows.swapWith(captureRows);
         droppedBatch = std::move(pendingBatchResult);
         captureOutcome.clear();
-        irActionFailure.clear();
+        setIrActionFailure({});
         ++captureProgressVersion;
     }
 
@@ -134,14 +134,28 @@ void SkelvaneAudioProcessor::startBatchCapture(const juce::File& folder, juce::A
 void SkelvaneAudioProcessor::publishCaptureOutcome(const juce::String& message, bool failed, bool asStatus)
 {
     const juce::ScopedLock lock(stateLock);
-    captureOutcome = message;
-    irActionFailure = failed ? message : juce::String();
+    setIrActionFailure(failed ? message : juce::String());
+    // A failure is said as the failure, in the windows' warning colour; the
+    // outcome keeps only what a capture that succeeded came to.
+    captureOutcome = failed ? juce::String() : message;
     ++captureProgressVersion;
     if (asStatus)
     {
         statusMessage = message;
         ++statusVersion;
     }
+}
+
+void SkelvaneAudioProcessor::setIrActionFailure(const juce::String& failure)
+{
+    if (failure.isEmpty() && irActionFailure.isEmpty())
+        return;
+    irActionFailure = failure;
+    if (failure.isNotEmpty())
+        captureOutcome.clear();
+    // The Capture Lab and the IR Library rebuild on this counter; the editor
+    // watches it too. All of them end the failure on the same action.
+    ++captureProgressVersion;
 }
 
 void SkelvaneAudioProcessor::handleAsyncUpdate()

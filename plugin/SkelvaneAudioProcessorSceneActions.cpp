@@ -190,7 +190,7 @@ void SkelvaneAudioProcessor::selectStockCharacterAndForgetImportedIR(const juce:
         previous = std::exchange(importedProfile, DnaProfile{});
         activeLibraryEntry.reset();
         activeLibraryEntryId.clear();
-        irActionFailure.clear();
+        setIrActionFailure({});
     }
     refreshEngineProfileViews();
     ++libraryVersion;

@@ -29,7 +29,7 @@ struct CaptureRow
 };
 
 /** The folder and the six counts of a folder capture, and what the last
-    capture came to when it has no counts to show. */
+    capture of one source came to when it succeeded. */
 struct CaptureProgress
 {
     juce::String folder;
@@ -39,10 +39,10 @@ struct CaptureProgress
     int review = 0;
     int rejected = 0;
     int merged = 0;
-    /** The last word on a capture of one source ("Captured to My Library: "
-        and the name, or why it failed), on a capture refused before it began,
-        or on a folder that held nothing to capture; empty from the start of
-        the next capture. */
+    /** The last word on a capture of one source that succeeded ("Captured to
+        My Library: " and the name); empty from the start of the next capture
+        and once an IR action fails. Why one failed is the processor's IR
+        action failure, which ends with the next success. */
     juce::String outcome;
 };
 

@@ -118,9 +118,9 @@ juce::ThreadPoolJob::JobStatus ImportedIRBatchCaptureJob::runJob()
         ++processor.captureProgressVersion;
         if (endsCapture)
         {
-            // A folder that held nothing to capture has no counts to show it by.
-            processor.captureOutcome = status;
-            processor.irActionFailure = status;
+            // A folder that held nothing to capture has no counts to show it
+            // by: it is said as the IR action's failure.
+            processor.setIrActionFailure(status);
             processor.analysisRunning.exchange(false);
             processor.batchCaptureRunning.exchange(false);
             ++processor.statusVersion;

@@ -111,13 +111,8 @@ juce::StringArray labelsCutOff(juce::Component& root)
     return cut;
 }
 
-void saveSnapshot(juce::Component& component, const juce::String& name)
+juce::Image windowPicture(juce::Component& component)
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable("TARNWHISTLE_SNAPSHOT_DIR", {});
-    if (folder.isEmpty() || !juce::File::isAbsolutePath(folder))
-        return;
-    const juce::File directory(folder);
-    directory.createDirectory();
     // A content not in its window paints with the look its window would give it.
     TarnwhistleLookAndFeel look;
     const auto borrowLook = component.getParentComponent() == nullptr;
@@ -126,6 +121,17 @@ void saveSnapshot(juce::Component& component, const juce::String& name)
     const auto image = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
     if (borrowLook)
         component.setLookAndFeel(nullptr);
+    return image;
+}
+
+void saveSnapshot(juce::Component& component, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable("TARNWHISTLE_SNAPSHOT_DIR", {});
+    if (folder.isEmpty() || !juce::File::isAbsolutePath(folder))
+        return;
+    const juce::File directory(folder);
+    directory.createDirectory();
+    const auto image = windowPicture(component);
     auto file = directory.getChildFile(name + ".png");
     file.deleteFile();
     juce::FileOutputStream stream(file);

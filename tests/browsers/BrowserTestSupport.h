@@ -66,6 +66,9 @@ bool labelTextFits(const juce::Label& label);
 /** Every label below root whose text does not fit; empty when all fit. */
 juce::StringArray labelsCutOff(juce::Component& root);
 
+/** The component as its window shows it. */
+juce::Image windowPicture(juce::Component& component);
+
 /** Writes a picture of the component to TARNWHISTLE_SNAPSHOT_DIR when set. */
 void saveSnapshot(juce::Component& component, const juce::String& name);
 

@@ -2,8 +2,10 @@
 // capture, the result lines, the cards of what the capture stored.
 
 #include "browsers/CaptureBrowserComponent.h"
+#include "look/Palette.h"
 #include "tests/browsers/SeededLibraryFixture.h"
 #include "tests/support/OverlongNames.h"
+#include "tests/support/TextContrast.h"
 
 #include <string>
 #include <vector>
@@ -49,6 +51,8 @@ protected:
         SeededLibraryFixture::TearDown();
     }
     juce::String text(const char* id) { return labelText(*window, id); }
+    juce::Label& headline() { return findChild<juce::Label>(*window, "headlineLabel"); }
+    juce::Colour headlineColour() { return headline().findColour(juce::Label::textColourId); }
 
     std::unique_ptr<CaptureBrowserComponent> window;
     std::vector<std::string> calls;
@@ -111,8 +115,36 @@ TEST_F(CaptureLab, aSingleSourceDropSaysWhatBecameOfIt)
         window->refreshCaptureLab(false);
         saveSnapshot(*window, "capture-lab-" + drop.picture + "-after");
         EXPECT_EQ(text("headlineLabel"), drop.outcome);
+        EXPECT_EQ(headlineColour(), drop.failed ? warningColour : mutedTextColour.withAlpha(0.92f))
+            << "a failure apart from a success";
         EXPECT_EQ(window->getLastCaptureProgress().total, 0);
         EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
+    }
+}
+
+// A failure is drawn in the warning colour, readable on the panel, until the
+// next IR action that succeeds ends it here as in every other window.
+TEST_F(CaptureLab, aFailureIsSaidInTheWarningColourUntilTheNextIrActionSucceeds)
+{
+    const auto successes = irActionSuccesses();
+    open();
+    for (const auto& success : successes)
+    {
+        SCOPED_TRACE(success.picture);
+        failAnIrAction();
+        window->refreshCaptureLab(false);
+        saveSnapshot(*window, "capture-lab-failed-then-" + success.picture + "-before");
+        EXPECT_EQ(text("headlineLabel"), irActionFailureText);
+        EXPECT_EQ(headlineColour(), warningColour);
+        EXPECT_TRUE(showsColourIn(windowPicture(*window), headline().getBounds(), warningColour));
+        EXPECT_EQ(textsBelowContrastIn(*window, "headlineLabel", 4.5, backgroundColour), juce::StringArray());
+
+        success.act();
+        window->refreshCaptureLab(false);
+        saveSnapshot(*window, "capture-lab-failed-then-" + success.picture + "-after");
+        EXPECT_NE(text("headlineLabel"), irActionFailureText);
+        EXPECT_EQ(headlineColour(), mutedTextColour.withAlpha(0.92f));
+        EXPECT_FALSE(showsColourIn(windowPicture(*window), window->getLocalBounds(), warningColour));
     }
 }
 

@@ -2,7 +2,9 @@
 // timer's rebuild around a rename being typed, and drops that start captures.
 
 #include "browsers/CharacterLibraryBrowserComponent.h"
+#include "look/Palette.h"
 #include "tests/browsers/SeededLibraryFixture.h"
+#include "tests/support/TextContrast.h"
 
 namespace tarnwhistle::test
 {
@@ -34,6 +36,24 @@ protected:
     }
     juce::String text(const char* id) { return labelText(*window, id); }
     juce::Button& button(const char* id) { return findChild<juce::Button>(*window, id); }
+    juce::Label& failureLine() { return findChild<juce::Label>(*window, "failureLabel"); }
+
+    /** The failure stands on a line of its own under the help text, drawn
+        in the warning colour, readable, and cut off nowhere. */
+    void expectFailureLine(const juce::String& failure)
+    {
+        auto& line = failureLine();
+        EXPECT_TRUE(line.isVisible());
+        EXPECT_EQ(line.getText(), failure);
+        EXPECT_FALSE(text("descriptionLabel").contains(failure)) << "not a continuation of the help";
+        EXPECT_EQ(line.findColour(juce::Label::textColourId), warningColour);
+        const auto help = findChild(*window, "descriptionLabel").getBounds();
+        EXPECT_GE(line.getY(), help.getBottom());
+        EXPECT_LE(line.getHeight(), 20) << "one line";
+        EXPECT_TRUE(showsColourIn(windowPicture(*window), line.getBounds(), warningColour));
+        EXPECT_EQ(textsBelowContrastIn(*window, "failureLabel", 4.5, backgroundColour), juce::StringArray());
+        EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
+    }
 
     std::unique_ptr<CharacterLibraryBrowserComponent> window;
     std::vector<std::string> calls;
@@ -152,7 +172,37 @@ TEST_F(IrLibraryWindow, aSingleSourceDropSaysWhatBecameOfIt)
         waitForCapture();
         window->refreshIrLibrary(false);
         saveSnapshot(*window, "ir-library-" + drop.picture + "-after");
-        EXPECT_EQ(text("descriptionLabel"), intro + drop.outcome);
+        if (drop.failed)
+            expectFailureLine(drop.outcome);
+        else
+            EXPECT_EQ(text("descriptionLabel"), intro + drop.outcome);
+        EXPECT_EQ(failureLine().isVisible(), drop.failed);
+        EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
+    }
+}
+
+// The next IR action that succeeds ends the failure here as in every other
+// window, and what lies below takes the failure line's room back.
+TEST_F(IrLibraryWindow, aFailureEndsWithTheNextIrActionThatSucceeds)
+{
+    const auto successes = irActionSuccesses();
+    open();
+    const auto searchTop = findChild(*window, "searchEditor").getY();
+    for (const auto& success : successes)
+    {
+        SCOPED_TRACE(success.picture);
+        failAnIrAction();
+        window->refreshIrLibrary(false);
+        saveSnapshot(*window, "ir-library-failed-then-" + success.picture + "-before");
+        expectFailureLine(irActionFailureText);
+
+        success.act();
+        window->refreshIrLibrary(false);
+        saveSnapshot(*window, "ir-library-failed-then-" + success.picture + "-after");
+        EXPECT_FALSE(failureLine().isVisible());
+        EXPECT_FALSE(text("descriptionLabel").contains(irActionFailureText));
+        EXPECT_EQ(findChild(*window, "searchEditor").getY(), searchTop);
+        EXPECT_FALSE(showsColourIn(windowPicture(*window), window->getLocalBounds(), warningColour));
         EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
     }
 }

@@ -89,10 +89,33 @@ std::vector<SeededLibraryFixture::SingleSourceDrop> SeededLibraryFixture::single
     const auto unreadable = room.getParentDirectory().getFullPathName() + "/hall " +
                             juce::String(juce::CharPointer_UTF8("\xef\xbf\xbd")) + ".wav";
     return {
-        {"not-an-ir", notAudio.getFullPathName(), "Could not open IR file"},
-        {"captured", room.getFullPathName(), "Captured to My Library: Stone Room"},
-        {"name-not-utf8", unreadable, "IR name is not valid UTF-8"},
+        {"not-an-ir", notAudio.getFullPathName(), "Could not open IR file", true},
+        {"captured", room.getFullPathName(), "Captured to My Library: Stone Room", false},
+        {"name-not-utf8", unreadable, "IR name is not valid UTF-8", true},
     };
+}
+
+std::vector<SeededLibraryFixture::IrActionSuccess> SeededLibraryFixture::irActionSuccesses()
+{
+    const auto room = writeIr(home.folder().getChildFile("irs/small_room.wav"), 0.5);
+    return {
+        {"capture",
+         [this, room]
+         {
+             processor->captureIrFileToLibrary(room);
+             waitForCapture();
+         }},
+        {"entry-put-to-use",
+         [this] { ASSERT_TRUE(processor->activateLibraryEntry(ready.dnaId, false).wasOk()); }},
+        {"remove-ir", [this] { processor->clearImportedIR(); }},
+    };
+}
+
+void SeededLibraryFixture::failAnIrAction()
+{
+    processor->captureIrFileToLibrary(home.folder().getChildFile("irs/gone.wav"));
+    waitForCapture();
+    ASSERT_EQ(processor->getIrActionFailure(), irActionFailureText);
 }
 
 } // namespace tarnwhistle::test

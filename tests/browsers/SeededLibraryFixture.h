@@ -4,6 +4,9 @@
 #include "tests/browsers/BrowserTestSupport.h"
 #include "tests/support/TemporaryHome.h"
 
+#include <functional>
+#include <vector>
+
 namespace tarnwhistle::test
 {
 
@@ -31,10 +34,23 @@ protected:
         juce::String picture;
         juce::String dropped;
         juce::String outcome;
+        bool failed = false;
     };
     /** A file that holds no IR, a good IR and a name that was not UTF-8, each
         a drop of one source. */
     std::vector<SingleSourceDrop> singleSourceDrops();
+
+    /** An IR action that succeeds, each of which ends the last one's failure. */
+    struct IrActionSuccess
+    {
+        juce::String picture;
+        std::function<void()> act;
+    };
+    /** A capture, an entry put to use from the library, and REMOVE IR. */
+    std::vector<IrActionSuccess> irActionSuccesses();
+    /** An IR action that fails: a capture of a file that is not there. */
+    void failAnIrAction();
+    static constexpr const char* irActionFailureText = "IR source was not found";
 
     TemporaryHome home;
     std::unique_ptr<SkelvaneAudioProcessor> processor;

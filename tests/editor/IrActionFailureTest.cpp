@@ -1,7 +1,7 @@
 // What the loaded-IR panel says when an IR action fails: LOAD IR on a file
 // that holds no IR or that has gone, and a drop the IR Library refuses for its
-// name. Pictures before and after each are saved to TARNWHISTLE_SNAPSHOT_DIR
-// when it names a folder.
+// name; and how the next success ends it. Pictures before, after and once it
+// ended are saved to TARNWHISTLE_SNAPSHOT_DIR when it names a folder.
 
 #include "browsers/CharacterLibraryBrowserComponent.h"
 #include "look/Palette.h"
@@ -9,6 +9,7 @@
 #include "tests/editor/SeededEditorFixture.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TestAudioFiles.h"
+#include "tests/support/TextContrast.h"
 
 #include <functional>
 
@@ -98,11 +99,14 @@ TEST_F(IrActionFailure, eachFailureIsSaidWhileTheLoadedIrStaysNamed)
         saveWhenAsked(after, "editor-" + juce::String(c.picture) + "-after");
 
         EXPECT_EQ(text("loadedIrDescriptionLabel"), juce::String(c.failure));
-        EXPECT_EQ(descriptionColour(), accentColour);
+        EXPECT_EQ(descriptionColour(), warningColour) << "apart from the gold captions";
+        const auto row = child("loadedIrDescriptionLabel").getBounds();
+        EXPECT_TRUE(showsColourIn(after, row, warningColour));
+        const auto faint = textsBelowContrastIn(*editor, "loadedIrDescriptionLabel", 4.5, backgroundColour);
+        EXPECT_TRUE(faint.isEmpty()) << faint.joinIntoString("\n");
         EXPECT_EQ(text("loadedIrNameLabel"), c.withoutIr ? "NO IR SELECTED" : "Big Church");
         EXPECT_EQ(text("loadedIrNameLabel"), name) << "the name row keeps naming what is loaded";
         EXPECT_EQ(processor->hasImportedIrProfile(), !c.withoutIr);
-        const auto row = child("loadedIrDescriptionLabel").getBounds();
         bool changed = false;
         for (int y = row.getY(); y < row.getBottom() && !changed; ++y)
             for (int x = row.getX(); x < row.getRight() && !changed; ++x)
@@ -115,7 +119,11 @@ TEST_F(IrActionFailure, eachFailureIsSaidWhileTheLoadedIrStaysNamed)
             ASSERT_TRUE(
                 processor->activateLibraryEntry(processor->getLibraryEntries(false)[0].dnaId, false).wasOk());
             editor->refreshPanelsFromProcessor();
+            const auto ended = picture(*editor);
+            saveWhenAsked(ended, "editor-" + juce::String(c.picture) + "-ended");
             EXPECT_TRUE(text("loadedIrDescriptionLabel").contains("IR is loaded for audition"));
+            EXPECT_EQ(descriptionColour(), mutedTextColour.withAlpha(0.86f));
+            EXPECT_FALSE(showsColourIn(ended, row, warningColour));
         }
     }
 }
@@ -143,6 +151,7 @@ TEST_F(IrActionFailure, aFailureStaysThroughOtherChangesAndShowsWholeAsATooltipW
 
     // Removing the IR ends it: the panel says what it says with nothing loaded.
     click("removeIrButton");
+    saveWhenAsked(picture(*editor), "editor-drop-folder-without-ir-removed");
     EXPECT_TRUE(
         description.getText().endsWith("Until an IR is loaded, Blend Amount does not change the sound."))
         << description.getText();

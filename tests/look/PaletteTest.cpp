@@ -1,6 +1,10 @@
 #include "look/Palette.h"
+#include "tests/support/TextContrast.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
 
 namespace tarnwhistle
 {
@@ -31,6 +35,7 @@ TEST(Palette, everyRoleHasItsExactValue)
         {"titleColour", titleColour, 0xff223670},
         {"chamberColour", chamberColour, 0xffffffff},
         {"plateColour", plateColour, 0xffffffff},
+        {"warningColour", warningColour, 0xffff8664},
     };
 
     for (const auto& c : cases)
@@ -53,6 +58,25 @@ TEST(Palette, aTextColourTooCloseToItsPanelGivesWayToTheTextColour)
     };
     for (const auto& c : cases)
         EXPECT_EQ(readableTextColourOn(c.text, c.panel), c.drawn) << c.name;
+}
+// A failure must read as one: apart from the gold captions by its hue, apart
+// from the white texts by its colour, and at 4.5:1 on every panel a window
+// draws text on.
+TEST(Palette, theWarningColourReadsOnEveryPanelAndStandsApart)
+{
+    for (const auto& [name, panel] : {std::pair{"section panel", sectionPanelColour},
+                                      {"panel", panelColour},
+                                      {"field", fieldColour},
+                                      {"background", backgroundColour}})
+        EXPECT_GE(test::contrastRatio(warningColour, panel), 4.5) << name;
+
+    const auto hueApart = [](juce::Colour a, juce::Colour b)
+    {
+        const auto distance = std::abs(a.getHue() - b.getHue());
+        return juce::jmin(distance, 1.0f - distance);
+    };
+    EXPECT_GE(hueApart(warningColour, accentColour), 25.0f / 360.0f) << "the gold of the captions";
+    EXPECT_GE(warningColour.getSaturation(), 0.5f) << "the white of the texts";
 }
 } // namespace
 } // namespace tarnwhistle

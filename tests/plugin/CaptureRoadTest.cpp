@@ -175,7 +175,8 @@ TEST_F(CaptureRoad, missingSourcesAndFailedAnalysesChangeOnlyTheStatus)
 }
 
 // The status line moves on with every action; what the last capture came to,
-// and why the last IR action failed, stay for the windows to show.
+// and why the last IR action failed, stay for the windows to show. A failure
+// replaces the outcome, and its end moves the counter every window polls.
 TEST_F(CaptureRoad, aCapturesOutcomeAndAnIrActionsFailureOutliveTheStatusLine)
 {
     SkelvaneAudioProcessor processor;
@@ -215,13 +216,16 @@ TEST_F(CaptureRoad, aCapturesOutcomeAndAnIrActionsFailureOutliveTheStatusLine)
             fail();
             wait();
             EXPECT_EQ(processor.getIrActionFailure(), failure);
-            EXPECT_EQ(processor.getCaptureProgress().outcome, failure);
+            EXPECT_EQ(processor.getCaptureProgress().outcome, "") << "no older success beside the failure";
             EXPECT_EQ(processor.getActiveLibraryEntryId(), bigHall);
 
+            const auto polled = processor.getCaptureProgressVersion();
             end();
             const auto ended = juce::String(what) != "another action's status";
             EXPECT_EQ(processor.getIrActionFailure(), ended ? "" : failure);
-            EXPECT_EQ(processor.getCaptureProgress().outcome, failure) << "until the next capture";
+            EXPECT_EQ(processor.getCaptureProgressVersion() != polled, ended)
+                << "the windows that poll it learn of the end, and only of it";
+            EXPECT_EQ(processor.getCaptureProgress().outcome, "") << "nor after its end";
         }
 
     // The next capture starts with neither.

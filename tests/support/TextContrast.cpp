@@ -1,6 +1,7 @@
 #include "tests/support/TextContrast.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -180,6 +181,35 @@ juce::StringArray textsBelowContrast(juce::Component& component, double minimumR
                   " on #" + glyph.behind.toDisplayString(false) + ", ratio " + juce::String(ratio, 2));
     }
     return found;
+}
+
+juce::StringArray textsBelowContrastIn(juce::Component& root, const juce::String& componentId,
+                                       double minimumRatio, juce::Colour underneath)
+{
+    juce::StringArray found;
+    for (const auto& line : textsBelowContrast(root, minimumRatio, underneath))
+    {
+        const auto where = line.upToFirstOccurrenceOf(" at ", false, false);
+        if (where == componentId || where.endsWith(" > " + componentId))
+            found.add(line);
+    }
+    return found;
+}
+
+bool showsColourIn(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    const auto near = [](juce::uint8 a, juce::uint8 b)
+    { return std::abs(static_cast<int>(a) - static_cast<int>(b)) <= 2; };
+    area = area.getIntersection(image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt(x, y);
+            if (near(pixel.getRed(), colour.getRed()) && near(pixel.getGreen(), colour.getGreen()) &&
+                near(pixel.getBlue(), colour.getBlue()))
+                return true;
+        }
+    return false;
 }
 
 } // namespace tarnwhistle::test

@@ -19,4 +19,13 @@ double contrastRatio(juce::Colour first, juce::Colour second);
 juce::StringArray textsBelowContrast(juce::Component& component, double minimumRatio,
                                      juce::Colour underneath);
 
+/** textsBelowContrast's lines for the texts of one component alone, named by
+    its component ID. */
+juce::StringArray textsBelowContrastIn(juce::Component& root, const juce::String& componentId,
+                                       double minimumRatio, juce::Colour underneath);
+
+/** True when a pixel of the area is the colour, give or take two levels in
+    each channel: the inside of a glyph drawn in it. */
+bool showsColourIn(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour);
+
 } // namespace tarnwhistle::test
