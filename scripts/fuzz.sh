@@ -35,13 +35,27 @@ max_len_of() {
     esac
 }
 
-# A few times what an ordinary input at that cap costs in this instrumented
-# build (a store file at the cap is read some ten times over, at about two
-# seconds a read), so that only an input costing more than its size is a finding.
+# Four to five times what an ordinary input at the target's cap (a seed padded
+# with one long value to the cap) costs in this instrumented build, so that only
+# an input costing more than its size is a finding, while an ordinary one still
+# has room when the runs of this script share the cores with each other and with
+# builds. Measured in build/fuzz on 8 busy cores, each input run alone a few
+# times, as libFuzzer times it (seconds, fastest to slowest run):
+#   target         cap     ordinary   the cap input  timeout
+#   state_chunk    1 MiB   1.5-3.1    1.9-3.3         15
+#   legacy_preset  1 MiB   8.0-13.8   9.9-17.5        60
+#   store_json     4 MiB   14-28      15-25          120  (read as each kind of store file)
+#   scene_actions  4 MiB   18-27      17-28          120  (a scene holding a 1 MiB state)
+#   ir_file        64 KiB  0.01-0.03  -                2
+# An ordinary IR file costs far less than libFuzzer's least timeout, a second;
+# the costliest metadata the gate takes at that size (an iXML chunk full of
+# names) costs up to half a second when six runs share the cores, hence two.
 timeout_of() {
     case "$1" in
-        store_json | scene_actions) echo 60 ;;
-        *) echo 10 ;;
+        state_chunk) echo 15 ;;
+        legacy_preset) echo 60 ;;
+        store_json | scene_actions) echo 120 ;;
+        *) echo 2 ;;
     esac
 }
 
