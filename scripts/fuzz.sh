@@ -70,12 +70,13 @@ for target in "${targets[@]}"; do
     # whatever the corpus learned or dropped before.
     python3 fuzz/make-cap-inputs.py "$target" "$corpus"
     # A hang, a huge allocation or undefined behaviour is a finding like a crash:
-    # every input, the largest included, must return within seconds, stay far
-    # below the memory cap and raise no report of the undefined-behaviour
-    # sanitizer.
+    # every input, the largest included, must return within its timeout, stay
+    # far below the memory cap and raise no report of the undefined-behaviour
+    # sanitizer. An input is reported as slow only at that same timeout, so the
+    # findings folder holds nothing that is not a finding.
     ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1" \
         UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$PWD/fuzz/ubsan.supp" \
-        "build/fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout="$(timeout_of "$target")" -rss_limit_mb=2048 \
+        "build/fuzz/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout="$(timeout_of "$target")" -report_slow_units="$(timeout_of "$target")" -rss_limit_mb=2048 \
         -malloc_limit_mb=256 -max_len="$(max_len_of "$target")" -print_final_stats=1 -artifact_prefix="$findings/" \
         >"build/fuzz-logs/$target.log" 2>&1 &
     pids+=($!)
