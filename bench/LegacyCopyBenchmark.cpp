@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -144,7 +145,10 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void firstUseCopy(benchmark::State& state)
+/** Times copy (which answers why it failed, or nothing) once per iteration,
+    each time from no copy at all, and checks that its copy arrived in target. */
+void timeCopies(benchmark::State& state, const char* name, const std::function<std::string()>& copy,
+                const juce::File& target)
 {
     for (auto _ : state)
     {
@@ -157,58 +161,45 @@ void firstUseCopy(benchmark::State& state)
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
-        const auto result = migrateLegacyDataDirectory(root());
+        const auto failure = copy();
         const auto seconds = secondsSince(start);
 
         state.PauseTiming();
-        if (result.failed())
+        if (!failure.empty() || !arrived(target))
         {
-            state.SkipWithError(result.getErrorMessage().toRawUTF8());
+            state.SkipWithError(failure.empty() ? "the copy did not arrive" : failure.c_str());
             break;
         }
-        if (!arrived(root()))
-        {
-            state.SkipWithError("the copy did not arrive");
-            break;
-        }
-        results()["firstUseCopy"].push_back(seconds);
+        results()[name].push_back(seconds);
         state.ResumeTiming();
     }
+}
+
+void firstUseCopy(benchmark::State& state)
+{
+    timeCopies(
+        state, "firstUseCopy",
+        []
+        {
+            const auto result = migrateLegacyDataDirectory(root());
+            return result.failed() ? result.getErrorMessage().toStdString() : std::string();
+        },
+        root());
 }
 
 void cpThenSync(benchmark::State& state)
 {
     const auto older = legacyDataDirectoryFor(root()).getFullPathName().toStdString();
     const auto target = cpTarget().getFullPathName().toStdString();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        if (!removeCopies())
+    timeCopies(
+        state, "cpThenSync",
+        [&]
         {
-            state.SkipWithError("the last copy could not be removed");
-            break;
-        }
-        state.ResumeTiming();
-
-        const auto start = std::chrono::steady_clock::now();
-        const bool copied = run({"cp", "-a", older, target});
-        const bool synced = copied && run({"sync", "-f", target});
-        const auto seconds = secondsSince(start);
-
-        state.PauseTiming();
-        if (!copied || !synced)
-        {
-            state.SkipWithError(copied ? "sync -f failed" : "cp -a failed");
-            break;
-        }
-        if (!arrived(cpTarget()))
-        {
-            state.SkipWithError("the copy did not arrive");
-            break;
-        }
-        results()["cpThenSync"].push_back(seconds);
-        state.ResumeTiming();
-    }
+            if (!run({"cp", "-a", older, target}))
+                return std::string("cp -a failed");
+            return run({"sync", "-f", target}) ? std::string() : std::string("sync -f failed");
+        },
+        cpTarget());
 }
 
 double median(std::vector<double> values)
