@@ -176,20 +176,9 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, int rootFd, const Fold
         return 0;
     }
 
-    const OwnedDescriptor source(
-        ::openat(sourceFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    const OwnedDescriptor source(openListed(sourceFd, entry, O_DIRECTORY, named));
     if (!source.isOpen())
-    {
-        const auto error = errno;
-        leave(named, isSwapError(error) ? juce::String(changedMeanwhile)
-                                        : withSystemReason("could not be opened", error));
         return 0;
-    }
-    if (!isSameEntry(source.get(), entry.info))
-    {
-        leave(named, changedMeanwhile);
-        return 0;
-    }
 
     if (::mkdirat(targetFd, name.c_str(), S_IRWXU) != 0)
         return errno;
@@ -212,20 +201,9 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
     const auto* name = entry.name.c_str();
 
     // Not blocking: a pipe swapped in for the file must not hold the thread.
-    const OwnedDescriptor in(
-        ::openat(sourceFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const OwnedDescriptor in(openListed(sourceFd, entry, O_NONBLOCK, named));
     if (!in.isOpen())
-    {
-        const auto error = errno;
-        leave(named, isSwapError(error) ? juce::String(changedMeanwhile)
-                                        : withSystemReason("could not be opened", error));
         return 0;
-    }
-    if (!isSameEntry(in.get(), entry.info))
-    {
-        leave(named, changedMeanwhile);
-        return 0;
-    }
 
     OwnedDescriptor out(
         ::openat(targetFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
@@ -247,6 +225,26 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
     if (::fchmod(out.get(), fileMode(entry.info)) != 0 || !out.close())
         return errno;
     return 0;
+}
+
+int LegacyTreeCopy::openListed(int sourceFd, const FolderLister::RawEntry& entry, int flags,
+                               const juce::String& named)
+{
+    OwnedDescriptor opened(
+        ::openat(sourceFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags));
+    if (!opened.isOpen())
+    {
+        const auto error = errno;
+        leave(named, isSwapError(error) ? juce::String(changedMeanwhile)
+                                        : withSystemReason("could not be opened", error));
+        return -1;
+    }
+    if (!isSameEntry(opened.get(), entry.info))
+    {
+        leave(named, changedMeanwhile);
+        return -1;
+    }
+    return opened.release();
 }
 
 void LegacyTreeCopy::leave(const juce::String& path, const juce::String& reason)

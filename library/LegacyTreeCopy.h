@@ -68,6 +68,10 @@ private:
     int copyEntry(int sourceFd, int targetFd, int rootFd, const FolderLister::RawEntry& entry,
                   const juce::String& path, int depth);
     int copyFile(int sourceFd, int targetFd, const FolderLister::RawEntry& entry, const juce::String& path);
+    /** The listed entry opened for reading with these extra flags, never
+        through a link; -1, with the entry left behind, when it cannot be
+        opened or is no longer what the listing saw. */
+    int openListed(int sourceFd, const FolderLister::RawEntry& entry, int flags, const juce::String& named);
     void leave(const juce::String& path, const juce::String& reason);
 
     std::vector<LeftBehind> left;

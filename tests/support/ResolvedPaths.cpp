@@ -9,19 +9,25 @@
 namespace tarnwhistle::test
 {
 
+namespace
+{
+// The path name stands for relative to the folder open as folderFd; empty when
+// that cannot be told.
+std::string pathAt(int folderFd, const char* name)
+{
+    if (name == nullptr)
+        return {};
+    if (name[0] == '/' || folderFd == AT_FDCWD)
+        return name;
+    const auto folder = pathOfDescriptor(folderFd);
+    return folder.empty() ? std::string() : folder + "/" + name;
+}
+} // namespace
+
 std::string resolvedPath(const std::string& path)
 {
     char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer) != nullptr)
-        return buffer;
-
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0)
-        return path;
-    const auto folder = path.substr(0, slash);
-    if (::realpath(folder.c_str(), buffer) == nullptr)
-        return path;
-    return std::string(buffer) + path.substr(slash);
+    return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : locationOf(path);
 }
 
 std::string locationOf(const std::string& path)
@@ -38,12 +44,8 @@ std::string locationOf(const std::string& path)
 
 std::string locationAt(int folderFd, const char* name)
 {
-    if (name == nullptr)
-        return {};
-    if (name[0] == '/' || folderFd == AT_FDCWD)
-        return locationOf(name);
-    const auto folder = pathOfDescriptor(folderFd);
-    return folder.empty() ? std::string() : locationOf(folder + "/" + name);
+    const auto path = pathAt(folderFd, name);
+    return path.empty() ? path : locationOf(path);
 }
 
 std::string pathOfDescriptor(int fd)
@@ -56,12 +58,8 @@ std::string pathOfDescriptor(int fd)
 
 std::string resolvedPathAt(int folderFd, const char* name)
 {
-    if (name == nullptr)
-        return {};
-    if (name[0] == '/' || folderFd == AT_FDCWD)
-        return resolvedPath(name);
-    const auto folder = pathOfDescriptor(folderFd);
-    return folder.empty() ? std::string() : resolvedPath(folder + "/" + name);
+    const auto path = pathAt(folderFd, name);
+    return path.empty() ? path : resolvedPath(path);
 }
 
 bool isAtOrBelow(const std::string& path, const std::string& top)
