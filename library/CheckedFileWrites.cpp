@@ -173,32 +173,51 @@ bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_
 
 namespace
 {
-/** Copies exactly sourceBytes from in to out. On a failure, the side it lies on
-    and the system's reason. */
+/** Copies exactly sourceBytes from in to out, the data alone: a hole in the
+    source stays a hole, as cp leaves it, so a sparse file takes no more room
+    than it did. On a failure, the side it lies on and the system's reason. */
 FileCopyResult copyBytes(int in, std::uint64_t sourceBytes, int out)
 {
     using Outcome = FileCopyResult::Outcome;
-    std::uint64_t copied = 0;
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(sourceBytes + 1, 1 << 16)));
-    for (;;)
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(sourceBytes, 1 << 16)));
+    for (std::uint64_t at = 0; at < sourceBytes;)
     {
-        // One byte more than is left shows a file that grew, without ever
-        // writing past the size that was checked.
-        const auto left = sourceBytes - copied;
-        const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left + 1));
-        const auto got = ::read(in, buffer.data(), asked);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || static_cast<std::uint64_t>(got) > left)
-            return {Outcome::sourceNotRead, got < 0 ? errno : 0};
-        if (got == 0)
-            break;
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
+        // Where the next data lies; a file system that keeps no holes answers at.
+        const auto dataAt = ::lseek(in, static_cast<off_t>(at), SEEK_DATA);
+        if (dataAt < 0 && errno == ENXIO)
+            break; // a hole to the end
+        const auto holeAt = dataAt < 0 ? off_t(-1) : ::lseek(in, dataAt, SEEK_HOLE);
+        if (holeAt < 0 || ::lseek(in, dataAt, SEEK_SET) < 0)
+            return {Outcome::sourceNotRead, errno};
+        if (::lseek(out, dataAt, SEEK_SET) < 0)
             return {Outcome::targetNotWritten, errno};
-        copied += static_cast<std::uint64_t>(got);
+
+        const auto end = std::min<std::uint64_t>(static_cast<std::uint64_t>(holeAt), sourceBytes);
+        for (at = static_cast<std::uint64_t>(dataAt); at < end;)
+        {
+            const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
+            const auto got = ::read(in, buffer.data(), asked);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return {Outcome::sourceNotRead, got < 0 ? errno : 0};
+            if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
+                return {Outcome::targetNotWritten, errno};
+            at += static_cast<std::uint64_t>(got);
+        }
+        at = std::max(at, end);
     }
+
+    // The copy ends where the source did, in a hole if that is how it ends.
+    if (::ftruncate(out, static_cast<off_t>(sourceBytes)) != 0)
+        return {Outcome::targetNotWritten, errno};
     // A file that changed size while it was read is not a copy of it.
-    if (copied != sourceBytes)
+    struct stat info
+    {
+    };
+    if (::fstat(in, &info) != 0)
+        return {Outcome::sourceNotRead, errno};
+    if (static_cast<std::uint64_t>(info.st_size) != sourceBytes)
         return {Outcome::sourceNotRead, 0};
     return {};
 }

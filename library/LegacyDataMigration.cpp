@@ -1,6 +1,7 @@
 #include "library/LegacyDataMigration.h"
 
 #include "library/CheckedFileWrites.h"
+#include "library/LegacyMoveIn.h"
 #include "library/LegacyTreeCopy.h"
 #include "records/FolderLister.h"
 #include "records/OwnedDescriptor.h"
@@ -10,10 +11,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,11 +24,10 @@ namespace tarnwhistle
 
 namespace
 {
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 bool rootIsInUse(const juce::File& root)
 {
-    if (!root.exists())
-        return false;
-
     for (const auto* child : {"Library", "Scenes", "Characters", "Presets"})
         if (root.getChildFile(child).exists())
             return true;
@@ -49,32 +49,6 @@ juce::Result copyFailure(int error)
     return juce::Result::fail("Could not copy the older data folder: " +
                               juce::String(std::generic_category().message(error)));
 }
-
-/** An exclusive lock on a file beside the root, held for its lifetime. Every
-    process, and every instance in this one (each opens its own descriptor),
-    waits here for the holder; the system drops the lock when a holder dies. */
-class CopyLock
-{
-public:
-    explicit CopyLock(const juce::File& file)
-        : fd(::open(file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644))
-    {
-        error = fd.isOpen() ? 0 : errno;
-        while (fd.isOpen() && ::flock(fd.get(), LOCK_EX) != 0)
-            if (errno != EINTR)
-            {
-                error = errno;
-                fd.close();
-            }
-    }
-
-    /** 0 while it is held, or why it could not be taken. */
-    int failure() const noexcept { return error; }
-
-private:
-    OwnedDescriptor fd;
-    int error = 0;
-};
 
 /** The last failure of each root's copy in this load of the plug-in: a failed
     copy is not made again at every store operation, but once the wait is over. */
@@ -121,182 +95,222 @@ private:
     std::map<juce::String, Failure> failures;
 };
 
-/** Moves everything in the folder open as fromFd into the one open as toFd, name
-    by name, never over anything: a folder of a name the target holds as a
-    folder too is merged into it, and any other item of a name the target
-    holds stays where it is, for the caller to remove with the rest. Both lie
-    in the root, so each move is a rename within one file system. 0, or the
-    system's reason for a move that failed. */
-int moveInto(int fromFd, int toFd)
+/** What a copy into root has still to do. */
+struct Due
 {
-    const auto listing = FolderLister::listRaw(fromFd);
-    if (listing.error != 0)
-        return listing.error;
+    LegacyCopyFolders folders;
+    bool fromEarlierCopy = false;
+    bool fromOlderFolder = false;
 
-    for (const auto& entry : listing.entries)
+    bool any() const
     {
-        const auto* name = entry.name.c_str();
-        if (::renameat2(fromFd, name, toFd, name, RENAME_NOREPLACE) == 0)
-            continue;
-
-        auto error = errno;
-        if (error == EINVAL || error == ENOSYS)
-        {
-            // A file system that cannot refuse to replace: look first.
-            struct stat existing
-            {
-            };
-            if (::fstatat(toFd, name, &existing, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            {
-                if (::renameat(fromFd, name, toFd, name) == 0)
-                    continue;
-                return errno;
-            }
-            error = EEXIST;
-        }
-        if (error != EEXIST)
-            return error;
-
-        struct stat existing
-        {
-        };
-        if (entry.error != 0 || !S_ISDIR(entry.info.st_mode) ||
-            ::fstatat(toFd, name, &existing, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(existing.st_mode))
-            continue;
-
-        const OwnedDescriptor from(::openat(fromFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const OwnedDescriptor to(::openat(toFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!from.isOpen() || !to.isOpen())
-            return errno;
-        if (const auto failed = moveInto(from.get(), to.get()))
-            return failed;
+        return folders.error != 0 || folders.stagingLeft || folders.finishedLeft || fromEarlierCopy ||
+               fromOlderFolder;
     }
+};
+
+Due whatIsDue(const juce::File& root, const juce::File& olderFolder, const juce::File& earlierCopy)
+{
+    Due due;
+    due.folders = findLegacyCopyFolders(root);
+    due.fromEarlierCopy = isRealFolder(earlierCopy);
+    due.fromOlderFolder = root != olderFolder && olderFolder.isDirectory() && !rootIsInUse(root);
+    return due;
+}
+
+/** Waits for an exclusive lock on the open root, which every process and every
+    instance in this one (each with a descriptor of its own) takes before it
+    looks at the copy; the system drops it when its holder ends. A disk that
+    keeps no such locks (a network home) has the copy made without one. */
+int lockRoot(int rootFd)
+{
+    while (::flock(rootFd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return errno == ENOLCK || errno == EOPNOTSUPP || errno == EBADF ? 0 : errno;
     return 0;
 }
 
-/** The note's name: the first that neither the older folder's top nor the
-    root holds, so the note never takes the place of a user's file. */
-std::string noteNameFor(const LegacyTreeCopy& treeCopy, int rootFd)
+/** A new file of exactly these bytes, or none: EEXIST when the name is taken. */
+int writeNewFile(int folderFd, const char* name, const std::string& bytes, bool sync)
 {
-    const juce::String base(legacyCopyNoteFileName);
-    for (int number = 1;; ++number)
+    OwnedDescriptor out(
+        ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!out.isOpen())
+        return errno;
+    auto error = writeOpenFile(out.get(), bytes.data(), bytes.size());
+    if (error == 0 && sync && ::fsync(out.get()) != 0)
+        error = errno;
+    if (!out.close() && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlinkat(folderFd, name, 0);
+    return error;
+}
+
+/** Our own file in full, or nothing when there is none. */
+int readOwnFile(int folderFd, const char* name, std::string& bytes)
+{
+    const OwnedDescriptor in(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.isOpen())
+        return errno == ENOENT ? 0 : errno;
+    char buffer[1 << 14];
+    for (;;)
     {
-        const auto name = (number == 1 ? base
-                                       : base.upToLastOccurrenceOf(".txt", false, false) + " " +
-                                             juce::String(number) + ".txt")
-                              .toStdString();
-        struct stat existing
-        {
-        };
-        if (treeCopy.topLevelNames().count(name) == 0 &&
-            ::fstatat(rootFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-            return name;
+        const auto got = ::read(in.get(), buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : 0;
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
-int writeNote(const LegacyTreeCopy& treeCopy, const juce::File& olderFolder, int stagingFd, int rootFd)
+std::string linesOf(const std::vector<LeftBehind>& items)
 {
-    if (treeCopy.leftBehind().empty())
-        return 0;
-
-    const auto note = treeCopy.noteText(olderFolder).toStdString();
-    const auto name = noteNameFor(treeCopy, rootFd);
-    OwnedDescriptor out(::openat(stagingFd, name.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!out.isOpen())
-        return errno;
-    if (const auto error = writeOpenFile(out.get(), note.data(), note.size()))
-        return error;
-    return out.close() ? 0 : errno;
+    juce::String text;
+    for (const auto& item : items)
+        text << item.path << ": " << item.reason << "\n";
+    return text.toStdString();
 }
 
-/** Makes the copy of source in the staging folder, and marks it finished only
-    once all of it is on disk. The note sends the user to the older folder for
-    what stayed behind. 0, or the system's reason for our failure; the staging
-    folder is then gone. */
-int makeFinishedCopy(const juce::File& source, const juce::File& olderFolder, const juce::File& root,
-                     int rootFd)
+/** The note, under the first of its names the root does not hold. */
+int writeNote(int rootFd, const juce::File& olderFolder, const std::string& lines)
 {
-    if (::mkdirat(rootFd, legacyCopyStagingName, S_IRWXU) != 0)
+    juce::String text;
+    text << "Tarnwhistle copied its older data folder into this one, except for what is listed below.\n"
+         << "All of it is still in the older folder, which was left as it was:\n\n"
+         << "    " << olderFolder.getFullPathName() << "\n\n"
+         << "To bring an item over, copy it by hand from there to the same place in this folder.\n"
+         << "In a name, \\x and two hex digits stand for one byte that is not shown as text;\n"
+         << "a backslash in a name is written \\x5C.\n\n"
+         << juce::String::fromUTF8(lines.data(), static_cast<int>(lines.size()));
+
+    const juce::String name(legacyCopyNoteFileName);
+    for (int number = 1;; ++number)
+    {
+        const auto numbered = number == 1 ? name
+                                          : name.upToLastOccurrenceOf(".txt", false, false) + " " +
+                                                juce::String(number) + ".txt";
+        const auto error = writeNewFile(rootFd, numbered.toRawUTF8(), text.toStdString(), true);
+        if (error != EEXIST)
+            return error;
+    }
+}
+
+/** Makes a plain copy of source in the staging folder, with the list of what
+    stayed behind beside it, forces all of it to disk and only then renames it
+    finished. 0, or the system's reason for our failure; nothing of the copy
+    is then left. */
+int makeFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders& folders,
+                     const juce::File& source)
+{
+    const auto* staging = folders.staging.c_str();
+    if (::mkdirat(rootFd, staging, S_IRWXU) != 0)
         return errno;
 
     const auto error = [&]
     {
-        const OwnedDescriptor staging(
-            ::openat(rootFd, legacyCopyStagingName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!staging.isOpen())
+        const OwnedDescriptor stagingFd(::openat(rootFd, staging, folderFlags));
+        struct stat rootInfo
+        {
+        };
+        struct stat stagingInfo
+        {
+        };
+        if (!stagingFd.isOpen() || ::fstat(rootFd, &rootInfo) != 0 ||
+            ::fstat(stagingFd.get(), &stagingInfo) != 0)
             return errno;
 
         LegacyTreeCopy treeCopy;
         const OwnedDescriptor sourceFd(
             ::open(source.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+        if (!sourceFd.isOpen() && isShortage(errno))
+            return errno;
         if (!sourceFd.isOpen())
             treeCopy.leaveAll(errno);
-        else if (const auto failed = treeCopy.copy(sourceFd.get(), staging.get(), rootFd,
-                                                   {legacyCopyStagingName, legacyCopyFinishedName}))
+        else if (const auto failed = treeCopy.copy(sourceFd.get(), stagingFd.get(), {rootInfo, stagingInfo}))
             return failed;
 
-        // A root that holds no store folder once the copy is in would have
-        // the copy made again by a later run.
-        if (!rootIsInUse(root) && !rootIsInUse(root.getChildFile(legacyCopyStagingName)) &&
-            ::mkdirat(staging.get(), "Library", S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) != 0)
+        // A root that holds no store folder once the copy is in would have the
+        // copy made again by a later run.
+        if (!rootIsInUse(root) && !rootIsInUse(root.getChildFile(folders.staging)) &&
+            ::mkdirat(stagingFd.get(), "Library", S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) != 0)
             return errno;
-
-        if (const auto failed = writeNote(treeCopy, olderFolder, staging.get(), rootFd))
-            return failed;
+        if (!treeCopy.leftBehind().empty())
+            if (const auto failed =
+                    writeNewFile(stagingFd.get(), legacyCopyListName, linesOf(treeCopy.leftBehind()), false))
+                return failed;
 
         // Once, for the whole copy: it is on disk before anything takes it for finished.
-        if (::syncfs(staging.get()) != 0)
+        if (::syncfs(stagingFd.get()) != 0 ||
+            ::renameat(rootFd, staging, rootFd, folders.finished.c_str()) != 0 || ::fsync(rootFd) != 0)
             return errno;
-        if (::renameat(rootFd, legacyCopyStagingName, rootFd, legacyCopyFinishedName) != 0)
-            return errno;
-        return ::fsync(rootFd) == 0 ? 0 : errno;
+        return 0;
     }();
 
     if (error != 0)
-        FolderLister::removeTree(root.getChildFile(legacyCopyStagingName));
+        FolderLister::removeTree(root.getChildFile(folders.staging));
     return error;
 }
 
-juce::Result bringIn(const juce::File& root, const juce::File& olderFolder, const juce::File& earlierCopy)
+/** Moves the finished copy in, writes the note of everything that did not
+    arrive, and only then lets the copy go. 0, or our reason: the finished
+    copy then stays for the next run. */
+int moveInFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders& folders,
+                       const juce::File& olderFolder)
 {
-    if (!root.isDirectory() && root.createDirectory().failed())
-        return juce::Result::fail("Could not create Tarnwhistle data directory");
-
-    // Followed when the root is a link: the user may keep the data on another disk.
-    const OwnedDescriptor rootFd(
-        ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!rootFd.isOpen())
-        return copyFailure(errno);
-
-    // Only the holder of the lock stages a copy: one found now was left by a
-    // run that stopped part-way.
-    const auto staging = root.getChildFile(legacyCopyStagingName);
-    if (isRealFolder(staging) && !FolderLister::removeTree(staging))
-        return copyFailure(ENOTEMPTY);
-
-    const auto finished = root.getChildFile(legacyCopyFinishedName);
-    if (!isRealFolder(finished))
     {
-        const auto& source = isRealFolder(earlierCopy) ? earlierCopy : olderFolder;
-        if (const auto error = makeFinishedCopy(source, olderFolder, root, rootFd.get()))
-            return copyFailure(error);
+        const OwnedDescriptor finishedFd(::openat(rootFd, folders.finished.c_str(), folderFlags));
+        if (!finishedFd.isOpen())
+            return errno;
+        LegacyMoveIn moveIn;
+        if (const auto error = moveIn.moveAll(finishedFd.get(), rootFd))
+            return error;
+
+        std::string lines;
+        if (const auto error = readOwnFile(finishedFd.get(), legacyCopyListName, lines))
+            return error;
+        lines += linesOf(moveIn.kept());
+        if (!lines.empty())
+            if (const auto error = writeNote(rootFd, olderFolder, lines))
+                return error;
     }
 
+    // Renamed before it goes: should the removal stop part-way, the next run
+    // takes what is left for a half-made copy and moves nothing in twice.
+    if (::syncfs(rootFd) != 0 ||
+        ::renameat(rootFd, folders.finished.c_str(), rootFd, folders.staging.c_str()) != 0)
+        return errno;
+    FolderLister::removeTree(root.getChildFile(folders.staging));
+    return 0;
+}
+
+juce::Result bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder,
+                     const juce::File& earlierCopy)
+{
+    const auto due = whatIsDue(root, olderFolder, earlierCopy);
+    if (due.folders.error != 0)
+        return copyFailure(due.folders.error);
+
+    // Whether or not a copy is still due: a run that stopped while it made one
+    // left this behind.
+    errno = 0;
+    if (due.folders.stagingLeft && !FolderLister::removeTree(root.getChildFile(due.folders.staging)))
+        return copyFailure(errno != 0 ? errno : ENOTEMPTY);
+
+    if (!due.folders.finishedLeft)
     {
-        const OwnedDescriptor from(
-            ::openat(rootFd.get(), legacyCopyFinishedName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!from.isOpen())
-            return copyFailure(errno);
-        if (const auto error = moveInto(from.get(), rootFd.get()))
+        if (!due.fromEarlierCopy && !due.fromOlderFolder)
+            return juce::Result::ok();
+        const auto& source = due.fromEarlierCopy ? earlierCopy : olderFolder;
+        if (const auto error = makeFinishedCopy(root, rootFd, due.folders, source))
             return copyFailure(error);
     }
+    if (const auto error = moveInFinishedCopy(root, rootFd, due.folders, olderFolder))
+        return copyFailure(error);
 
-    // What is left in it is what the root held already.
-    if (!FolderLister::removeTree(finished))
-        return copyFailure(ENOTEMPTY);
     // An earlier version's finished copy is ours, and all of it is in now.
-    if (isRealFolder(earlierCopy))
+    if (due.fromEarlierCopy)
         FolderLister::removeTree(earlierCopy);
     return juce::Result::ok();
 }
@@ -309,17 +323,12 @@ juce::File legacyDataDirectoryFor(const juce::File& root)
 
 juce::Result migrateLegacyDataDirectory(const juce::File& root)
 {
-    const auto legacy = legacyDataDirectoryFor(root);
+    const auto olderFolder = legacyDataDirectoryFor(root);
     // Where an earlier version left a finished copy it could not move in.
     const auto earlierCopy = root.getSiblingFile(root.getFileName() + ".migrated");
-    const auto copyIsDue = [&]
-    {
-        return isRealFolder(root.getChildFile(legacyCopyFinishedName)) || isRealFolder(earlierCopy) ||
-               (root != legacy && legacy.isDirectory() && !rootIsInUse(root));
-    };
 
     // Every store operation passes here: the usual answer costs no lock.
-    if (!copyIsDue())
+    if (!whatIsDue(root, olderFolder, earlierCopy).any())
         return juce::Result::ok();
     if (const auto failure = RecentFailures::find(root))
         return *failure;
@@ -327,15 +336,25 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
     const auto parent = root.getParentDirectory();
     if (parent != root && !parent.exists())
         parent.createDirectory();
+    // A data folder the copy makes is no wider than the folder it copies.
+    if (::mkdir(root.getFullPathName().toRawUTF8(), dataFolderModeFor(olderFolder)) != 0 &&
+        !root.isDirectory())
+        return juce::Result::fail("Could not create Tarnwhistle data directory");
 
     auto result = juce::Result::ok();
     {
-        // Held for the copy only. Whoever comes second finds the root in use.
-        const CopyLock lock(root.getSiblingFile("." + root.getFileName() + ".lock"));
-        if (lock.failure() != 0)
-            result = copyFailure(lock.failure());
-        else if (copyIsDue())
-            result = bringIn(root, legacy, earlierCopy);
+        // Followed when the root is a link: the user may keep the data on another disk.
+        const OwnedDescriptor rootFd(
+            ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!rootFd.isOpen())
+            result = copyFailure(errno);
+        else if (const auto error = lockRoot(rootFd.get()))
+            result = copyFailure(error);
+        // One attempt at a time: another thread may have failed while this one waited.
+        else if (const auto failure = RecentFailures::find(root))
+            return *failure;
+        else
+            result = bringIn(root, rootFd.get(), olderFolder, earlierCopy);
     }
     RecentFailures::record(root, result);
     return result;

@@ -5,11 +5,10 @@
 #include "records/OutsideText.h"
 #include "records/OwnedDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwhistle
@@ -17,13 +16,6 @@ namespace tarnwhistle
 
 namespace
 {
-juce::String withSystemReason(const juce::String& what, int error)
-{
-    if (error == 0)
-        return what;
-    return what + " (" + juce::String(std::generic_category().message(error)) + ")";
-}
-
 juce::String escaped(const std::string& raw)
 {
     return escapedName(raw.data(), raw.size());
@@ -31,19 +23,27 @@ juce::String escaped(const std::string& raw)
 
 constexpr const char* changedMeanwhile = "changed while it was copied";
 
-// An open that O_NOFOLLOW refused, or that found another kind of entry than
-// the listing saw, means the name was swapped meanwhile.
-bool isSwapError(int error)
+template <typename FolderPath> juce::String shown(const FolderPath& path)
 {
-    return error == ELOOP || error == ENOTDIR;
+    juce::String text;
+    for (const auto& step : path)
+        text << escaped(step.name) << "/";
+    return text;
 }
 
-bool isSameEntry(int fd, const struct stat& listed)
+bool isSameEntry(int fd, dev_t device, ino_t inode)
 {
     struct stat opened
     {
     };
-    return ::fstat(fd, &opened) == 0 && opened.st_dev == listed.st_dev && opened.st_ino == listed.st_ino;
+    return ::fstat(fd, &opened) == 0 && opened.st_dev == device && opened.st_ino == inode;
+}
+
+bool isAmong(const struct stat& info, const std::vector<struct stat>& folders)
+{
+    return std::any_of(folders.begin(), folders.end(),
+                       [&info](const struct stat& folder)
+                       { return folder.st_dev == info.st_dev && folder.st_ino == info.st_ino; });
 }
 
 juce::String whatItIs(const FolderLister::RawEntry& entry, int sourceFd)
@@ -68,34 +68,31 @@ juce::String whatItIs(const FolderLister::RawEntry& entry, int sourceFd)
         return "is a device";
     return "is neither a file nor a folder";
 }
-
-// Only the permission bits; a folder also keeps what its owner needs to fill
-// it and, should the copy fail, to empty and remove it.
-mode_t fileMode(const struct stat& info)
-{
-    return info.st_mode & 0777;
-}
-
-mode_t folderMode(const struct stat& info)
-{
-    return (info.st_mode & 0777) | S_IRWXU;
-}
-
-// The data folder's own entry of this name: ENOENT when it has none.
-int lookInRoot(int rootFd, const std::string& name, struct stat& info)
-{
-    if (rootFd < 0)
-        return ENOENT;
-    return ::fstatat(rootFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-}
 } // namespace
 
-int LegacyTreeCopy::copy(int sourceFd, int targetFd, int rootFd, const std::set<std::string>& reservedNames)
+int LegacyTreeCopy::copy(int sourceFd, int targetFd, const std::vector<struct stat>& notInto)
 {
     left.clear();
-    topNames.clear();
-    reserved = reservedNames;
-    return copyFolder(sourceFd, targetFd, rootFd, {}, 0);
+    excluded = notInto;
+    struct stat top
+    {
+    };
+    if (::fstat(sourceFd, &top) == 0 && isAmong(top, excluded))
+    {
+        leave("./", "is the data folder itself, which is not copied into itself");
+        return 0;
+    }
+
+    // Folders waiting to be copied, each as the names that lead to it.
+    pending.assign(1, FolderPath{});
+    while (!pending.empty())
+    {
+        const auto path = std::move(pending.back());
+        pending.pop_back();
+        if (const auto error = copyFolder(sourceFd, targetFd, path))
+            return error;
+    }
+    return 0;
 }
 
 void LegacyTreeCopy::leaveAll(int error)
@@ -103,95 +100,82 @@ void LegacyTreeCopy::leaveAll(int error)
     leave("./", withSystemReason("could not be opened", error));
 }
 
-int LegacyTreeCopy::copyFolder(int sourceFd, int targetFd, int rootFd, const juce::String& path, int depth)
+int LegacyTreeCopy::copyFolder(int sourceTop, int targetTop, const FolderPath& path)
 {
+    const auto named = shown(path);
+    OwnedDescriptor source(-1);
+    OwnedDescriptor target(-1);
+    for (const auto& step : path)
+    {
+        int failure = 0;
+        source.reset(
+            openListed(source.isOpen() ? source.get() : sourceTop, step, O_DIRECTORY, named, failure));
+        if (!source.isOpen())
+            return failure;
+        // The copy's own folder, made a moment ago.
+        target.reset(::openat(target.isOpen() ? target.get() : targetTop, step.name.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!target.isOpen())
+            return errno;
+    }
+    const auto sourceFd = source.isOpen() ? source.get() : sourceTop;
+    const auto targetFd = target.isOpen() ? target.get() : targetTop;
+
     // What could be listed is copied all the same: one unreadable name must not
     // keep the rest of the older library from the user.
     const auto listing = FolderLister::listRaw(sourceFd);
+    if (isShortage(listing.error))
+        return listing.error;
     if (listing.error != 0)
-        leave(path.isEmpty() ? juce::String("./") : path,
+        leave(path.empty() ? juce::String("./") : named,
               withSystemReason("could not be read to its end", listing.error) +
                   "; what could be read of it was copied");
 
     for (const auto& entry : listing.entries)
-    {
-        if (depth == 0)
-            topNames.insert(entry.name);
-        if (const auto error = copyEntry(sourceFd, targetFd, rootFd, entry, path, depth))
+        if (const auto error = copyEntry(sourceFd, targetFd, entry, path))
             return error;
-    }
     return 0;
 }
 
-int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, int rootFd, const FolderLister::RawEntry& entry,
-                              const juce::String& path, int depth)
+int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::RawEntry& entry,
+                              const FolderPath& path)
 {
     const auto& name = entry.name;
     const bool isFolder = entry.error == 0 && S_ISDIR(entry.info.st_mode);
-    const auto named = path + escaped(name) + (isFolder ? "/" : "");
+    const auto named = shown(path) + escaped(name) + (isFolder ? "/" : "");
 
+    if (isShortage(entry.error))
+        return entry.error;
     if (entry.error != 0)
-    {
         leave(named, withSystemReason("could not be looked at", entry.error));
-        return 0;
-    }
-    if (!isStrictUtf8(name.data(), name.size()))
-    {
+    else if (!isStrictUtf8(name.data(), name.size()))
         leave(named, "its name is not valid UTF-8");
-        return 0;
-    }
-    if (depth == 0 && reserved.count(name) != 0)
-    {
+    else if (path.empty() && isLegacyCopyWorkingName(name))
         leave(named, "has a name the copy works under");
-        return 0;
-    }
-    if (!isFolder && !S_ISREG(entry.info.st_mode))
-    {
+    else if (!isFolder && !S_ISREG(entry.info.st_mode))
         leave(named, whatItIs(entry, sourceFd));
-        return 0;
-    }
-
-    // What the data folder holds already stays as it is: a folder takes in
-    // what the older one holds, anything else keeps its place.
-    struct stat inRoot
-    {
-    };
-    const auto rootLook = lookInRoot(rootFd, name, inRoot);
-    if (rootLook != 0 && rootLook != ENOENT)
-        return rootLook;
-    const bool rootHasIt = rootLook == 0;
-    if (rootHasIt && !(isFolder && S_ISDIR(inRoot.st_mode)))
-    {
-        leave(named, "the data folder already holds an item of this name, which was kept");
-        return 0;
-    }
-
-    if (!isFolder)
+    else if (!isFolder)
         return copyFile(sourceFd, targetFd, entry, named);
-
-    if (depth + 1 > maxFolderDepth)
-    {
+    else if (isAmong(entry.info, excluded))
+        leave(named, "is the data folder, or the copy being made in it, which is not copied into itself");
+    else if (static_cast<int>(path.size()) + 1 > maxFolderDepth)
         leave(named, "lies more than " + juce::String(maxFolderDepth) +
                          " folders deep, where a copy is not made; nor of what it holds");
-        return 0;
+    else if (::mkdirat(targetFd, name.c_str(), S_IRWXU) != 0 ||
+             ::fchmodat(targetFd, name.c_str(), copiedFolderMode(entry.info), 0) != 0)
+    {
+        const auto error = errno;
+        if (!refusesName(error))
+            return error;
+        leave(named, nameRefusedBecause(error));
     }
-
-    const OwnedDescriptor source(openListed(sourceFd, entry, O_DIRECTORY, named));
-    if (!source.isOpen())
-        return 0;
-
-    if (::mkdirat(targetFd, name.c_str(), S_IRWXU) != 0)
-        return errno;
-    const OwnedDescriptor target(
-        ::openat(targetFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!target.isOpen() || ::fchmod(target.get(), folderMode(entry.info)) != 0)
-        return errno;
-
-    const OwnedDescriptor rootFolder(
-        rootHasIt ? ::openat(rootFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
-    if (rootHasIt && !rootFolder.isOpen())
-        return errno;
-    return copyFolder(source.get(), target.get(), rootFolder.get(), named, depth + 1);
+    else
+    {
+        auto inner = path;
+        inner.push_back({name, entry.info.st_dev, entry.info.st_ino});
+        pending.push_back(std::move(inner));
+    }
+    return 0;
 }
 
 int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::RawEntry& entry,
@@ -201,17 +185,25 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
     const auto* name = entry.name.c_str();
 
     // Not blocking: a pipe swapped in for the file must not hold the thread.
-    const OwnedDescriptor in(openListed(sourceFd, entry, O_NONBLOCK, named));
+    int failure = 0;
+    const OwnedDescriptor in(
+        openListed(sourceFd, {entry.name, entry.info.st_dev, entry.info.st_ino}, O_NONBLOCK, named, failure));
     if (!in.isOpen())
-        return 0;
+        return failure;
 
     OwnedDescriptor out(
         ::openat(targetFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!out.isOpen())
-        return errno;
+    {
+        const auto error = errno;
+        if (!refusesName(error))
+            return error;
+        leave(named, nameRefusedBecause(error));
+        return 0;
+    }
 
     const auto copied = copyOpenFile(in.get(), out.get());
-    if (copied.outcome == Outcome::targetNotWritten)
+    if (copied.outcome == Outcome::targetNotWritten || isShortage(copied.error))
         return copied.error != 0 ? copied.error : EIO;
     if (!copied.wasCopied())
     {
@@ -222,24 +214,29 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
         return ::unlinkat(targetFd, name, 0) == 0 ? 0 : errno;
     }
 
-    if (::fchmod(out.get(), fileMode(entry.info)) != 0 || !out.close())
+    if (::fchmod(out.get(), copiedFileMode(entry.info)) != 0 || !out.close())
         return errno;
     return 0;
 }
 
-int LegacyTreeCopy::openListed(int sourceFd, const FolderLister::RawEntry& entry, int flags,
-                               const juce::String& named)
+int LegacyTreeCopy::openListed(int folderFd, const Step& step, int flags, const juce::String& named,
+                               int& failure)
 {
     OwnedDescriptor opened(
-        ::openat(sourceFd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags));
+        ::openat(folderFd, step.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags));
     if (!opened.isOpen())
     {
         const auto error = errno;
-        leave(named, isSwapError(error) ? juce::String(changedMeanwhile)
-                                        : withSystemReason("could not be opened", error));
+        if (isShortage(error))
+            failure = error;
+        // O_NOFOLLOW refused a link, or O_DIRECTORY found a file: swapped meanwhile.
+        else if (error == ELOOP || error == ENOTDIR)
+            leave(named, changedMeanwhile);
+        else
+            leave(named, withSystemReason("could not be opened", error));
         return -1;
     }
-    if (!isSameEntry(opened.get(), entry.info))
+    if (!isSameEntry(opened.get(), step.device, step.inode))
     {
         leave(named, changedMeanwhile);
         return -1;
@@ -250,20 +247,6 @@ int LegacyTreeCopy::openListed(int sourceFd, const FolderLister::RawEntry& entry
 void LegacyTreeCopy::leave(const juce::String& path, const juce::String& reason)
 {
     left.push_back({path, reason});
-}
-
-juce::String LegacyTreeCopy::noteText(const juce::File& source) const
-{
-    juce::String text;
-    text << "Tarnwhistle copied its older data folder into this one, except for what is listed below.\n"
-         << "All of it is still in the older folder, which was left as it was:\n\n"
-         << "    " << source.getFullPathName() << "\n\n"
-         << "To bring an item over, copy it by hand from there to the same place in this folder.\n"
-         << "In a name, \\x and two hex digits stand for one byte that is not shown as text;\n"
-         << "a backslash in a name is written \\x5C.\n\n";
-    for (const auto& item : left)
-        text << item.path << ": " << item.reason << "\n";
-    return text;
 }
 
 } // namespace tarnwhistle

@@ -26,6 +26,14 @@ public:
     bool isOpen() const noexcept { return fd >= 0; }
     int get() const noexcept { return fd; }
 
+    /** Closes the descriptor it owns, if any, and owns this one instead. */
+    void reset(int descriptor) noexcept
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = descriptor;
+    }
+
     /** Hands the descriptor on; this object no longer closes it. */
     int release() noexcept { return std::exchange(fd, -1); }
 

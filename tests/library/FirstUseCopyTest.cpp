@@ -361,9 +361,9 @@ TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing
     makePipe("feed");
 
     {
-        // The disk fills at the last write of the copy, the note.
+        // The disk fills at the copy's last write, its list of what stayed behind.
         const ScopedFailingWrite diskFull(
-            root.getChildFile(legacyCopyStagingName).getChildFile(legacyCopyNoteFileName), 0);
+            root.getChildFile(legacyCopyStagingName).getChildFile(legacyCopyListName), 0);
         EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
         EXPECT_EQ(diskFull.failures(), 1);
     }
@@ -384,10 +384,11 @@ TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing
     EXPECT_TRUE(rawPathExists(copied));
     EXPECT_FALSE(rawPathExists(copied + "/d"));
     named += "d/";
-    EXPECT_EQ(noteLines(),
-              (juce::StringArray{
-                  named + ": lies more than 127 folders deep, where a copy is not made; nor of what it holds",
-                  "feed: is a named pipe"}));
+    EXPECT_EQ(
+        noteLines(),
+        (juce::StringArray{
+            "feed: is a named pipe",
+            named + ": lies more than 127 folders deep, where a copy is not made; nor of what it holds"}));
 }
 
 TEST_F(FirstUseCopy, whatWasPrivateStaysPrivate)
