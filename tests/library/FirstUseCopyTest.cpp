@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -27,67 +28,6 @@ namespace tarnwhistle::test
 {
 namespace
 {
-
-const juce::String noSpace = "Could not copy the older data folder: No space left on device";
-
-class FirstUseCopy : public OlderDataFolder
-{
-protected:
-    juce::Result saveAScene() const
-    {
-        SceneRecord scene;
-        scene.name = "Chorus";
-        scene.stateBlob = juce::MemoryBlock("state", 5);
-        return SceneStore(root).saveScene(scene);
-    }
-
-    static bool writeText(const juce::File& file, const juce::String& text)
-    {
-        return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText(text);
-    }
-
-    /** Files of varied sizes and bytes in a folder of the older data folder. */
-    void addFiles(const juce::String& folder, int count, int bytes) const
-    {
-        ASSERT_TRUE(legacy.getChildFile(folder).createDirectory().wasOk());
-        juce::Random random(count);
-        for (int i = 0; i < count; ++i)
-        {
-            juce::MemoryBlock data(static_cast<size_t>(bytes + 37 * i));
-            random.fillBitsRandomly(data.getData(), data.getSize());
-            ASSERT_TRUE(legacy.getChildFile(folder)
-                            .getChildFile("ir " + juce::String(i) + ".wav")
-                            .replaceWithData(data.getData(), data.getSize()));
-        }
-    }
-
-    /** The note's lines that name what stayed behind. */
-    juce::StringArray noteLines(const juce::String& noteName = legacyCopyNoteFileName) const
-    {
-        const auto text = root.getChildFile(noteName).loadFileAsString();
-        juce::StringArray lines;
-        lines.addLines(text.fromFirstOccurrenceOf("written \\x5C.\n\n", false, false));
-        lines.removeEmptyStrings();
-        return lines;
-    }
-
-    /** Every file of the older folder is in the copy, with the same bytes and mode. */
-    void expectEveryFileArrivedWhole(const juce::File& copy) const
-    {
-        const auto copied = regularFiles(copy);
-        for (const auto& [path, contents] : regularFiles(legacy))
-        {
-            const auto found = copied.find(path);
-            ASSERT_NE(found, copied.end()) << path;
-            EXPECT_EQ(found->second, contents) << path;
-        }
-    }
-
-    void makePipe(const std::string& name) const
-    {
-        ASSERT_EQ(::mkfifo(rawChild(legacy, name).c_str(), 0600), 0) << name;
-    }
-};
 
 TEST_F(FirstUseCopy, arrivesWholeWhereverTheRootLives)
 {
@@ -424,6 +364,119 @@ TEST_F(FirstUseCopy, whatWasPrivateStaysPrivate)
             ASSERT_EQ(::stat(root.getChildFile(path).getFullPathName().toRawUTF8(), &info), 0) << path;
             EXPECT_EQ(info.st_mode & 07777, mode) << path;
         }
+}
+
+TEST_F(FirstUseCopy, aDataFolderTheCopyMakesIsNoWiderThanTheOlderFolder)
+{
+    ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "readable by all, in a private folder"));
+    ASSERT_EQ(::chmod(legacy.getChildFile("Old IRs/hall.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    const auto previousMask = ::umask(022);
+    for (const mode_t mode : {0700, 0750, 0755})
+    {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_EQ(::chmod(legacy.getFullPathName().toRawUTF8(), mode), 0);
+
+        ASSERT_TRUE(saveAScene().wasOk());
+
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(root.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        ASSERT_EQ(::stat(root.getChildFile("Old IRs/hall.wav").getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+    }
+    ::umask(previousMask);
+}
+
+namespace
+{
+constexpr off_t sparseLength = off_t(200) << 20;
+
+/** 200 MiB that hold 8 KiB of data at the start and 4 KiB at the end, and
+    nothing between. */
+bool writeLongSilence(const juce::File& file)
+{
+    if (!file.getParentDirectory().createDirectory().wasOk())
+        return false;
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string head(8192, 'h'), tail(4096, 't');
+    const bool written = fd >= 0 && ::pwrite(fd, head.data(), head.size(), 0) == 8192 &&
+                         ::pwrite(fd, tail.data(), tail.size(), sparseLength - 4096) == 4096;
+    return ::close(fd) == 0 && written;
+}
+
+/** The bytes the disk really holds for a file. */
+juce::int64 bytesOnDisk(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? juce::int64(info.st_blocks) * 512 : -1;
+}
+
+bool holdsTheSameData(const juce::File& copy, const juce::File& original)
+{
+    juce::FileInputStream a(copy), b(original);
+    if (a.getTotalLength() != sparseLength || b.getTotalLength() != sparseLength)
+        return false;
+    for (const juce::int64 at : {juce::int64(0), juce::int64(sparseLength) - 8192})
+    {
+        juce::MemoryBlock x, y;
+        a.setPosition(at);
+        b.setPosition(at);
+        a.readIntoMemoryBlock(x, 8192);
+        b.readIntoMemoryBlock(y, 8192);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST_F(FirstUseCopy, holesStayHoles)
+{
+    const auto original = legacy.getChildFile("Old IRs/long silence.wav");
+    ASSERT_TRUE(writeLongSilence(original));
+    if (bytesOnDisk(original) > (1 << 20))
+        GTEST_SKIP() << "the tests' disk keeps no holes";
+
+    ASSERT_TRUE(saveAScene().wasOk());
+
+    const auto copy = root.getChildFile("Old IRs/long silence.wav");
+    EXPECT_TRUE(holdsTheSameData(copy, original));
+    EXPECT_LE(bytesOnDisk(copy), 1 << 20);
+}
+
+TEST_F(FirstUseCopy, aSparseFileTakesNoMoreOfASmallDiskThanItDid)
+{
+    const auto original = legacy.getChildFile("Old IRs/long silence.wav");
+    ASSERT_TRUE(writeLongSilence(original));
+    const auto disk = home.folder().getChildFile("small disk");
+    ASSERT_TRUE(disk.createDirectory().wasOk());
+
+    ChildProcesses child;
+    child.start(
+        [&]
+        {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64m") != 0)
+                return 77;
+            const auto target = disk.getChildFile("Tarnwhistle");
+            if (!target.createDirectory().wasOk() || !root.getParentDirectory().createDirectory().wasOk() ||
+                !target.createSymbolicLink(root, false))
+                return 10;
+            if (!saveAScene().wasOk())
+                return 1;
+            return holdsTheSameData(target.getChildFile("Old IRs/long silence.wav"), original) ? 0 : 2;
+        });
+    child.go();
+    const auto code = child.wait().front();
+    if (code == 77)
+        GTEST_SKIP() << "this machine lets no test mount a file system of its own";
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(FirstUseCopy, anEntrySwappedForALinkWhileCopiedIsNotFollowed)

@@ -64,6 +64,14 @@ FrozenMoment aMinuteFromNow()
     return later;
 }
 
+int aLoadOfItsOwn(const std::function<int()>& body)
+{
+    ChildProcesses child;
+    child.start(body);
+    child.go();
+    return child.wait().front();
+}
+
 int aMinuteLater(const std::function<int()>& body)
 {
     const auto later = aMinuteFromNow();

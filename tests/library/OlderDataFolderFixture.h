@@ -2,6 +2,7 @@
 
 #include "library/LegacyDataMigration.h"
 #include "library/RecordIds.h"
+#include "library/SceneStore.h"
 #include "tests/library/FrozenClock.h"
 #include "tests/library/LibraryFixture.h"
 #include "tests/support/OverlongNames.h"
@@ -9,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace tarnwhistle::test
 {
@@ -20,6 +23,11 @@ std::map<std::string, std::string> treeSnapshot(const juce::File& top);
 /** The same for the regular files below top alone: their modes and contents,
     to compare a copy with what it was made from. */
 std::map<std::string, std::string> regularFiles(const juce::File& top);
+
+/** Runs body in a child process, as a load of the plug-in of its own (which
+    keeps its own last failure of the copy); the child's exit code is body's
+    result. */
+int aLoadOfItsOwn(const std::function<int()>& body);
 
 /** A little over the copy's retry wait from now. */
 FrozenMoment aMinuteFromNow();
@@ -40,6 +48,68 @@ protected:
 
     /** Nothing of the copy's own is left in the root or beside it. */
     void expectNoCopyInTheWay() const;
+};
+
+inline const juce::String noSpace = "Could not copy the older data folder: No space left on device";
+
+/** The older data folder, with what tests of the first-use copy do with it. */
+class FirstUseCopy : public OlderDataFolder
+{
+protected:
+    juce::Result saveAScene() const
+    {
+        SceneRecord scene;
+        scene.name = "Chorus";
+        scene.stateBlob = juce::MemoryBlock("state", 5);
+        return SceneStore(root).saveScene(scene);
+    }
+
+    static bool writeText(const juce::File& file, const juce::String& text)
+    {
+        return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText(text);
+    }
+
+    /** Files of varied sizes and bytes in a folder of the older data folder. */
+    void addFiles(const juce::String& folder, int count, int bytes) const
+    {
+        ASSERT_TRUE(legacy.getChildFile(folder).createDirectory().wasOk());
+        juce::Random random(count);
+        for (int i = 0; i < count; ++i)
+        {
+            juce::MemoryBlock data(static_cast<size_t>(bytes + 37 * i));
+            random.fillBitsRandomly(data.getData(), data.getSize());
+            ASSERT_TRUE(legacy.getChildFile(folder)
+                            .getChildFile("ir " + juce::String(i) + ".wav")
+                            .replaceWithData(data.getData(), data.getSize()));
+        }
+    }
+
+    /** The note's lines that name what stayed behind. */
+    juce::StringArray noteLines(const juce::String& noteName = legacyCopyNoteFileName) const
+    {
+        const auto text = root.getChildFile(noteName).loadFileAsString();
+        juce::StringArray lines;
+        lines.addLines(text.fromFirstOccurrenceOf("written \\x5C.\n\n", false, false));
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    /** Every file of the older folder is in the copy, with the same bytes and mode. */
+    void expectEveryFileArrivedWhole(const juce::File& copy) const
+    {
+        const auto copied = regularFiles(copy);
+        for (const auto& [path, contents] : regularFiles(legacy))
+        {
+            const auto found = copied.find(path);
+            ASSERT_NE(found, copied.end()) << path;
+            EXPECT_EQ(found->second, contents) << path;
+        }
+    }
+
+    void makePipe(const std::string& name) const
+    {
+        ASSERT_EQ(::mkfifo(rawChild(legacy, name).c_str(), 0600), 0) << name;
+    }
 };
 
 } // namespace tarnwhistle::test

@@ -1,6 +1,7 @@
 #include "tests/support/ScopedFailingOpen.h"
 
 #include "tests/support/ResolvedPaths.h"
+#include "tests/support/ScopedForeignDisk.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -142,7 +143,10 @@ int openOrFail(tarnwhistle::test::Open next, const char* path, int flags, mode_t
 
 int openAtOrFail(tarnwhistle::test::OpenAt next, int folderFd, const char* name, int flags, mode_t mode)
 {
-    if (const auto error = tarnwhistle::test::failureNowAt(folderFd, name))
+    auto error = tarnwhistle::test::failureNowAt(folderFd, name);
+    if (error == 0 && (flags & O_CREAT) != 0)
+        error = tarnwhistle::test::foreignDiskRefusesName(folderFd, name);
+    if (error != 0)
     {
         errno = error;
         return -1;

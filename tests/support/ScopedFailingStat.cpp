@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -22,6 +24,7 @@ struct FailingEntry
     std::string name;
     int error = EACCES;
     int failures = 0;
+    std::function<void()> afterNothing; // instead of a failure, once
 };
 
 FailingEntry& failing()
@@ -38,16 +41,39 @@ std::string folderOf(int folderFd)
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
 }
 
+bool isTheEntry(const FailingEntry& shared, int folderFd, const char* name)
+{
+    return shared.armed && name != nullptr && folderFd != AT_FDCWD && shared.name == name &&
+           folderOf(folderFd) == shared.folder;
+}
+
 /** The error this look is to fail with, or 0. */
 int failureNow(int folderFd, const char* name)
 {
     auto& shared = failing();
     const std::lock_guard<std::mutex> guard(shared.lock);
-    if (!shared.armed || name == nullptr || folderFd == AT_FDCWD || shared.name != name ||
-        folderOf(folderFd) != shared.folder)
+    if (!isTheEntry(shared, folderFd, name) || shared.afterNothing)
         return 0;
     ++shared.failures;
     return shared.error;
+}
+
+/** The look's own result, once the action for a look that found nothing has run. */
+int looked(int result, int folderFd, const char* name)
+{
+    if (result == 0 || errno != ENOENT)
+        return result;
+    std::function<void()> action;
+    {
+        auto& shared = failing();
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        if (!isTheEntry(shared, folderFd, name) || !shared.afterNothing)
+            return result;
+        action = std::exchange(shared.afterNothing, nullptr);
+    }
+    action();
+    errno = ENOENT;
+    return result;
 }
 
 using Fstatat = int (*)(int, const char*, struct stat*, int);
@@ -66,11 +92,10 @@ int fstatatOrFail(Fstatat next, int folderFd, const char* name, struct stat* inf
         errno = error;
         return -1;
     }
-    return next(folderFd, name, info, flags);
+    return looked(next(folderFd, name, info, flags), folderFd, name);
 }
-} // namespace
 
-ScopedFailingStat::ScopedFailingStat(const juce::File& entry, int error)
+void arm(const juce::File& entry, int error, std::function<void()> action)
 {
     auto& shared = failing();
     const std::lock_guard<std::mutex> guard(shared.lock);
@@ -81,13 +106,36 @@ ScopedFailingStat::ScopedFailingStat(const juce::File& entry, int error)
     shared.name = entry.getFileName().toStdString();
     shared.error = error;
     shared.failures = 0;
+    shared.afterNothing = std::move(action);
 }
 
-ScopedFailingStat::~ScopedFailingStat()
+void disarm()
 {
     auto& shared = failing();
     const std::lock_guard<std::mutex> guard(shared.lock);
     shared.armed = false;
+    shared.afterNothing = nullptr;
+}
+} // namespace
+
+ScopedFailingStat::ScopedFailingStat(const juce::File& entry, int error)
+{
+    arm(entry, error, nullptr);
+}
+
+ScopedFailingStat::~ScopedFailingStat()
+{
+    disarm();
+}
+
+ScopedActionAfterLook::ScopedActionAfterLook(const juce::File& entry, std::function<void()> action)
+{
+    arm(entry, 0, std::move(action));
+}
+
+ScopedActionAfterLook::~ScopedActionAfterLook()
+{
+    disarm();
 }
 
 int ScopedFailingStat::failures() const

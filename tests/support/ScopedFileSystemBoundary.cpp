@@ -1,11 +1,14 @@
 #include "tests/support/ScopedFileSystemBoundary.h"
 
 #include "tests/support/ResolvedPaths.h"
+#include "tests/support/ScopedForeignDisk.h"
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -42,6 +45,38 @@ bool crosses(const std::string& from, const std::string& to)
     return true;
 }
 
+struct AfterRename
+{
+    std::mutex lock;
+    std::atomic<bool> armed{false};
+    std::string destination; // where the name lies, as the system resolves it
+    std::function<void()> action;
+};
+
+AfterRename& afterRename()
+{
+    static AfterRename shared;
+    return shared;
+}
+
+/** The rename's own result, once the action for its destination has run. */
+template <typename Destination> int renamed(int result, Destination destination)
+{
+    auto& shared = afterRename();
+    if (result != 0 || !shared.armed.load())
+        return result;
+    const auto where = destination();
+    std::function<void()> action;
+    {
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        if (where != shared.destination || !shared.action)
+            return result;
+        action = std::exchange(shared.action, nullptr);
+    }
+    action();
+    return result;
+}
+
 template <typename Function> Function next(const char* name)
 {
     // Whatever would have answered without us: the C library's, or a
@@ -64,6 +99,23 @@ ScopedFileSystemBoundary::~ScopedFileSystemBoundary()
     boundary().armed = false;
 }
 
+ScopedActionAfterRename::ScopedActionAfterRename(const juce::File& destination, std::function<void()> action)
+{
+    auto& shared = afterRename();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.destination = locationOf(destination.getFullPathName().toStdString());
+    shared.action = std::move(action);
+    shared.armed = true;
+}
+
+ScopedActionAfterRename::~ScopedActionAfterRename()
+{
+    auto& shared = afterRename();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.armed = false;
+    shared.action = nullptr;
+}
+
 int ScopedFileSystemBoundary::refusals() const
 {
     auto& shared = boundary();
@@ -83,7 +135,7 @@ extern "C" int rename(const char* from, const char* to) noexcept
         return -1;
     }
     static const auto real = next<int (*)(const char*, const char*)>("rename");
-    return real(from, to);
+    return renamed(real(from, to), [&] { return locationOf(to); });
 }
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
@@ -94,17 +146,22 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-    return real(fromFolder, from, toFolder, to);
+    return renamed(real(fromFolder, from, toFolder, to), [&] { return locationAt(toFolder, to); });
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept
 {
-    if (boundary().armed.load() && crosses(locationAt(fromFolder, from), locationAt(toFolder, to)))
+    auto error = boundary().armed.load() && crosses(locationAt(fromFolder, from), locationAt(toFolder, to))
+                     ? EXDEV
+                     : foreignDiskRefusesName(toFolder, to);
+    if (error == 0 && (flags & RENAME_NOREPLACE) != 0 && foreignDiskRefusesNoReplace(toFolder, to))
+        error = EINVAL;
+    if (error != 0)
     {
-        errno = EXDEV;
+        errno = error;
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    return real(fromFolder, from, toFolder, to, flags);
+    return renamed(real(fromFolder, from, toFolder, to, flags), [&] { return locationAt(toFolder, to); });
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace tarnwhistle::test
 {
 
@@ -22,6 +24,18 @@ public:
     int refusals() const;
 
     JUCE_DECLARE_NON_COPYABLE(ScopedFileSystemBoundary)
+};
+
+/** Something that happens right after a rename (rename, renameat or renameat2)
+    has put an item at that path: a host that ends there, say. The action runs
+    once, after the rename went through. */
+class ScopedActionAfterRename
+{
+public:
+    ScopedActionAfterRename(const juce::File& destination, std::function<void()> action);
+    ~ScopedActionAfterRename();
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedActionAfterRename)
 };
 
 } // namespace tarnwhistle::test

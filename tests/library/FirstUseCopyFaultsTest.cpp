@@ -1,0 +1,300 @@
+// Whose failure it is, as the first-use copy tells it: an item the older folder
+// will not give or the data folder's disk will not name stays behind and is
+// named; a failure of the copy's own (no space, no descriptor, no memory, a
+// disk that cannot be synced) stops it with nothing half-made, says so, and
+// is tried again.
+
+#include "library/CharacterStore.h"
+#include "records/FolderLister.h"
+#include "tests/library/ChildProcesses.h"
+#include "tests/library/OlderDataFolderFixture.h"
+#include "tests/support/ScopedFailingOpen.h"
+#include "tests/support/ScopedFailingReaddir.h"
+#include "tests/support/ScopedFailingStat.h"
+#include "tests/support/ScopedFailingSync.h"
+#include "tests/support/ScopedFailingWrite.h"
+#include "tests/support/ScopedForeignDisk.h"
+#include "tests/support/ScopedLockWatch.h"
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+
+class FirstUseCopyFaults : public FirstUseCopy
+{
+protected:
+    /** Names exFAT takes no file under, and two that differ in letter case alone. */
+    void addNamesAForeignDiskRefuses() const
+    {
+        ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/Hall: Large.wav"), "colon"));
+        ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/small.wav"), "small"));
+        ASSERT_TRUE(writeText(legacy.getChildFile("Scenes/Hall.tarnscene"), "{\"upper\": 1}"));
+        ASSERT_TRUE(writeText(legacy.getChildFile("Scenes/hall.tarnscene"), "{\"lower\": 1}"));
+    }
+
+    /** Everything but the refused names arrived, and each of those is named once. */
+    void expectTheRestArrivedAndTheRefusedNamed(const juce::String& colonReason) const
+    {
+        expectMigrated();
+        EXPECT_EQ(root.getChildFile("Old IRs/small.wav").loadFileAsString(), "small");
+        EXPECT_EQ(store.listEntries(false).size(), 1);
+
+        const auto lines = noteLines();
+        EXPECT_TRUE(lines.contains("Old IRs/Hall: Large.wav: " + colonReason)) << lines.joinIntoString("\n");
+
+        // Whichever of the two the disk took first arrived; the other is named.
+        const auto upper = root.getChildFile("Scenes/Hall.tarnscene").loadFileAsString();
+        const auto kept = upper.contains("upper") ? "hall.tarnscene" : "Hall.tarnscene";
+        EXPECT_TRUE(upper.contains("upper") || upper.contains("lower"));
+        EXPECT_TRUE(lines.contains(juce::String("Scenes/") + kept +
+                                   ": the data folder's disk takes this name for another item already "
+                                   "copied into the same folder, whose name differs only in letter case"))
+            << lines.joinIntoString("\n");
+        EXPECT_EQ(lines.size(), 2) << lines.joinIntoString("\n");
+    }
+};
+
+TEST_F(FirstUseCopyFaults, aNameTheDataFoldersDiskRefusesIsNamedAndTheRestArrives)
+{
+    addNamesAForeignDiskRefuses();
+
+    struct Case
+    {
+        const char* what;
+        ScopedForeignDisk::Kind disk;
+        const char* colonReason;
+    };
+    const Case cases[] = {
+        {"exFAT through its FUSE driver", ScopedForeignDisk::exFat,
+         "the data folder's disk does not take this name"},
+        {"exFAT in the kernel",
+         {EINVAL, true, false, false},
+         "the data folder's disk does not take this name (Invalid argument)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(root.createDirectory().wasOk());
+        {
+            const ScopedForeignDisk foreign(root, c.disk);
+            const auto saved = saveAScene();
+            ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+            EXPECT_GT(foreign.refusals(), 0);
+        }
+        expectTheRestArrivedAndTheRefusedNamed(c.colonReason);
+    }
+}
+
+TEST_F(FirstUseCopyFaults, aRealExFatDiskTakesTheRestOfTheOlderFolder)
+{
+    addNamesAForeignDiskRefuses();
+    const auto image = home.folder().getChildFile("exfat.img");
+    const auto mountPoint = home.folder().getChildFile("stick");
+    ASSERT_TRUE(mountPoint.createDirectory().wasOk());
+
+    // Mounted in a namespace of the child's own, through the FUSE driver:
+    // nothing of it outlives the child.
+    ChildProcesses child;
+    child.start(
+        [&]
+        {
+            const auto quoted = [](const juce::File& file) { return "'" + file.getFullPathName() + "'"; };
+            const auto device = home.folder().getChildFile("device");
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                std::system(("truncate -s 16M " + quoted(image) + " && mkfs.exfat " + quoted(image) +
+                             " >/dev/null 2>&1 && losetup -f --show " + quoted(image) + " > " +
+                             quoted(device) + " 2>/dev/null && mount.exfat-fuse -o allow_other $(cat " +
+                             quoted(device) + ") " + quoted(mountPoint) + " >/dev/null 2>&1")
+                                .toRawUTF8()) != 0)
+                return 77;
+            const auto release = [&] {
+                std::system(("umount " + quoted(mountPoint) + "; losetup -d $(cat " + quoted(device) + ")")
+                                .toRawUTF8());
+            };
+
+            auto code = 0;
+            const auto onTheStick = mountPoint.getChildFile("Tarnwhistle");
+            if (!onTheStick.createDirectory().wasOk() ||
+                !root.getParentDirectory().createDirectory().wasOk() ||
+                !onTheStick.createSymbolicLink(root, false))
+                code = 10;
+            else if (!saveAScene().wasOk())
+                code = 1;
+            else if (root.getChildFile("Old IRs/small.wav").loadFileAsString() != "small" ||
+                     store.listEntries(false).size() != 1 || noteLines().size() != 2 ||
+                     !noteLines().contains(
+                         "Old IRs/Hall: Large.wav: the data folder's disk does not take this name"))
+                code = 2;
+            release();
+            return code;
+        });
+    child.go();
+    const auto code = child.wait().front();
+    if (code == 77)
+        GTEST_SKIP() << "this machine lets no test mount an exFAT disk of its own";
+    EXPECT_EQ(code, 0);
+}
+
+/** Runs the copy in a child that may open only this many descriptors more than
+    it holds: 0 when the copy arrived whole, 1 when it failed as our shortage
+    with nothing of it in the data folder, 2 for anything else (a shortage
+    taken for the older folder's fault, say). */
+int copyWithDescriptorsToSpare(const juce::File& root, const juce::File& legacy, int spare)
+{
+    ChildProcesses child;
+    child.start(
+        [&]
+        {
+            const auto open = FolderLister::list(juce::File("/proc/self/fd")).entries.size();
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            const auto original = limit;
+            limit.rlim_cur = static_cast<rlim_t>(open) + static_cast<rlim_t>(spare);
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                return 3;
+            const auto result = migrateLegacyDataDirectory(root);
+            ::setrlimit(RLIMIT_NOFILE, &original);
+
+            const auto note = root.getChildFile(legacyCopyNoteFileName);
+            if (result.wasOk())
+                return regularFiles(root) == regularFiles(legacy) && !note.exists() ? 0 : 2;
+            const auto listing = FolderLister::list(root);
+            const bool nothingOfIt =
+                listing.entries.empty() ||
+                (listing.entries.size() == 1 && listing.entries[0].name == legacyCopyStagingName);
+            return result.getErrorMessage() == "Could not copy the older data folder: Too many open files" &&
+                           nothingOfIt
+                       ? 1
+                       : 2;
+        });
+    child.go();
+    return child.wait().front();
+}
+
+TEST_F(FirstUseCopyFaults, noDescriptorLeftIsOurShortageAndADeepFolderNeedsFew)
+{
+    // A folder 21 levels deep with a file at the bottom.
+    auto deep = legacy.getChildFile("Old IRs");
+    for (int level = 0; level < 20; ++level)
+        deep = deep.getChildFile("level " + juce::String(level));
+    ASSERT_TRUE(writeText(deep.getChildFile("bottom.wav"), "bottom"));
+
+    // A host that holds 985 of its 1,024 descriptors has room for the copy.
+    EXPECT_EQ(copyWithDescriptorsToSpare(root, legacy, 39), 0);
+
+    // With fewer, wherever the first open fails, it is our failure and no
+    // item is named for it.
+    for (int spare = 0; spare <= 12; ++spare)
+    {
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        const auto code = copyWithDescriptorsToSpare(root, legacy, spare);
+        EXPECT_TRUE(code == 0 || code == 1) << spare << " to spare: " << code;
+    }
+}
+
+TEST_F(FirstUseCopyFaults, aFailureOfOursStopsTheCopyWithNothingHalfMadeUntilItIsTriedAgain)
+{
+    addFiles("Old IRs", 6, 2000);
+    const auto before = treeSnapshot(legacy);
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::shared_ptr<void>()> arm;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no space at the third write",
+         [this] { return std::make_shared<ScopedFailingWrite>(root.getParentDirectory(), 2); },
+         "No space left on device"},
+        {"a quota reached at the first write",
+         [this] { return std::make_shared<ScopedFailingWrite>(root.getParentDirectory(), 0, EDQUOT); },
+         "Disk quota exceeded"},
+        {"a disk that cannot be synced", [this] { return std::make_shared<ScopedFailingSync>(root); },
+         "Input/output error"},
+        {"no descriptor left for a folder of the older folder",
+         [this] { return std::make_shared<ScopedFailingOpen>(legacy.getChildFile("Old IRs"), EMFILE); },
+         "Too many open files"},
+        {"no descriptor left for a file of the older folder",
+         [this] { return std::make_shared<ScopedFailingOpen>(legacy.getChildFile("settings.txt"), ENFILE); },
+         "Too many open files in system"},
+        {"no memory to look at an entry",
+         [this] { return std::make_shared<ScopedFailingStat>(legacy.getChildFile("settings.txt"), ENOMEM); },
+         "Cannot allocate memory"},
+        {"no memory to read a folder to its end",
+         [this] { return std::make_shared<ScopedFailingReaddir>(legacy.getChildFile("Scenes"), 1, ENOMEM); },
+         "Cannot allocate memory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        const auto failure = juce::String("Could not copy the older data folder: ") + c.reason;
+
+        // Each load of the plug-in keeps its own last failure.
+        const auto code = aLoadOfItsOwn(
+            [&]
+            {
+                {
+                    const auto armed = c.arm();
+                    if (saveAScene().getErrorMessage() != failure)
+                        return 1;
+                }
+                if (!FolderLister::list(root).entries.empty())
+                    return 2; // nothing half-made holds space
+                // Space is back; within the minute the operations still say why they fail.
+                if (saveAScene().getErrorMessage() != failure || store.listEntries(false).size() != 0)
+                    return 3;
+                return aMinuteLater(
+                    [this]
+                    {
+                        return saveAScene().wasOk() && store.listEntries(false).size() == 1 &&
+                                       !root.getChildFile(legacyCopyNoteFileName).exists()
+                                   ? 0
+                                   : 4;
+                    });
+            });
+        EXPECT_EQ(code, 0);
+        expectMigrated();
+        expectEveryFileArrivedWhole(root);
+        EXPECT_EQ(treeSnapshot(legacy), before);
+    }
+}
+
+TEST_F(FirstUseCopyFaults, twoOperationsArrivingTogetherMakeOneAttempt)
+{
+    addFiles("Old IRs", 6, 2000);
+    const ScopedFailingWrite diskFull(root.getParentDirectory(), 3);
+    const ScopedLockWatch locks;
+
+    // The second operation arrives while the first copies, and waits at the lock.
+    juce::Result second = juce::Result::ok();
+    std::thread secondHost;
+    {
+        const ScopedActionBeforeOpen meanwhile(legacy.getChildFile("settings.txt"),
+                                               [&]
+                                               {
+                                                   secondHost = std::thread([&] { second = saveAScene(); });
+                                                   locks.waitForRequests(2);
+                                               });
+        EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
+    }
+    secondHost.join();
+
+    EXPECT_EQ(second.getErrorMessage(), noSpace);
+    EXPECT_EQ(diskFull.failures(), 1) << "one attempt, not one for each operation";
+}
+
+} // namespace
+} // namespace tarnwhistle::test

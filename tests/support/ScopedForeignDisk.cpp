@@ -1,0 +1,153 @@
+#include "tests/support/ScopedForeignDisk.h"
+
+#include "tests/support/ResolvedPaths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace tarnwhistle::test
+{
+namespace
+{
+struct ForeignDisk
+{
+    std::mutex lock;
+    std::atomic<bool> armed{false};
+    std::string folder; // as the system resolves it
+    ScopedForeignDisk::Kind kind;
+    int refusals = 0;
+};
+
+ForeignDisk& disk()
+{
+    static ForeignDisk shared;
+    return shared;
+}
+
+/** The folder a name lies in, when that is on the disk; empty otherwise. */
+std::string folderOnTheDisk(int folderFd, const char* name)
+{
+    auto& shared = disk();
+    if (!shared.armed.load() || name == nullptr)
+        return {};
+    const auto location = locationAt(folderFd, name);
+    const auto folder = location.substr(0, location.find_last_of('/'));
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    return isAtOrBelow(folder, shared.folder) ? folder : std::string();
+}
+
+bool holdsRefusedCharacter(const char* name)
+{
+    for (const auto* c = name; *c != 0; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || std::strchr("\"*:<>?\\|", *c) != nullptr)
+            return true;
+    return false;
+}
+
+// Another entry of the folder whose name differs from this one in letter case alone.
+bool holdsAnotherCase(const std::string& folder, const char* name)
+{
+    auto* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return false;
+    bool found = false;
+    while (const auto* entry = ::readdir(listing))
+        found = found || (::strcasecmp(entry->d_name, name) == 0 && std::strcmp(entry->d_name, name) != 0);
+    ::closedir(listing);
+    return found;
+}
+
+int refused(int error)
+{
+    auto& shared = disk();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    ++shared.refusals;
+    return error;
+}
+
+template <typename Function> Function next(const char* name)
+{
+    // Whatever would have answered without us: the C library's, or a
+    // sanitizer's wrapper around it.
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+ScopedForeignDisk::ScopedForeignDisk(const juce::File& folder, Kind kind)
+{
+    auto& shared = disk();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.folder = resolvedPath(folder.getFullPathName().toStdString());
+    shared.kind = kind;
+    shared.refusals = 0;
+    shared.armed = true;
+}
+
+ScopedForeignDisk::~ScopedForeignDisk()
+{
+    disk().armed = false;
+}
+
+int ScopedForeignDisk::refusals() const
+{
+    auto& shared = disk();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    return shared.refusals;
+}
+
+int foreignDiskRefusesName(int folderFd, const char* name)
+{
+    const auto folder = folderOnTheDisk(folderFd, name);
+    if (folder.empty())
+        return 0;
+    const auto kind = disk().kind;
+    const auto* last = std::strrchr(name, '/') != nullptr ? std::strrchr(name, '/') + 1 : name;
+    if (kind.refusedNameError != 0 && holdsRefusedCharacter(last))
+        return refused(kind.refusedNameError);
+    if (kind.ignoresCase && holdsAnotherCase(folder, last))
+        return refused(EEXIST);
+    return 0;
+}
+
+bool foreignDiskRefusesNoReplace(int folderFd, const char* name)
+{
+    return !folderOnTheDisk(folderFd, name).empty() && disk().kind.refusesNoReplace && refused(EINVAL) != 0;
+}
+
+} // namespace tarnwhistle::test
+
+using namespace tarnwhistle::test;
+
+extern "C" int mkdirat(int folderFd, const char* name, mode_t mode) noexcept
+{
+    if (const auto error = foreignDiskRefusesName(folderFd, name))
+    {
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, const char*, mode_t)>("mkdirat");
+    return real(folderFd, name, mode);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept
+{
+    auto error = foreignDiskRefusesName(toFolder, to);
+    if (error == 0 && !folderOnTheDisk(toFolder, to).empty() && !disk().kind.takesLinks)
+        error = refused(EPERM);
+    if (error != 0)
+    {
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return real(fromFolder, from, toFolder, to, flags);
+}

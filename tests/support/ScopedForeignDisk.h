@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tarnwhistle::test
+{
+
+/** A folder that stands for a disk of another kind than the tests' own, as a
+    data folder on an exFAT stick or a network share is. While an object of
+    this class lives, below that folder (this test program has its own openat,
+    mkdirat, linkat and renameat2, which the dynamic linker finds before the C
+    library's):
+    - a new name (openat with O_CREAT, mkdirat, or the target of linkat or
+      renameat2) that holds a character exFAT does not allow ("*:<>?\|, and the
+      control characters) fails with refusedNameError, unless that is 0;
+    - with ignoresCase, a new name that differs from one its folder holds only
+      in ASCII letter case fails with EEXIST, as the name is taken;
+    - with refusesNoReplace, renameat2 told not to replace fails with EINVAL,
+      as on a disk that cannot be told so;
+    - without takesLinks, linkat fails with EPERM.
+    Everything else goes on to the real call. */
+class ScopedForeignDisk
+{
+public:
+    struct Kind
+    {
+        int refusedNameError = 0;
+        bool ignoresCase = false;
+        bool refusesNoReplace = false;
+        bool takesLinks = true;
+    };
+
+    /** exFAT as its FUSE driver shows it: a refused name is "not there". */
+    static constexpr Kind exFat{ENOENT, true, true, false};
+
+    ScopedForeignDisk(const juce::File& folder, Kind kind);
+    ~ScopedForeignDisk();
+
+    /** Calls refused since the scope began. */
+    int refusals() const;
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedForeignDisk)
+};
+
+/** Why creating name in the folder open as folderFd is refused there, or 0. */
+int foreignDiskRefusesName(int folderFd, const char* name);
+
+/** True when a rename into the folder open as folderFd told not to replace is refused. */
+bool foreignDiskRefusesNoReplace(int folderFd, const char* name);
+
+} // namespace tarnwhistle::test
