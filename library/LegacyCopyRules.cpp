@@ -39,15 +39,6 @@ std::string numbered(const char* name, int number)
     return number == 1 ? std::string(name) : std::string(name) + " " + std::to_string(number);
 }
 
-bool isNumbered(const std::string& name, const std::string& base)
-{
-    if (name == base)
-        return true;
-    if (name.size() < base.size() + 2 || name.compare(0, base.size() + 1, base + " ") != 0)
-        return false;
-    return name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos;
-}
-
 enum class Found
 {
     nothing,
@@ -57,9 +48,7 @@ enum class Found
 
 Found lookAt(const juce::File& root, const std::string& name, int& error)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     const auto path = root.getFullPathName().toStdString() + "/" + name;
     if (::lstat(path.c_str(), &info) == 0)
         return S_ISDIR(info.st_mode) ? Found::ownFolder : Found::usersItem;
@@ -71,8 +60,7 @@ Found lookAt(const juce::File& root, const std::string& name, int& error)
 
 bool isLegacyCopyWorkingName(const std::string& name)
 {
-    return isNumbered(name, legacyCopyStagingName) || isNumbered(name, legacyCopyFinishedName) ||
-           name == legacyCopyListName;
+    return name.rfind(legacyCopyWorkingPrefix, 0) == 0;
 }
 
 LegacyCopyFolders findLegacyCopyFolders(const juce::File& root)
@@ -105,9 +93,7 @@ mode_t copiedFolderMode(const struct stat& original) noexcept
 
 mode_t dataFolderModeFor(const juce::File& olderFolder)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(olderFolder.getFullPathName().toRawUTF8(), &info) != 0)
         return 0700;
     return copiedFolderMode(info);

@@ -59,9 +59,10 @@ inline constexpr const char* legacyCopyFinishedName = ".tarnwhistle-copied";
 /** In a copy, beside what it holds: the lines of what stayed behind. */
 inline constexpr const char* legacyCopyListName = ".tarnwhistle-left-behind";
 
-/** A name the copy works under in the data folder: an item of the older
-    folder's top with such a name is left behind, or a later run would take it
-    for the copy's own. */
+/** Every name the copy works under begins so. An item of the older folder's
+    top with such a name is left behind, or a later run would take it for the
+    copy's own. */
+inline constexpr const char* legacyCopyWorkingPrefix = ".tarnwhistle-";
 bool isLegacyCopyWorkingName(const std::string& name);
 
 /** The pair of working folders a copy into root uses now. */

@@ -38,9 +38,7 @@ bool rootIsInUse(const juce::File& root)
 // to move into the root or to empty.
 bool isRealFolder(const juce::File& file)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -50,72 +48,41 @@ juce::Result copyFailure(int error)
                               juce::String(std::generic_category().message(error)));
 }
 
-/** The last failure of each root's copy in this load of the plug-in: a failed
-    copy is not made again at every store operation, but once the wait is over. */
-class RecentFailures
+// The last failure of each root's copy in this load of the plug-in: a failed
+// copy is not made again at every store operation, but once the wait is over.
+using Clock = std::chrono::steady_clock;
+std::mutex failuresLock;
+std::map<juce::String, std::pair<Clock::time_point, juce::Result>> failures;
+
+std::optional<juce::Result> recentFailure(const juce::File& root)
 {
-public:
-    static std::optional<juce::Result> find(const juce::File& root)
-    {
-        auto& shared = instance();
-        const std::lock_guard<std::mutex> guard(shared.lock);
-        const auto found = shared.failures.find(root.getFullPathName());
-        if (found == shared.failures.end() ||
-            Clock::now() - found->second.at >= std::chrono::milliseconds(legacyCopyRetryMilliseconds))
-            return std::nullopt;
-        return found->second.result;
-    }
+    const std::lock_guard<std::mutex> guard(failuresLock);
+    const auto found = failures.find(root.getFullPathName());
+    if (found == failures.end() ||
+        Clock::now() - found->second.first >= std::chrono::milliseconds(legacyCopyRetryMilliseconds))
+        return std::nullopt;
+    return found->second.second;
+}
 
-    static void record(const juce::File& root, const juce::Result& result)
-    {
-        auto& shared = instance();
-        const std::lock_guard<std::mutex> guard(shared.lock);
-        if (result.wasOk())
-            shared.failures.erase(root.getFullPathName());
-        else
-            shared.failures.insert_or_assign(root.getFullPathName(), Failure{Clock::now(), result});
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-
-    struct Failure
-    {
-        Clock::time_point at;
-        juce::Result result;
-    };
-
-    static RecentFailures& instance()
-    {
-        static RecentFailures shared;
-        return shared;
-    }
-
-    std::mutex lock;
-    std::map<juce::String, Failure> failures;
-};
-
-/** What a copy into root has still to do. */
-struct Due
+void remember(const juce::File& root, const juce::Result& result)
 {
-    LegacyCopyFolders folders;
-    bool fromEarlierCopy = false;
-    bool fromOlderFolder = false;
+    const std::lock_guard<std::mutex> guard(failuresLock);
+    failures.erase(root.getFullPathName());
+    if (result.failed())
+        failures.emplace(root.getFullPathName(), std::make_pair(Clock::now(), result));
+}
 
-    bool any() const
-    {
-        return folders.error != 0 || folders.stagingLeft || folders.finishedLeft || fromEarlierCopy ||
-               fromOlderFolder;
-    }
-};
-
-Due whatIsDue(const juce::File& root, const juce::File& olderFolder, const juce::File& earlierCopy)
+bool copyIsDueFrom(const juce::File& olderFolder, const juce::File& root)
 {
-    Due due;
-    due.folders = findLegacyCopyFolders(root);
-    due.fromEarlierCopy = isRealFolder(earlierCopy);
-    due.fromOlderFolder = root != olderFolder && olderFolder.isDirectory() && !rootIsInUse(root);
-    return due;
+    return root != olderFolder && olderFolder.isDirectory() && !rootIsInUse(root);
+}
+
+/** True when a copy into root has something still to do. */
+bool copyIsDue(const juce::File& root, const juce::File& olderFolder, const juce::File& earlierCopy)
+{
+    const auto folders = findLegacyCopyFolders(root);
+    return folders.error != 0 || folders.stagingLeft || folders.finishedLeft || isRealFolder(earlierCopy) ||
+           copyIsDueFrom(olderFolder, root);
 }
 
 /** Waits for an exclusive lock on the open root, which every process and every
@@ -145,24 +112,6 @@ int writeNewFile(int folderFd, const char* name, const std::string& bytes, bool 
     if (error != 0)
         ::unlinkat(folderFd, name, 0);
     return error;
-}
-
-/** Our own file in full, or nothing when there is none. */
-int readOwnFile(int folderFd, const char* name, std::string& bytes)
-{
-    const OwnedDescriptor in(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in.isOpen())
-        return errno == ENOENT ? 0 : errno;
-    char buffer[1 << 14];
-    for (;;)
-    {
-        const auto got = ::read(in.get(), buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got < 0 ? errno : 0;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
 }
 
 std::string linesOf(const std::vector<LeftBehind>& items)
@@ -211,12 +160,8 @@ int makeFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders
     const auto error = [&]
     {
         const OwnedDescriptor stagingFd(::openat(rootFd, staging, folderFlags));
-        struct stat rootInfo
-        {
-        };
-        struct stat stagingInfo
-        {
-        };
+        struct stat rootInfo = {};
+        struct stat stagingInfo = {};
         if (!stagingFd.isOpen() || ::fstat(rootFd, &rootInfo) != 0 ||
             ::fstat(stagingFd.get(), &stagingInfo) != 0)
             return errno;
@@ -234,7 +179,7 @@ int makeFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders
         // A root that holds no store folder once the copy is in would have the
         // copy made again by a later run.
         if (!rootIsInUse(root) && !rootIsInUse(root.getChildFile(folders.staging)) &&
-            ::mkdirat(stagingFd.get(), "Library", S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) != 0)
+            ::mkdirat(stagingFd.get(), "Library", 0755) != 0)
             return errno;
         if (!treeCopy.leftBehind().empty())
             if (const auto failed =
@@ -267,10 +212,11 @@ int moveInFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolde
         if (const auto error = moveIn.moveAll(finishedFd.get(), rootFd))
             return error;
 
-        std::string lines;
-        if (const auto error = readOwnFile(finishedFd.get(), legacyCopyListName, lines))
-            return error;
-        lines += linesOf(moveIn.kept());
+        juce::MemoryBlock listed;
+        const auto list = root.getChildFile(folders.finished).getChildFile(legacyCopyListName);
+        if (list.existsAsFile() && !list.loadFileAsData(listed))
+            return EIO;
+        auto lines = listed.toString().toStdString() + linesOf(moveIn.kept());
         if (!lines.empty())
             if (const auto error = writeNote(rootFd, olderFolder, lines))
                 return error;
@@ -288,29 +234,30 @@ int moveInFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolde
 juce::Result bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder,
                      const juce::File& earlierCopy)
 {
-    const auto due = whatIsDue(root, olderFolder, earlierCopy);
-    if (due.folders.error != 0)
-        return copyFailure(due.folders.error);
+    const auto folders = findLegacyCopyFolders(root);
+    if (folders.error != 0)
+        return copyFailure(folders.error);
 
     // Whether or not a copy is still due: a run that stopped while it made one
     // left this behind.
     errno = 0;
-    if (due.folders.stagingLeft && !FolderLister::removeTree(root.getChildFile(due.folders.staging)))
+    if (folders.stagingLeft && !FolderLister::removeTree(root.getChildFile(folders.staging)))
         return copyFailure(errno != 0 ? errno : ENOTEMPTY);
 
-    if (!due.folders.finishedLeft)
+    const bool fromEarlierCopy = isRealFolder(earlierCopy);
+    if (!folders.finishedLeft)
     {
-        if (!due.fromEarlierCopy && !due.fromOlderFolder)
+        if (!fromEarlierCopy && !copyIsDueFrom(olderFolder, root))
             return juce::Result::ok();
-        const auto& source = due.fromEarlierCopy ? earlierCopy : olderFolder;
-        if (const auto error = makeFinishedCopy(root, rootFd, due.folders, source))
+        if (const auto error =
+                makeFinishedCopy(root, rootFd, folders, fromEarlierCopy ? earlierCopy : olderFolder))
             return copyFailure(error);
     }
-    if (const auto error = moveInFinishedCopy(root, rootFd, due.folders, olderFolder))
+    if (const auto error = moveInFinishedCopy(root, rootFd, folders, olderFolder))
         return copyFailure(error);
 
     // An earlier version's finished copy is ours, and all of it is in now.
-    if (due.fromEarlierCopy)
+    if (fromEarlierCopy)
         FolderLister::removeTree(earlierCopy);
     return juce::Result::ok();
 }
@@ -328,9 +275,9 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
     const auto earlierCopy = root.getSiblingFile(root.getFileName() + ".migrated");
 
     // Every store operation passes here: the usual answer costs no lock.
-    if (!whatIsDue(root, olderFolder, earlierCopy).any())
+    if (!copyIsDue(root, olderFolder, earlierCopy))
         return juce::Result::ok();
-    if (const auto failure = RecentFailures::find(root))
+    if (const auto failure = recentFailure(root))
         return *failure;
 
     const auto parent = root.getParentDirectory();
@@ -351,12 +298,12 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
         else if (const auto error = lockRoot(rootFd.get()))
             result = copyFailure(error);
         // One attempt at a time: another thread may have failed while this one waited.
-        else if (const auto failure = RecentFailures::find(root))
+        else if (const auto failure = recentFailure(root))
             return *failure;
         else
             result = bringIn(root, rootFd.get(), olderFolder, earlierCopy);
     }
-    RecentFailures::record(root, result);
+    remember(root, result);
     return result;
 }
 

@@ -34,9 +34,7 @@ int placeFile(int fromFd, int toFd, const char* name)
         if (!takesNoLinks(errno))
             return errno;
         const OwnedDescriptor in(::openat(fromFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (!in.isOpen() || ::fstat(in.get(), &info) != 0)
             return errno;
         OwnedDescriptor out(
@@ -108,9 +106,7 @@ int LegacyMoveIn::moveEntry(int fromFd, int toFd, const FolderLister::RawEntry& 
 
     // The data folder holds the name. A look that fails tells nothing, and
     // nothing may be decided on it.
-    struct stat there
-    {
-    };
+    struct stat there = {};
     if (::fstatat(toFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (isFolder && S_ISDIR(there.st_mode))

@@ -33,9 +33,7 @@ template <typename FolderPath> juce::String shown(const FolderPath& path)
 
 bool isSameEntry(int fd, dev_t device, ino_t inode)
 {
-    struct stat opened
-    {
-    };
+    struct stat opened = {};
     return ::fstat(fd, &opened) == 0 && opened.st_dev == device && opened.st_ino == inode;
 }
 
@@ -74,9 +72,7 @@ int LegacyTreeCopy::copy(int sourceFd, int targetFd, const std::vector<struct st
 {
     left.clear();
     excluded = notInto;
-    struct stat top
-    {
-    };
+    struct stat top = {};
     if (::fstat(sourceFd, &top) == 0 && isAmong(top, excluded))
     {
         leave("./", "is the data folder itself, which is not copied into itself");

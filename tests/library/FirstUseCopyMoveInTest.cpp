@@ -117,25 +117,51 @@ TEST_F(FirstUseCopyMoveIn, replacesNothingOnADiskThatCannotBeToldNotTo)
 TEST_F(FirstUseCopyMoveIn, aLookThatFailsDecidesNothing)
 {
     ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/ir.wav"), "old ir"));
-    ASSERT_TRUE(writeText(root.getChildFile("Old IRs/keep.wav"), "mine"));
 
-    const auto code = aLoadOfItsOwn(
-        [this]
-        {
+    struct Case
+    {
+        const char* what;
+        const char* looked;
+        ScopedForeignDisk::Kind disk;
+        int looksBeforeFailure;
+    };
+    const Case cases[] = {
+        {"a folder the data folder holds too", "Old IRs", {}, 0},
+        {"a file, on a disk that cannot be told not to replace, at its second look",
+         "settings.txt",
+         {0, false, true, true},
+         1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(writeText(root.getChildFile("Old IRs/keep.wav"), "mine"));
+
+        // Whatever comes of the look, nothing is dropped without a word: the
+        // item arrives, or the copy fails and is tried again.
+        const auto code = aLoadOfItsOwn(
+            [&]
             {
-                const ScopedFailingStat cannotLook(root.getChildFile("Old IRs"), EIO);
-                if (saveAScene().getErrorMessage() !=
-                    "Could not copy the older data folder: Input/output error")
-                    return 1;
-            }
-            return aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 2; });
-        });
-    EXPECT_EQ(code, 0);
+                {
+                    const ScopedForeignDisk disk(root, c.disk);
+                    const ScopedFailingStat cannotLook(root.getChildFile(c.looked), EIO,
+                                                       c.looksBeforeFailure);
+                    const auto saved = saveAScene();
+                    if (saved.wasOk())
+                        return 0;
+                    if (saved.getErrorMessage() != "Could not copy the older data folder: Input/output error")
+                        return 1;
+                }
+                return aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 2; });
+            });
+        EXPECT_EQ(code, 0);
 
-    EXPECT_EQ(root.getChildFile("Old IRs/ir.wav").loadFileAsString(), "old ir");
-    EXPECT_EQ(root.getChildFile("Old IRs/keep.wav").loadFileAsString(), "mine");
-    expectMigrated();
-    EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
+        EXPECT_EQ(root.getChildFile("Old IRs/ir.wav").loadFileAsString(), "old ir");
+        EXPECT_EQ(root.getChildFile("Old IRs/keep.wav").loadFileAsString(), "mine");
+        expectMigrated();
+        EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
+    }
 }
 
 } // namespace

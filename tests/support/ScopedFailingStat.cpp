@@ -24,6 +24,7 @@ struct FailingEntry
     std::string name;
     int error = EACCES;
     int failures = 0;
+    int looksLeft = 0;
     std::function<void()> afterNothing; // instead of a failure, once
 };
 
@@ -54,6 +55,11 @@ int failureNow(int folderFd, const char* name)
     const std::lock_guard<std::mutex> guard(shared.lock);
     if (!isTheEntry(shared, folderFd, name) || shared.afterNothing)
         return 0;
+    if (shared.looksLeft > 0)
+    {
+        --shared.looksLeft;
+        return 0;
+    }
     ++shared.failures;
     return shared.error;
 }
@@ -95,7 +101,7 @@ int fstatatOrFail(Fstatat next, int folderFd, const char* name, struct stat* inf
     return looked(next(folderFd, name, info, flags), folderFd, name);
 }
 
-void arm(const juce::File& entry, int error, std::function<void()> action)
+void arm(const juce::File& entry, int error, int looksBeforeFailure, std::function<void()> action)
 {
     auto& shared = failing();
     const std::lock_guard<std::mutex> guard(shared.lock);
@@ -106,6 +112,7 @@ void arm(const juce::File& entry, int error, std::function<void()> action)
     shared.name = entry.getFileName().toStdString();
     shared.error = error;
     shared.failures = 0;
+    shared.looksLeft = looksBeforeFailure;
     shared.afterNothing = std::move(action);
 }
 
@@ -118,9 +125,9 @@ void disarm()
 }
 } // namespace
 
-ScopedFailingStat::ScopedFailingStat(const juce::File& entry, int error)
+ScopedFailingStat::ScopedFailingStat(const juce::File& entry, int error, int looksBeforeFailure)
 {
-    arm(entry, error, nullptr);
+    arm(entry, error, looksBeforeFailure, nullptr);
 }
 
 ScopedFailingStat::~ScopedFailingStat()
@@ -130,7 +137,7 @@ ScopedFailingStat::~ScopedFailingStat()
 
 ScopedActionAfterLook::ScopedActionAfterLook(const juce::File& entry, std::function<void()> action)
 {
-    arm(entry, 0, std::move(action));
+    arm(entry, 0, 0, std::move(action));
 }
 
 ScopedActionAfterLook::~ScopedActionAfterLook()

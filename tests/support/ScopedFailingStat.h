@@ -19,7 +19,8 @@ namespace tarnwhistle::test
 class ScopedFailingStat
 {
 public:
-    explicit ScopedFailingStat(const juce::File& entry, int error = EACCES);
+    /** The first looksBeforeFailure looks go through, the rest fail. */
+    explicit ScopedFailingStat(const juce::File& entry, int error = EACCES, int looksBeforeFailure = 0);
     ~ScopedFailingStat();
 
     /** Looks at the entry that failed since the scope began. */
