@@ -41,12 +41,14 @@ struct FileCopyResult
 };
 
 /** The same with the bytes of a regular file, read in pieces so that a large
-    file is never held in memory. Not copied when source is not a regular file
-    or does not read whole. */
+    file is never held in memory; only its data is written, so a hole in it
+    stays a hole. Not copied when source is not a regular file or does not
+    read whole. */
 FileCopyResult copyFileWhole(const juce::File& source, const juce::File& target);
 
 /** Copies the regular file open for reading as in into the new, empty file
-    open for writing as out, checked whole as copyFileWhole is, but not synced:
+    open for writing as out, checked whole and holes kept as copyFileWhole
+    does, but not synced:
     for a copy of many files that is forced to disk once, as a whole, before
     it is taken into use. A failure to write carries the system's reason (no
     space left, a quota), so the caller can tell it from the source's. */

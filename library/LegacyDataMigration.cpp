@@ -288,21 +288,20 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
         !root.isDirectory())
         return juce::Result::fail("Could not create Tarnwhistle data directory");
 
+    // Followed when the root is a link: the user may keep the data on another disk.
+    const OwnedDescriptor rootFd(
+        ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     auto result = juce::Result::ok();
-    {
-        // Followed when the root is a link: the user may keep the data on another disk.
-        const OwnedDescriptor rootFd(
-            ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!rootFd.isOpen())
-            result = copyFailure(errno);
-        else if (const auto error = lockRoot(rootFd.get()))
-            result = copyFailure(error);
-        // One attempt at a time: another thread may have failed while this one waited.
-        else if (const auto failure = recentFailure(root))
-            return *failure;
-        else
-            result = bringIn(root, rootFd.get(), olderFolder, earlierCopy);
-    }
+    if (!rootFd.isOpen())
+        result = copyFailure(errno);
+    else if (const auto error = lockRoot(rootFd.get()))
+        result = copyFailure(error);
+    // One attempt at a time: another thread may have failed while this one waited.
+    else if (const auto failure = recentFailure(root))
+        return *failure;
+    else
+        result = bringIn(root, rootFd.get(), olderFolder, earlierCopy);
+    // Kept while the lock is held, for whoever waits at it.
     remember(root, result);
     return result;
 }
