@@ -163,6 +163,30 @@ enum class WavFormat
     refused
 };
 
+// The extensible sub-formats the WAV reader decodes, as their GUIDs are stored:
+// integer PCM, IEEE float, and the ambisonic B-format PCM one, which some
+// writers put in plain stereo files and the reader decodes exactly as integer
+// PCM. Any other, the ambisonic float one among them, it leaves unread.
+struct WavSubFormat
+{
+    juce::uint8 guid[16];
+    bool isFloat;
+};
+
+constexpr WavSubFormat decodedWavSubFormats[] = {
+    {{0x01, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71}, false},
+    {{0x03, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71}, true},
+    {{0x01, 0, 0, 0, 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0, 0, 0}, false},
+};
+
+const WavSubFormat* findDecodedWavSubFormat(const juce::uint8 (&guid)[16]) noexcept
+{
+    for (const auto& subFormat : decodedWavSubFormats)
+        if (std::memcmp(guid, subFormat.guid, sizeof(guid)) == 0)
+            return &subFormat;
+    return nullptr;
+}
+
 // The WAV reader decodes tags 1 (integer PCM) and 3 (IEEE float) itself, and
 // an extensible header by its sub-format; other tags it either cannot read or
 // hands to another decoder altogether (the Ogg Vorbis tags go to libvorbis).
@@ -194,15 +218,13 @@ WavFormat walkWavFormat(juce::InputStream& in, juce::int64 length)
         if ((static_cast<juce::uint32>(in.readInt()) & ~knownSpeakerMask) != 0)
             return WavFormat::refused;
 
-        // KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT: the tag, then a tail shared by all.
-        static constexpr juce::uint8 subFormatTail[14] = {0, 0, 0,    0, 0x10, 0,    0x80,
-                                                          0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
-        juce::uint8 subFormat[16] = {};
-        if (in.read(subFormat, sizeof(subFormat)) != static_cast<int>(sizeof(subFormat)) ||
-            (subFormat[0] != 1 && subFormat[0] != 3) || subFormat[1] != 0 ||
-            std::memcmp(subFormat + 2, subFormatTail, sizeof(subFormatTail)) != 0)
+        juce::uint8 guid[16] = {};
+        if (in.read(guid, sizeof(guid)) != static_cast<int>(sizeof(guid)))
             return WavFormat::unsupported;
-        isFloat = subFormat[0] == 3;
+        const auto* subFormat = findDecodedWavSubFormat(guid);
+        if (subFormat == nullptr)
+            return WavFormat::unsupported;
+        isFloat = subFormat->isFloat;
     }
     else if (tag != 1 && tag != 3)
     {

@@ -437,6 +437,7 @@ const std::string pcmSubFormat("\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71",
 const std::string floatSubFormat("\x03\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
 const std::string aLawSubFormat("\x06\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
 const std::string ambisonicSubFormat("\x01\0\0\0\x21\x07\xd3\x11\x86\x44\xc8\xc1\xca\0\0\0", 16);
+const std::string ambisonicFloatSubFormat("\x03\0\0\0\x21\x07\xd3\x11\x86\x44\xc8\xc1\xca\0\0\0", 16);
 
 struct WavFormatChunk
 {
@@ -558,6 +559,10 @@ TEST(IrFileGate, aWavFilePassesOnlyAsIntegerPcmOrFloat)
     add("32-bit float", {{3, 2, 32, 0}}, true, silence);
     add("extensible, 24-bit PCM", {{0xfffe, 2, 24, 0, pcmSubFormat}}, true, silence);
     add("extensible, 32-bit float", {{0xfffe, 2, 32, 0, floatSubFormat}}, true, silence);
+    add("extensible, ambisonic B-format PCM, 16 bits", {{0xfffe, 2, 16, 0, ambisonicSubFormat}}, true,
+        silence);
+    add("extensible, ambisonic B-format PCM, 24 bits", {{0xfffe, 2, 24, 0, ambisonicSubFormat}}, true,
+        silence);
 
     add("Ogg Vorbis (mode 1) holding a Vorbis stream", {{0x674f, 2, 16, 0}}, false, vorbis);
     add("Ogg Vorbis (mode 3 plus) holding a Vorbis stream", {{0x6771, 2, 16, 0}}, false, vorbis);
@@ -566,7 +571,12 @@ TEST(IrFileGate, aWavFilePassesOnlyAsIntegerPcmOrFloat)
     add("mu-law", {{0x0007, 2, 8, 0}}, false, silence);
     add("MPEG layer 3", {{0x0055, 2, 0, 1}}, false, silence);
     add("extensible, a-law", {{0xfffe, 2, 8, 0, aLawSubFormat}}, false, silence);
-    add("extensible, ambisonic B-format", {{0xfffe, 2, 16, 0, ambisonicSubFormat}}, false, silence);
+    add("extensible, ambisonic B-format float", {{0xfffe, 2, 32, 0, ambisonicFloatSubFormat}}, false,
+        silence);
+    add("extensible, ambisonic B-format PCM, 24-bit samples in 32-bit blocks",
+        {{0xfffe, 2, 24, 8, ambisonicSubFormat}}, false, silence);
+    add("an ambisonic B-format PCM format chunk, then a float one",
+        {{0xfffe, 2, 32, 0, ambisonicSubFormat}, {3, 2, 32, 0}}, false, silence);
     add("16-bit float", {{3, 2, 16, 0}}, false, silence);
     add("64-bit float", {{3, 2, 64, 0}}, false, silence);
     add("12-bit integer PCM", {{1, 2, 12, 4}}, false, silence);
