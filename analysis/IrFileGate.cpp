@@ -253,14 +253,18 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
         if (in.readInt() != chunkId("ds64"))
             return refused();
         const auto length = static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
-        if (length < 28 || length > maxIrMetadataChunkBytes)
+        if (length < 28 || length > maxIrMetadataChunkBytes || length > fileSize - in.getPosition())
             return refused();
         const auto chunkEnd = in.getPosition() + length + (length & 1);
-        end = static_cast<juce::uint64>(in.readInt64()) + 8;
+        const auto riffLength = in.readInt64();
         rf64DataLength = in.readInt64();
-        // Far past any real file; the reader would add it to a position.
-        if (rf64DataLength < 0 || rf64DataLength > (juce::int64(1) << 48))
+        // Far past any real file, or negative; the reader adds both to a
+        // position, where they would wrap.
+        constexpr auto farPastAnyFile = juce::int64(1) << 48;
+        if (riffLength < 0 || riffLength > farPastAnyFile || rf64DataLength < 0 ||
+            rf64DataLength > farPastAnyFile)
             return refused();
+        end = static_cast<juce::uint64>(riffLength) + 8;
         in.setPosition(chunkEnd);
     }
 
@@ -282,8 +286,9 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
             // takes the rest from the later one: two describe no one encoding.
             if (++formatChunks > 1)
                 return unsupportedEncoding("WAV");
-            // The reader would read the fields past the chunk or the file.
-            if (length < 16 || left < juce::jmin(length, juce::int64(40)))
+            // The reader would read the fields past the chunk, and a chunk
+            // past the file's end leaves no room for the samples it describes.
+            if (length < 16 || length > left)
                 return refused();
             const auto encoding = walkWavFormat(in, length);
             if (encoding != WavFormat::walked)
@@ -357,7 +362,12 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
     MetadataBudget budget;
     if (in.readInt() != chunkId("FORM"))
         return refused();
-    const auto end = 8 + static_cast<juce::int64>(in.readIntBigEndian());
+    // The reader takes the form's length as a signed number: past 2 GiB it
+    // would end before it began.
+    const auto formLength = in.readIntBigEndian();
+    if (formLength < 0)
+        return refused();
+    const auto end = 8 + static_cast<juce::int64>(formLength);
     const auto form = in.readInt();
     if (form != chunkId("AIFF") && form != chunkId("AIFC"))
         return refused();
@@ -379,18 +389,26 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
             // takes the rest from the later one: two describe no one encoding.
             if (++commonChunks > 1)
                 return unsupportedEncoding("AIFF");
-            // The reader would read the fields past the chunk or the file.
-            if (length < 18 || left < (length > 18 ? 22 : 18))
+            // The reader would read the fields past the chunk, and a chunk
+            // past the file's end leaves no room for the samples it describes.
+            if (length < 18 || length > left)
                 return refused();
             if (!isWalkedAiffEncoding(in, length))
                 return unsupportedEncoding("AIFF");
         }
         else if (type == chunkId("SSND"))
         {
+            // The reader starts the samples a signed offset past the chunk's
+            // two fields. Only an offset that leaves them inside the chunk and
+            // the file bounds them by what the file holds; a negative one
+            // would count the gigabytes before the file's start as present.
+            if (length < 8 || left < 8)
+                return refused();
             const auto offset = static_cast<juce::int64>(in.readIntBigEndian());
             const auto dataStart = start + 8 + offset;
-            const auto present = juce::jmin(length - 8 - offset, fileSize - dataStart);
-            admission.sampleDataBytes = juce::jmax(juce::int64(0), present);
+            if (offset < 0 || offset > length - 8 || dataStart > fileSize)
+                return refused();
+            admission.sampleDataBytes = juce::jmin(length - 8 - offset, fileSize - dataStart);
         }
         else if (isOneOf(type, {"MARK", "COMT", "INST", "NAME", "cate", "basc"}))
         {
@@ -475,6 +493,16 @@ IrFileAdmission countFlac(const juce::File& file, juce::int64 maxFramesToCount)
                                        keepFlacStreamInfo, ignoreFlacError,
                                        &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
+        // Metadata blocks that run past the file's end, or a stream without
+        // its header, leave nothing the reader could decode by.
+        FLAC__stream_decoder_process_until_end_of_metadata(decoder);
+        const auto state = FLAC__stream_decoder_get_state(decoder);
+        if (!count.hasStreamInfo || state != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
+        {
+            FLAC__stream_decoder_delete(decoder);
+            return refused();
+        }
+
         FLAC__stream_decoder_process_until_end_of_stream(decoder);
         if (count.framesDifferFromStream)
         {

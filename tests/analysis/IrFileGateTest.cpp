@@ -183,6 +183,15 @@ TEST(IrFileGate, craftedFilesAreRefusedBeforeTheFrameworksReaderOpensThem)
         {"bext larger than the metadata cap", "bext.wav",
          wavWithChunk("bext", std::string(static_cast<size_t>(maxIrMetadataChunkBytes) + 2, ' '))});
 
+    // 54 bytes whose header claims 16 channels of 18 s at 768 kHz, with the
+    // samples 2 GiB before the sound chunk: once counted as present, and read.
+    Bytes negativeOffset;
+    negativeOffset.id("FORM").be32(46).id("AIFF");
+    negativeOffset.id("COMM").be32(18).be16(16).be32(13824000).be16(16);
+    negativeOffset.raw(std::string("\x40\x12\xbb\x80\0\0\0\0\0\0", 10));
+    negativeOffset.id("SSND").be32(0x7ffffff0u).be32(0x80000000u).be32(0);
+    cases.push_back({"SSND offset of -2^31 in a 54-byte file", "offset.aif", negativeOffset.done()});
+
     test::IrTestFolder folder;
     for (const auto& c : cases)
     {
@@ -194,6 +203,126 @@ TEST(IrFileGate, craftedFilesAreRefusedBeforeTheFrameworksReaderOpensThem)
         juce::String error;
         EXPECT_FALSE(readIrFile(file, error).has_value());
         EXPECT_EQ(error, "Could not open IR file");
+    }
+}
+
+namespace
+{
+// One channel of 16-bit samples at 48 kHz whose sound chunk claims the given
+// length and offset, followed by the bytes given: the offset's padding, then
+// the samples 1000, 2000, 3000 and so on, as far as they go.
+juce::MemoryBlock aiffWithSound(juce::uint32 claimedLength, juce::uint32 offset, int paddingBytes,
+                                int sampleBytes)
+{
+    Bytes body;
+    body.id("AIFF");
+    aiffComm(body);
+    body.id("SSND").be32(claimedLength).be32(offset).be32(0).zeros(static_cast<size_t>(paddingBytes));
+    for (int i = 0; i < sampleBytes / 2; ++i)
+        body.be16(1000 * (i + 1));
+    const auto inner = body.done();
+
+    Bytes b;
+    b.id("FORM").be32(static_cast<juce::uint32>(inner.getSize()));
+    b.out.write(inner.getData(), inner.getSize());
+    return b.done();
+}
+
+juce::MemoryBlock rf64WithDs64(juce::uint32 ds64Length, juce::uint64 riffLength)
+{
+    Bytes b;
+    b.id("RF64").le32(0xffffffffu).id("WAVE").id("ds64").le32(ds64Length);
+    b.le64(riffLength).le64(64).le64(16).le32(0);
+    wavFmt(b);
+    return b.id("data").le32(0xffffffffu).zeros(64).done();
+}
+
+// A FLAC stream header of one 16-bit channel at 48 kHz, then a padding block
+// claiming the given length and holding ten bytes.
+juce::MemoryBlock flacWithPadding(juce::uint32 claimedLength)
+{
+    Bytes b;
+    b.id("fLaC").raw(std::string("\x00\x00\x00\x22", 4)).be16(4096).be16(4096).zeros(6);
+    const juce::uint64 packed = (juce::uint64(48000) << 44) | (juce::uint64(15) << 36) | 16;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        b.out.writeByte(static_cast<char>((packed >> shift) & 0xff));
+    b.zeros(16);
+    b.out.writeByte(static_cast<char>(0x81));
+    for (int shift = 16; shift >= 0; shift -= 8)
+        b.out.writeByte(static_cast<char>((claimedLength >> shift) & 0xff));
+    return b.zeros(10).done();
+}
+} // namespace
+
+// The readers add every offset and length a header gives to a position and
+// read from there. One that points outside its chunk or the file describes no
+// file; a sample chunk cut short by the file's end is read as far as it goes.
+TEST(IrFileGate, anOffsetOrLengthOutsideItsChunkOrTheFileMakesTheFileMalformed)
+{
+    Bytes longFormat;
+    longFormat.id("RIFF").le32(0xfffffff0u).id("WAVE");
+    longFormat.id("fmt ").le32(0x1000).le16(1).le16(2).le32(48000).le32(192000).le16(4).le16(16);
+    longFormat.id("data").le32(64).zeros(64);
+
+    Bytes longCommon;
+    longCommon.id("FORM").be32(4 + 8 + 24 + 8 + 40).id("AIFC");
+    longCommon.id("COMM").be32(0x1000).be16(1).be32(16).be16(16);
+    longCommon.raw(std::string("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10)).id("NONE").zeros(2);
+    longCommon.id("SSND").be32(8 + 32).be32(0).be32(0).zeros(32);
+
+    Bytes hugeForm;
+    hugeForm.id("FORM").be32(0x80000010u).id("AIFF");
+    aiffComm(hugeForm);
+    aiffSsnd(hugeForm);
+
+    const struct
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock bytes;
+        int framesRead; // 0: refused
+    } cases[] = {
+        {"samples after four bytes of offset", "offset.aif", aiffWithSound(8 + 4 + 32, 4, 4, 32), 16},
+        {"samples cut short by the file's end", "short.aif", aiffWithSound(8 + 32, 0, 0, 16), 8},
+        {"an SSND offset of -1", "minus-one.aif", aiffWithSound(8 + 32, 0xffffffffu, 0, 32), 0},
+        {"an SSND offset past its chunk, inside the file", "past-chunk.aif", aiffWithSound(8 + 32, 34, 0, 96),
+         0},
+        {"an SSND offset inside its chunk, past the file", "past-file.aif",
+         aiffWithSound(8 + 1000, 500, 0, 32), 0},
+        {"an SSND chunk too short for its offset", "short-ssnd.aif", aiffWithSound(4, 0, 0, 32), 0},
+        {"a FORM length past 2 GiB", "huge-form.aif", hugeForm.done(), 0},
+        {"a COMM chunk longer than the file", "long-comm.aif", longCommon.done(), 0},
+        {"a format chunk longer than the file", "long-fmt.wav", longFormat.done(), 0},
+        {"a ds64 chunk longer than the file", "long-ds64.wav", rf64WithDs64(0x8000, 0xffff), 0},
+        {"a ds64 RIFF length that wraps past zero", "wrap.wav", rf64WithDs64(28, ~juce::uint64(7)), 0},
+        {"FLAC metadata ending at the file's end", "padding.flac", flacWithPadding(10), 1},
+        {"FLAC metadata running past the file's end", "long-padding.flac", flacWithPadding(0xffffff), 0},
+    };
+
+    test::IrTestFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = folder.file(c.name);
+        ASSERT_TRUE(test::writeRawTestFile(file, c.bytes));
+
+        EXPECT_EQ(admitIrFile(file, 1 << 20).admitted, c.framesRead > 0);
+        juce::String error;
+        const auto audio = readIrFile(file, error);
+        if (c.framesRead == 0)
+        {
+            EXPECT_FALSE(audio.has_value());
+            EXPECT_EQ(error, "Could not open IR file");
+            continue;
+        }
+        ASSERT_TRUE(audio.has_value()) << error;
+        EXPECT_EQ(audio->samples.getNumSamples(), c.framesRead);
+        // Where the reader starts is where the gate counted from.
+        if (c.framesRead > 1)
+        {
+            EXPECT_EQ(audio->samples.getSample(0, 0), 1000.0f / 32768.0f);
+            EXPECT_EQ(audio->samples.getSample(0, c.framesRead - 1), 1000.0f * c.framesRead / 32768.0f);
+        }
     }
 }
 
