@@ -315,7 +315,11 @@ TEST(IrFileGate, anOffsetOrLengthOutsideItsChunkOrTheFileMakesTheFileMalformed)
             EXPECT_EQ(error, "Could not open IR file");
             continue;
         }
-        ASSERT_TRUE(audio.has_value()) << error;
+        if (!audio.has_value())
+        {
+            ADD_FAILURE() << error;
+            continue;
+        }
         EXPECT_EQ(audio->samples.getNumSamples(), c.framesRead);
         // Where the reader starts is where the gate counted from.
         if (c.framesRead > 1)
@@ -560,13 +564,9 @@ std::string fileBytes(const juce::File& file)
     return bytesOf(block);
 }
 
-// The sub-formats of an extensible WAV header: the tag, then a tail that tells
-// the families of formats apart.
-const std::string pcmSubFormat("\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
-const std::string floatSubFormat("\x03\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
+// An extensible WAV header's sub-format the reader does not decode: the tag,
+// then the tail of the PCM and float ones.
 const std::string aLawSubFormat("\x06\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
-const std::string ambisonicSubFormat("\x01\0\0\0\x21\x07\xd3\x11\x86\x44\xc8\xc1\xca\0\0\0", 16);
-const std::string ambisonicFloatSubFormat("\x03\0\0\0\x21\x07\xd3\x11\x86\x44\xc8\xc1\xca\0\0\0", 16);
 
 struct WavFormatChunk
 {
@@ -686,12 +686,12 @@ TEST(IrFileGate, aWavFilePassesOnlyAsIntegerPcmOrFloat)
     add("16-bit integer PCM", {{1, 2, 16, 0}}, true, silence);
     add("24-bit integer PCM", {{1, 2, 24, 0}}, true, silence);
     add("32-bit float", {{3, 2, 32, 0}}, true, silence);
-    add("extensible, 24-bit PCM", {{0xfffe, 2, 24, 0, pcmSubFormat}}, true, silence);
-    add("extensible, 32-bit float", {{0xfffe, 2, 32, 0, floatSubFormat}}, true, silence);
-    add("extensible, ambisonic B-format PCM, 16 bits", {{0xfffe, 2, 16, 0, ambisonicSubFormat}}, true,
-        silence);
-    add("extensible, ambisonic B-format PCM, 24 bits", {{0xfffe, 2, 24, 0, ambisonicSubFormat}}, true,
-        silence);
+    add("extensible, 24-bit PCM", {{0xfffe, 2, 24, 0, test::wavPcmSubFormat}}, true, silence);
+    add("extensible, 32-bit float", {{0xfffe, 2, 32, 0, test::wavFloatSubFormat}}, true, silence);
+    add("extensible, ambisonic B-format PCM, 16 bits", {{0xfffe, 2, 16, 0, test::wavAmbisonicPcmSubFormat}},
+        true, silence);
+    add("extensible, ambisonic B-format PCM, 24 bits", {{0xfffe, 2, 24, 0, test::wavAmbisonicPcmSubFormat}},
+        true, silence);
 
     add("Ogg Vorbis (mode 1) holding a Vorbis stream", {{0x674f, 2, 16, 0}}, false, vorbis);
     add("Ogg Vorbis (mode 3 plus) holding a Vorbis stream", {{0x6771, 2, 16, 0}}, false, vorbis);
@@ -700,12 +700,12 @@ TEST(IrFileGate, aWavFilePassesOnlyAsIntegerPcmOrFloat)
     add("mu-law", {{0x0007, 2, 8, 0}}, false, silence);
     add("MPEG layer 3", {{0x0055, 2, 0, 1}}, false, silence);
     add("extensible, a-law", {{0xfffe, 2, 8, 0, aLawSubFormat}}, false, silence);
-    add("extensible, ambisonic B-format float", {{0xfffe, 2, 32, 0, ambisonicFloatSubFormat}}, false,
+    add("extensible, ambisonic B-format float", {{0xfffe, 2, 32, 0, test::wavAmbisonicFloatSubFormat}}, false,
         silence);
     add("extensible, ambisonic B-format PCM, 24-bit samples in 32-bit blocks",
-        {{0xfffe, 2, 24, 8, ambisonicSubFormat}}, false, silence);
+        {{0xfffe, 2, 24, 8, test::wavAmbisonicPcmSubFormat}}, false, silence);
     add("an ambisonic B-format PCM format chunk, then a float one",
-        {{0xfffe, 2, 32, 0, ambisonicSubFormat}, {3, 2, 32, 0}}, false, silence);
+        {{0xfffe, 2, 32, 0, test::wavAmbisonicPcmSubFormat}, {3, 2, 32, 0}}, false, silence);
     add("16-bit float", {{3, 2, 16, 0}}, false, silence);
     add("64-bit float", {{3, 2, 64, 0}}, false, silence);
     add("12-bit integer PCM", {{1, 2, 12, 4}}, false, silence);
