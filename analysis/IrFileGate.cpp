@@ -163,6 +163,30 @@ enum class WavFormat
     refused
 };
 
+// The extensible sub-formats the WAV reader decodes, as their GUIDs are stored:
+// integer PCM, IEEE float, and the ambisonic B-format PCM one, which some
+// writers put in plain stereo files and the reader decodes exactly as integer
+// PCM. Any other, the ambisonic float one among them, it leaves unread.
+struct WavSubFormat
+{
+    juce::uint8 guid[16];
+    bool isFloat;
+};
+
+constexpr WavSubFormat decodedWavSubFormats[] = {
+    {{0x01, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71}, false},
+    {{0x03, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71}, true},
+    {{0x01, 0, 0, 0, 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0, 0, 0}, false},
+};
+
+const WavSubFormat* findDecodedWavSubFormat(const juce::uint8 (&guid)[16]) noexcept
+{
+    for (const auto& subFormat : decodedWavSubFormats)
+        if (std::memcmp(guid, subFormat.guid, sizeof(guid)) == 0)
+            return &subFormat;
+    return nullptr;
+}
+
 // The WAV reader decodes tags 1 (integer PCM) and 3 (IEEE float) itself, and
 // an extensible header by its sub-format; other tags it either cannot read or
 // hands to another decoder altogether (the Ogg Vorbis tags go to libvorbis).
@@ -194,15 +218,13 @@ WavFormat walkWavFormat(juce::InputStream& in, juce::int64 length)
         if ((static_cast<juce::uint32>(in.readInt()) & ~knownSpeakerMask) != 0)
             return WavFormat::refused;
 
-        // KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT: the tag, then a tail shared by all.
-        static constexpr juce::uint8 subFormatTail[14] = {0, 0, 0,    0, 0x10, 0,    0x80,
-                                                          0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
-        juce::uint8 subFormat[16] = {};
-        if (in.read(subFormat, sizeof(subFormat)) != static_cast<int>(sizeof(subFormat)) ||
-            (subFormat[0] != 1 && subFormat[0] != 3) || subFormat[1] != 0 ||
-            std::memcmp(subFormat + 2, subFormatTail, sizeof(subFormatTail)) != 0)
+        juce::uint8 guid[16] = {};
+        if (in.read(guid, sizeof(guid)) != static_cast<int>(sizeof(guid)))
             return WavFormat::unsupported;
-        isFloat = subFormat[0] == 3;
+        const auto* subFormat = findDecodedWavSubFormat(guid);
+        if (subFormat == nullptr)
+            return WavFormat::unsupported;
+        isFloat = subFormat->isFloat;
     }
     else if (tag != 1 && tag != 3)
     {
@@ -231,14 +253,18 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
         if (in.readInt() != chunkId("ds64"))
             return refused();
         const auto length = static_cast<juce::int64>(static_cast<juce::uint32>(in.readInt()));
-        if (length < 28 || length > maxIrMetadataChunkBytes)
+        if (length < 28 || length > maxIrMetadataChunkBytes || length > fileSize - in.getPosition())
             return refused();
         const auto chunkEnd = in.getPosition() + length + (length & 1);
-        end = static_cast<juce::uint64>(in.readInt64()) + 8;
+        const auto riffLength = in.readInt64();
         rf64DataLength = in.readInt64();
-        // Far past any real file; the reader would add it to a position.
-        if (rf64DataLength < 0 || rf64DataLength > (juce::int64(1) << 48))
+        // Far past any real file, or negative; the reader adds both to a
+        // position, where they would wrap.
+        constexpr auto farPastAnyFile = juce::int64(1) << 48;
+        if (riffLength < 0 || riffLength > farPastAnyFile || rf64DataLength < 0 ||
+            rf64DataLength > farPastAnyFile)
             return refused();
+        end = static_cast<juce::uint64>(riffLength) + 8;
         in.setPosition(chunkEnd);
     }
 
@@ -260,8 +286,9 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
             // takes the rest from the later one: two describe no one encoding.
             if (++formatChunks > 1)
                 return unsupportedEncoding("WAV");
-            // The reader would read the fields past the chunk or the file.
-            if (length < 16 || left < juce::jmin(length, juce::int64(40)))
+            // The reader would read the fields past the chunk, and a chunk
+            // past the file's end leaves no room for the samples it describes.
+            if (length < 16 || length > left)
                 return refused();
             const auto encoding = walkWavFormat(in, length);
             if (encoding != WavFormat::walked)
@@ -335,7 +362,12 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
     MetadataBudget budget;
     if (in.readInt() != chunkId("FORM"))
         return refused();
-    const auto end = 8 + static_cast<juce::int64>(in.readIntBigEndian());
+    // The reader takes the form's length as a signed number: past 2 GiB it
+    // would end before it began.
+    const auto formLength = in.readIntBigEndian();
+    if (formLength < 0)
+        return refused();
+    const auto end = 8 + static_cast<juce::int64>(formLength);
     const auto form = in.readInt();
     if (form != chunkId("AIFF") && form != chunkId("AIFC"))
         return refused();
@@ -357,18 +389,26 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
             // takes the rest from the later one: two describe no one encoding.
             if (++commonChunks > 1)
                 return unsupportedEncoding("AIFF");
-            // The reader would read the fields past the chunk or the file.
-            if (length < 18 || left < (length > 18 ? 22 : 18))
+            // The reader would read the fields past the chunk, and a chunk
+            // past the file's end leaves no room for the samples it describes.
+            if (length < 18 || length > left)
                 return refused();
             if (!isWalkedAiffEncoding(in, length))
                 return unsupportedEncoding("AIFF");
         }
         else if (type == chunkId("SSND"))
         {
+            // The reader starts the samples a signed offset past the chunk's
+            // two fields. Only an offset that leaves them inside the chunk and
+            // the file bounds them by what the file holds; a negative one
+            // would count the gigabytes before the file's start as present.
+            if (length < 8 || left < 8)
+                return refused();
             const auto offset = static_cast<juce::int64>(in.readIntBigEndian());
             const auto dataStart = start + 8 + offset;
-            const auto present = juce::jmin(length - 8 - offset, fileSize - dataStart);
-            admission.sampleDataBytes = juce::jmax(juce::int64(0), present);
+            if (offset < 0 || offset > length - 8 || dataStart > fileSize)
+                return refused();
+            admission.sampleDataBytes = juce::jmin(length - 8 - offset, fileSize - dataStart);
         }
         else if (isOneOf(type, {"MARK", "COMT", "INST", "NAME", "cate", "basc"}))
         {
@@ -453,6 +493,16 @@ IrFileAdmission countFlac(const juce::File& file, juce::int64 maxFramesToCount)
                                        keepFlacStreamInfo, ignoreFlacError,
                                        &count) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
+        // Metadata blocks that run past the file's end, or a stream without
+        // its header, leave nothing the reader could decode by.
+        FLAC__stream_decoder_process_until_end_of_metadata(decoder);
+        const auto state = FLAC__stream_decoder_get_state(decoder);
+        if (!count.hasStreamInfo || state != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
+        {
+            FLAC__stream_decoder_delete(decoder);
+            return refused();
+        }
+
         FLAC__stream_decoder_process_until_end_of_stream(decoder);
         if (count.framesDifferFromStream)
         {

@@ -44,14 +44,17 @@ inline constexpr int maxIrMetadataEntries = 128;
     (never a FIFO, device or socket), its format (by extension) matches its
     contents, every chunk the reader would buffer fits in the bytes left and
     under the metadata caps, counted lists fit in their chunks, any XML chunk
-    passes the outside-text gate, and the chunk walk keeps in step with the
-    reader's (even padding for WAV and AIFF alike, RF64 sizes from ds64).
+    passes the outside-text gate, the format, common and ds64 chunks, the
+    samples' offset and FLAC metadata lie inside their chunks and the file
+    (only the samples may be cut short by its end), and the chunk walk keeps
+    in step with the reader's (even padding for WAV and AIFF alike, RF64 sizes
+    from ds64).
     Only the encodings the readers decode as this gate has read them pass:
     integer PCM of 8, 16, 24 or 32 bits and 32-bit float, in one format chunk
-    (WAV tags 1 and 3 or an extensible header naming one of them; AIFF
-    uncompressed, 'sowt' or 'fl32'), and FLAC whose every frame has the
-    channels, bits and rate of its stream header. maxFramesToCount bounds the
-    work of counting FLAC frames. */
+    (WAV tags 1 and 3, or an extensible header naming integer PCM, float or
+    ambisonic B-format PCM; AIFF uncompressed, 'sowt' or 'fl32'), and FLAC
+    whose every frame has the channels, bits and rate of its stream header.
+    maxFramesToCount bounds the work of counting FLAC frames. */
 IrFileAdmission admitIrFile(const juce::File& file, juce::int64 maxFramesToCount);
 
 } // namespace tarnwhistle

@@ -147,6 +147,12 @@ put("ir_file", "mark-counts-flood.aif",
     aiff([comm(), ssnd()] + [aiff_chunk(b"MARK", b"\xff\xff") for _ in range(300)]))
 put("ir_file", "odd-name-then-huge-inst.aif",
     aiff([comm(), aiff_chunk(b"NAME", b"x"), aiff_chunk(b"INST", b"\0" * 20, claimed=0x7FFFFFF0), ssnd()]))
+# 54 bytes claiming 16 channels of 18 s at 768 kHz, whose samples start 2 GiB
+# before the sound chunk: an SSND offset of -2^31.
+RATE_768K = bytes([0x40, 0x12, 0xBB, 0x80, 0, 0, 0, 0, 0, 0])
+put("ir_file", "ssnd-offset-before-the-file.aif",
+    aiff([aiff_chunk(b"COMM", struct.pack(">hIh", 16, 13824000, 16) + RATE_768K),
+          b"SSND" + struct.pack(">IiI", 0x7FFFFFF0, -(1 << 31), 0)]))
 
 
 def flac_with_claim(rate, channels, bits, total):

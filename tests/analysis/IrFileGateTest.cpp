@@ -183,6 +183,15 @@ TEST(IrFileGate, craftedFilesAreRefusedBeforeTheFrameworksReaderOpensThem)
         {"bext larger than the metadata cap", "bext.wav",
          wavWithChunk("bext", std::string(static_cast<size_t>(maxIrMetadataChunkBytes) + 2, ' '))});
 
+    // 54 bytes whose header claims 16 channels of 18 s at 768 kHz, with the
+    // samples 2 GiB before the sound chunk: once counted as present, and read.
+    Bytes negativeOffset;
+    negativeOffset.id("FORM").be32(46).id("AIFF");
+    negativeOffset.id("COMM").be32(18).be16(16).be32(13824000).be16(16);
+    negativeOffset.raw(std::string("\x40\x12\xbb\x80\0\0\0\0\0\0", 10));
+    negativeOffset.id("SSND").be32(0x7ffffff0u).be32(0x80000000u).be32(0);
+    cases.push_back({"SSND offset of -2^31 in a 54-byte file", "offset.aif", negativeOffset.done()});
+
     test::IrTestFolder folder;
     for (const auto& c : cases)
     {
@@ -194,6 +203,130 @@ TEST(IrFileGate, craftedFilesAreRefusedBeforeTheFrameworksReaderOpensThem)
         juce::String error;
         EXPECT_FALSE(readIrFile(file, error).has_value());
         EXPECT_EQ(error, "Could not open IR file");
+    }
+}
+
+namespace
+{
+// One channel of 16-bit samples at 48 kHz whose sound chunk claims the given
+// length and offset, followed by the bytes given: the offset's padding, then
+// the samples 1000, 2000, 3000 and so on, as far as they go.
+juce::MemoryBlock aiffWithSound(juce::uint32 claimedLength, juce::uint32 offset, int paddingBytes,
+                                int sampleBytes)
+{
+    Bytes body;
+    body.id("AIFF");
+    aiffComm(body);
+    body.id("SSND").be32(claimedLength).be32(offset).be32(0).zeros(static_cast<size_t>(paddingBytes));
+    for (int i = 0; i < sampleBytes / 2; ++i)
+        body.be16(1000 * (i + 1));
+    const auto inner = body.done();
+
+    Bytes b;
+    b.id("FORM").be32(static_cast<juce::uint32>(inner.getSize()));
+    b.out.write(inner.getData(), inner.getSize());
+    return b.done();
+}
+
+juce::MemoryBlock rf64WithDs64(juce::uint32 ds64Length, juce::uint64 riffLength)
+{
+    Bytes b;
+    b.id("RF64").le32(0xffffffffu).id("WAVE").id("ds64").le32(ds64Length);
+    b.le64(riffLength).le64(64).le64(16).le32(0);
+    wavFmt(b);
+    return b.id("data").le32(0xffffffffu).zeros(64).done();
+}
+
+// A FLAC stream header of one 16-bit channel at 48 kHz, then a padding block
+// claiming the given length and holding ten bytes.
+juce::MemoryBlock flacWithPadding(juce::uint32 claimedLength)
+{
+    Bytes b;
+    b.id("fLaC").raw(std::string("\x00\x00\x00\x22", 4)).be16(4096).be16(4096).zeros(6);
+    const juce::uint64 packed = (juce::uint64(48000) << 44) | (juce::uint64(15) << 36) | 16;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        b.out.writeByte(static_cast<char>((packed >> shift) & 0xff));
+    b.zeros(16);
+    b.out.writeByte(static_cast<char>(0x81));
+    for (int shift = 16; shift >= 0; shift -= 8)
+        b.out.writeByte(static_cast<char>((claimedLength >> shift) & 0xff));
+    return b.zeros(10).done();
+}
+} // namespace
+
+// The readers add every offset and length a header gives to a position and
+// read from there. One that points outside its chunk or the file describes no
+// file; a sample chunk cut short by the file's end is read as far as it goes.
+TEST(IrFileGate, anOffsetOrLengthOutsideItsChunkOrTheFileMakesTheFileMalformed)
+{
+    Bytes longFormat;
+    longFormat.id("RIFF").le32(0xfffffff0u).id("WAVE");
+    longFormat.id("fmt ").le32(0x1000).le16(1).le16(2).le32(48000).le32(192000).le16(4).le16(16);
+    longFormat.id("data").le32(64).zeros(64);
+
+    Bytes longCommon;
+    longCommon.id("FORM").be32(4 + 8 + 24 + 8 + 40).id("AIFC");
+    longCommon.id("COMM").be32(0x1000).be16(1).be32(16).be16(16);
+    longCommon.raw(std::string("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10)).id("NONE").zeros(2);
+    longCommon.id("SSND").be32(8 + 32).be32(0).be32(0).zeros(32);
+
+    Bytes hugeForm;
+    hugeForm.id("FORM").be32(0x80000010u).id("AIFF");
+    aiffComm(hugeForm);
+    aiffSsnd(hugeForm);
+
+    const struct
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock bytes;
+        int framesRead; // 0: refused
+    } cases[] = {
+        {"samples after four bytes of offset", "offset.aif", aiffWithSound(8 + 4 + 32, 4, 4, 32), 16},
+        {"samples cut short by the file's end", "short.aif", aiffWithSound(8 + 32, 0, 0, 16), 8},
+        {"an SSND offset of -1", "minus-one.aif", aiffWithSound(8 + 32, 0xffffffffu, 0, 32), 0},
+        {"an SSND offset past its chunk, inside the file", "past-chunk.aif", aiffWithSound(8 + 32, 34, 0, 96),
+         0},
+        {"an SSND offset inside its chunk, past the file", "past-file.aif",
+         aiffWithSound(8 + 1000, 500, 0, 32), 0},
+        {"an SSND chunk too short for its offset", "short-ssnd.aif", aiffWithSound(4, 0, 0, 32), 0},
+        {"a FORM length past 2 GiB", "huge-form.aif", hugeForm.done(), 0},
+        {"a COMM chunk longer than the file", "long-comm.aif", longCommon.done(), 0},
+        {"a format chunk longer than the file", "long-fmt.wav", longFormat.done(), 0},
+        {"a ds64 chunk longer than the file", "long-ds64.wav", rf64WithDs64(0x8000, 0xffff), 0},
+        {"a ds64 RIFF length that wraps past zero", "wrap.wav", rf64WithDs64(28, ~juce::uint64(7)), 0},
+        {"FLAC metadata ending at the file's end", "padding.flac", flacWithPadding(10), 1},
+        {"FLAC metadata running past the file's end", "long-padding.flac", flacWithPadding(0xffffff), 0},
+    };
+
+    test::IrTestFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = folder.file(c.name);
+        ASSERT_TRUE(test::writeRawTestFile(file, c.bytes));
+
+        EXPECT_EQ(admitIrFile(file, 1 << 20).admitted, c.framesRead > 0);
+        juce::String error;
+        const auto audio = readIrFile(file, error);
+        if (c.framesRead == 0)
+        {
+            EXPECT_FALSE(audio.has_value());
+            EXPECT_EQ(error, "Could not open IR file");
+            continue;
+        }
+        if (!audio.has_value())
+        {
+            ADD_FAILURE() << error;
+            continue;
+        }
+        EXPECT_EQ(audio->samples.getNumSamples(), c.framesRead);
+        // Where the reader starts is where the gate counted from.
+        if (c.framesRead > 1)
+        {
+            EXPECT_EQ(audio->samples.getSample(0, 0), 1000.0f / 32768.0f);
+            EXPECT_EQ(audio->samples.getSample(0, c.framesRead - 1), 1000.0f * c.framesRead / 32768.0f);
+        }
     }
 }
 
@@ -431,12 +564,9 @@ std::string fileBytes(const juce::File& file)
     return bytesOf(block);
 }
 
-// The sub-formats of an extensible WAV header: the tag, then a tail that tells
-// the families of formats apart.
-const std::string pcmSubFormat("\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
-const std::string floatSubFormat("\x03\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
+// An extensible WAV header's sub-format the reader does not decode: the tag,
+// then the tail of the PCM and float ones.
 const std::string aLawSubFormat("\x06\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
-const std::string ambisonicSubFormat("\x01\0\0\0\x21\x07\xd3\x11\x86\x44\xc8\xc1\xca\0\0\0", 16);
 
 struct WavFormatChunk
 {
@@ -556,8 +686,12 @@ TEST(IrFileGate, aWavFilePassesOnlyAsIntegerPcmOrFloat)
     add("16-bit integer PCM", {{1, 2, 16, 0}}, true, silence);
     add("24-bit integer PCM", {{1, 2, 24, 0}}, true, silence);
     add("32-bit float", {{3, 2, 32, 0}}, true, silence);
-    add("extensible, 24-bit PCM", {{0xfffe, 2, 24, 0, pcmSubFormat}}, true, silence);
-    add("extensible, 32-bit float", {{0xfffe, 2, 32, 0, floatSubFormat}}, true, silence);
+    add("extensible, 24-bit PCM", {{0xfffe, 2, 24, 0, test::wavPcmSubFormat}}, true, silence);
+    add("extensible, 32-bit float", {{0xfffe, 2, 32, 0, test::wavFloatSubFormat}}, true, silence);
+    add("extensible, ambisonic B-format PCM, 16 bits", {{0xfffe, 2, 16, 0, test::wavAmbisonicPcmSubFormat}},
+        true, silence);
+    add("extensible, ambisonic B-format PCM, 24 bits", {{0xfffe, 2, 24, 0, test::wavAmbisonicPcmSubFormat}},
+        true, silence);
 
     add("Ogg Vorbis (mode 1) holding a Vorbis stream", {{0x674f, 2, 16, 0}}, false, vorbis);
     add("Ogg Vorbis (mode 3 plus) holding a Vorbis stream", {{0x6771, 2, 16, 0}}, false, vorbis);
@@ -566,7 +700,12 @@ TEST(IrFileGate, aWavFilePassesOnlyAsIntegerPcmOrFloat)
     add("mu-law", {{0x0007, 2, 8, 0}}, false, silence);
     add("MPEG layer 3", {{0x0055, 2, 0, 1}}, false, silence);
     add("extensible, a-law", {{0xfffe, 2, 8, 0, aLawSubFormat}}, false, silence);
-    add("extensible, ambisonic B-format", {{0xfffe, 2, 16, 0, ambisonicSubFormat}}, false, silence);
+    add("extensible, ambisonic B-format float", {{0xfffe, 2, 32, 0, test::wavAmbisonicFloatSubFormat}}, false,
+        silence);
+    add("extensible, ambisonic B-format PCM, 24-bit samples in 32-bit blocks",
+        {{0xfffe, 2, 24, 8, test::wavAmbisonicPcmSubFormat}}, false, silence);
+    add("an ambisonic B-format PCM format chunk, then a float one",
+        {{0xfffe, 2, 32, 0, test::wavAmbisonicPcmSubFormat}, {3, 2, 32, 0}}, false, silence);
     add("16-bit float", {{3, 2, 16, 0}}, false, silence);
     add("64-bit float", {{3, 2, 64, 0}}, false, silence);
     add("12-bit integer PCM", {{1, 2, 12, 4}}, false, silence);

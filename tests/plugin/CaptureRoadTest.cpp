@@ -293,6 +293,32 @@ TEST_F(CaptureRoad, aFolderIsWalkedRecursivelyAndReportedRowByRow)
     }
 }
 
+TEST_F(CaptureRoad, aFolderHoldingAnAmbisonicPcmWavIsCaptured)
+{
+    // Some writers name the ambisonic B-format PCM sub-format in plain stereo
+    // IRs; the framework reads it as integer PCM.
+    const auto noise = tarnwhistle::test::makeDecayingNoise(2, 72000, 48000.0, 1.2, 5);
+    ASSERT_TRUE(tarnwhistle::test::writeExtensibleWavFile(irs.getChildFile("amp/cab room.wav"), noise,
+                                                          48000.0, 24,
+                                                          tarnwhistle::test::wavAmbisonicPcmSubFormat, 0x3));
+
+    SkelvaneAudioProcessor processor;
+    processor.captureIrFolderToLibrary(irs.getChildFile("amp"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return idle(processor); }));
+
+    EXPECT_EQ(processor.getCaptureProgress().total, 1);
+    EXPECT_EQ(processor.getCaptureProgress().rejected, 0);
+    const auto rows = processor.getCaptureRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_NE(rows[0].status, CaptureRowStatus::rejected) << rows[0].message;
+    const auto entries = processor.getLibraryEntries(true);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].sourceName, "cab room.wav");
+    EXPECT_TRUE(entries[0].profile.valid);
+    EXPECT_EQ(entries[0].profile.sourceChannelCount, 2);
+    EXPECT_DOUBLE_EQ(entries[0].profile.sourceSampleRate, 48000.0);
+}
+
 TEST_F(CaptureRoad, aSourceWhosePathWasNotUtf8IsRefusedBeforeAnythingOpensIt)
 {
     // The framework reads every byte sequence of a chooser's answer that is not

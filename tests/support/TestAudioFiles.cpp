@@ -54,6 +54,53 @@ bool writeTestAudioFile(const juce::File& file, const juce::AudioBuffer<float>& 
     return writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
 }
 
+bool writeExtensibleWavFile(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                            int bitsPerSample, const std::string& subFormat, juce::uint32 channelMask)
+{
+    if ((bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32) || subFormat.size() != 16)
+        return false;
+
+    const auto channels = buffer.getNumChannels();
+    const auto bytesPerSample = bitsPerSample / 8;
+    const auto blockAlign = channels * bytesPerSample;
+    const auto dataBytes = blockAlign * buffer.getNumSamples();
+    const auto rate = static_cast<int>(sampleRate);
+
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(4 + 8 + 40 + 8 + dataBytes + (dataBytes & 1));
+    out.write("WAVEfmt ", 8);
+    out.writeInt(40);
+    out.writeShort(static_cast<short>(0xfffe));
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(rate);
+    out.writeInt(rate * blockAlign);
+    out.writeShort(static_cast<short>(blockAlign));
+    out.writeShort(static_cast<short>(bitsPerSample));
+    out.writeShort(22);
+    out.writeShort(static_cast<short>(bitsPerSample));
+    out.writeInt(static_cast<int>(channelMask));
+    out.write(subFormat.data(), subFormat.size());
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+
+    const auto fullScale = std::ldexp(1.0, bitsPerSample - 1);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto value = static_cast<juce::int64>(std::llround(juce::jlimit(
+                -fullScale, fullScale - 1.0, static_cast<double>(buffer.getSample(ch, i)) * fullScale)));
+            for (int byte = 0; byte < bytesPerSample; ++byte)
+                out.writeByte(static_cast<char>((value >> (8 * byte)) & 0xff));
+        }
+    }
+    if ((dataBytes & 1) != 0)
+        out.writeByte(0);
+
+    return writeRawTestFile(file, out.getMemoryBlock());
+}
+
 bool writeRawTestFile(const juce::File& file, const juce::MemoryBlock& bytes)
 {
     file.getParentDirectory().createDirectory();
