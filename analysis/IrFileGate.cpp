@@ -375,6 +375,7 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
     IrFileAdmission admission;
     admission.sampleDataBytes = 0;
     int commonChunks = 0;
+    bool hasSound = false;
     while (in.getPosition() < end && fileSize - in.getPosition() >= 8)
     {
         const auto type = in.readInt();
@@ -398,6 +399,7 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
         }
         else if (type == chunkId("SSND"))
         {
+            hasSound = true;
             // The reader starts the samples a signed offset past the chunk's
             // two fields. Only an offset that leaves them inside the chunk and
             // the file bounds them by what the file holds; a negative one
@@ -431,6 +433,9 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
         in.setPosition(next);
     }
 
+    // Without a sound chunk the reader reads from a start it never set.
+    if (!hasSound)
+        return refused();
     admission.admitted = true;
     return admission;
 }

@@ -270,6 +270,11 @@ TEST(IrFileGate, anOffsetOrLengthOutsideItsChunkOrTheFileMakesTheFileMalformed)
     longCommon.raw(std::string("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10)).id("NONE").zeros(2);
     longCommon.id("SSND").be32(8 + 32).be32(0).be32(0).zeros(32);
 
+    // No sound chunk: the reader would read from a start it never set.
+    Bytes noSound;
+    noSound.id("FORM").be32(4 + 8 + 18).id("AIFF");
+    aiffComm(noSound);
+
     Bytes hugeForm;
     hugeForm.id("FORM").be32(0x80000010u).id("AIFF");
     aiffComm(hugeForm);
@@ -291,6 +296,7 @@ TEST(IrFileGate, anOffsetOrLengthOutsideItsChunkOrTheFileMakesTheFileMalformed)
          aiffWithSound(8 + 1000, 500, 0, 32), 0},
         {"an SSND chunk too short for its offset", "short-ssnd.aif", aiffWithSound(4, 0, 0, 32), 0},
         {"a FORM length past 2 GiB", "huge-form.aif", hugeForm.done(), 0},
+        {"no SSND chunk at all", "no-sound.aif", noSound.done(), 0},
         {"a COMM chunk longer than the file", "long-comm.aif", longCommon.done(), 0},
         {"a format chunk longer than the file", "long-fmt.wav", longFormat.done(), 0},
         {"a ds64 chunk longer than the file", "long-ds64.wav", rf64WithDs64(0x8000, 0xffff), 0},
