@@ -145,6 +145,18 @@ TEST_F(StoreFailureWindows, theLibraryIsReopenedOverTheStoreOnceTheCopyArrives)
     EXPECT_EQ(library->getGrid()->getNumCards(), 2);
 }
 
+TEST_F(StoreFailureWindows, aLibraryClosedByTheUserIsNotOpenedAgainWhenTheCopyArrives)
+{
+    press("libraryButton");
+    auto* window = host().getActiveBrowserDialog();
+    ASSERT_NE(window, nullptr);
+    static_cast<juce::Component&>(*window).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+
+    copyArrivesAndTheTimerAsks();
+    window = host().getActiveBrowserDialog();
+    EXPECT_TRUE(window == nullptr || !window->isVisible());
+}
+
 TEST_F(StoreFailureWindows, theCharacterManagerSaysItUnderItsTitleAndShowsTheStoredRowsOnceTheCopyArrives)
 {
     press("characterManagerOverlay");
