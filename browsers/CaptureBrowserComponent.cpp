@@ -126,6 +126,9 @@ void CaptureBrowserComponent::refreshCaptureLab(bool force)
     const auto rows = processor.getCaptureRows();
     const auto entries = processor.getLibraryEntries(true);
     const auto activeId = processor.getActiveLibraryEntryId();
+    // The cards of this drop are found in the library: one that could not be
+    // listed is no drop that stored nothing.
+    const auto storeFailure = processor.getStoreFailure(SkelvaneAudioProcessor::Store::library);
 
     juce::StringArray lines;
     for (int i = 0; i < juce::jmin(5, rows.size()); ++i)
@@ -192,10 +195,15 @@ void CaptureBrowserComponent::refreshCaptureLab(bool force)
     openReviewButton.setEnabled(progress.review > 0);
 
     gridViewport.setViewedComponent(nullptr, false);
-    grid = std::make_unique<DexGridComponent>(
-        gridEntries, activeId, callbacks, false, 1, "No stored IR from this drop yet",
-        running ? "Accepted and hatching entries will appear here as analysis completes."
-                : "Try another file or folder, or open Hatchery to review the weird ones.");
+    if (storeFailure.isNotEmpty())
+        grid = std::make_unique<DexGridComponent>(
+            gridEntries, activeId, callbacks, false, 1, storeFailure,
+            "Entries stored from this drop show here once the library can be read.", true);
+    else
+        grid = std::make_unique<DexGridComponent>(
+            gridEntries, activeId, callbacks, false, 1, "No stored IR from this drop yet",
+            running ? "Accepted and hatching entries will appear here as analysis completes."
+                    : "Try another file or folder, or open Hatchery to review the weird ones.");
     grid->setComponentID("grid");
     gridViewport.setViewedComponent(grid.get(), false);
 

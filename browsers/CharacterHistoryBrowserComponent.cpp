@@ -7,12 +7,18 @@
 using namespace tarnwhistle;
 
 CharacterHistoryBrowserComponent::CharacterHistoryBrowserComponent(std::vector<CharacterHistorySlot> rows,
-                                                                   CharacterHistoryCallbacks callbacks)
+                                                                   CharacterHistoryCallbacks callbacks,
+                                                                   const juce::String& storeFailure)
 {
     titleLabel.setText("CHARACTER MANAGER", juce::dontSendNotification);
     setUpBrowserLabel(titleLabel, 24.0f, true, textColour.withAlpha(0.98f));
-    subtitleLabel.setText("Stock rows plus imported Character rows", juce::dontSendNotification);
-    setUpBrowserLabel(subtitleLabel, 13.0f, true, mutedTextColour.withAlpha(0.9f));
+    // Without the stored Characters the rows are the stock ones alone: the
+    // line that says what the rows are says why instead.
+    subtitleLabel.setText(storeFailure.isNotEmpty() ? storeFailure
+                                                    : juce::String("Stock rows plus imported Character rows"),
+                          juce::dontSendNotification);
+    setUpBrowserLabel(subtitleLabel, 13.0f, true,
+                      storeFailure.isNotEmpty() ? warningColour : mutedTextColour.withAlpha(0.9f));
     hintLabel.setText("Each row keeps one selected node for BASE CHARACTER.\nSELECT updates that row and makes it the "
                       "current base.\nCustom rows can also be deleted as a whole row.",
                       juce::dontSendNotification);
@@ -47,6 +53,18 @@ CharacterHistoryBrowserComponent::~CharacterHistoryBrowserComponent()
 {
     viewport.setViewedComponent(nullptr, false);
     rowComponents.clear();
+}
+
+bool CharacterHistoryBrowserComponent::isRenamingANode() const
+{
+    for (const auto* row : rowComponents)
+    {
+        const auto& chain = row->getChain();
+        for (int i = 0; i < chain.getNumNodes(); ++i)
+            if (chain.getNode(i)->isRenaming())
+                return true;
+    }
+    return false;
 }
 
 void CharacterHistoryBrowserComponent::resized()

@@ -5,12 +5,15 @@
 #include <vector>
 
 /** The Character Manager window's content: one row per stock family and per
-    imported lineage, read at opening; it never polls. */
+    imported lineage, read at opening; it never polls. Rows read while the
+    stored Characters could not be listed come with that failure, which the
+    window says under its title. */
 class CharacterHistoryBrowserComponent : public juce::Component
 {
 public:
     CharacterHistoryBrowserComponent(std::vector<tarnwhistle::CharacterHistorySlot> rows,
-                                     CharacterHistoryCallbacks callbacks);
+                                     CharacterHistoryCallbacks callbacks,
+                                     const juce::String& storeFailure = {});
     ~CharacterHistoryBrowserComponent() override;
 
     void paint(juce::Graphics& g) override;
@@ -18,6 +21,8 @@ public:
 
     int getNumRows() const { return rowComponents.size(); }
     CharacterHistoryLaneRowComponent* getRow(int index) const { return rowComponents[index]; }
+    /** True while a card's new name is being typed. */
+    bool isRenamingANode() const;
 
 private:
     juce::Label titleLabel, subtitleLabel, hintLabel;

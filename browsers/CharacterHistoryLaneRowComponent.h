@@ -14,6 +14,7 @@ public:
     void resized() override;
 
     CharacterHistoryLaneContentComponent& getChain() { return *chain; }
+    const CharacterHistoryLaneContentComponent& getChain() const { return *chain; }
     const tarnwhistle::CharacterHistorySlot& getRow() const { return row; }
 
 private:

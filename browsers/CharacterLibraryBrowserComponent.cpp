@@ -138,6 +138,9 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     lastCaptureProgress = processor.getCaptureProgress();
     const auto entries = processor.getLibraryEntries(false);
     const auto activeId = processor.getActiveLibraryEntryId();
+    // A library that could not be listed is said where its counts and cards
+    // would be: the empty list it gave is no empty library.
+    const auto storeFailure = processor.getStoreFailure(SkelvaneAudioProcessor::Store::library);
 
     juce::Array<LibraryEntry> kept;
     for (const auto& entry : entries)
@@ -151,8 +154,10 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     const auto first = juce::jmin(pageIndex * pageSize, juce::jmax(0, count - 1));
     const auto end = juce::jmin(first + pageSize, count);
 
-    pageLabel.setText(count == 0 ? juce::String("0 of 0")
-                                 : juce::String(first + 1) + "-" + juce::String(end) + " of " + juce::String(count),
+    pageLabel.setText(storeFailure.isNotEmpty() ? juce::String()
+                      : count == 0
+                          ? juce::String("0 of 0")
+                          : juce::String(first + 1) + "-" + juce::String(end) + " of " + juce::String(count),
                       juce::dontSendNotification);
     prevButton.setEnabled(pageIndex > 0);
     nextButton.setEnabled(pageIndex + 1 < pageCount);
@@ -161,11 +166,16 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     const auto total = entries.size();
     const juce::String sortWords[] = {"recent first",     "sorted by tail",  "sorted by family",
                                       "sorted by traits", "favorites first", "sorted by confidence"};
-    summaryLabel.setText(juce::String(count) + " " + (count == 1 ? "entry" : "entries") + " showing  |  " +
-                             juce::String(total) + " " + (total == 1 ? "saved IR" : "saved IRs") + "  |  " +
-                             sortWords[juce::jlimit(0, 5, sortMode)] + "  |  page " + juce::String(pageIndex + 1) +
-                             " / " + juce::String(pageCount),
+    summaryLabel.setText(storeFailure.isNotEmpty()
+                             ? storeFailure
+                             : juce::String(count) + " " + (count == 1 ? "entry" : "entries") +
+                                   " showing  |  " + juce::String(total) + " " +
+                                   (total == 1 ? "saved IR" : "saved IRs") + "  |  " +
+                                   sortWords[juce::jlimit(0, 5, sortMode)] + "  |  page " +
+                                   juce::String(pageIndex + 1) + " / " + juce::String(pageCount),
                          juce::dontSendNotification);
+    summaryLabel.setColour(juce::Label::textColourId,
+                           storeFailure.isNotEmpty() ? warningColour : mutedTextColour.withAlpha(0.92f));
 
     juce::String description = "Choose a Base Character in the main view, then load, capture, and sort IR here "
                                "for audition and merge.\n";
@@ -194,9 +204,13 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     juce::Array<LibraryEntry> page;
     for (int i = first; i < end; ++i)
         page.add(kept.getReference(i));
-    grid = std::make_unique<DexGridComponent>(page, activeId, callbacks, true, first + 1,
-                                              "No saved IR matches this view",
-                                              "Try clearing search, changing sort, or capture a new IR.");
+    if (storeFailure.isNotEmpty())
+        grid = std::make_unique<DexGridComponent>(page, activeId, callbacks, true, first + 1, storeFailure,
+                                                  "Saved IRs show here once the library can be read.", true);
+    else
+        grid = std::make_unique<DexGridComponent>(page, activeId, callbacks, true, first + 1,
+                                                  "No saved IR matches this view",
+                                                  "Try clearing search, changing sort, or capture a new IR.");
     grid->setComponentID("grid");
     viewport.setViewedComponent(grid.get(), false);
     resized();

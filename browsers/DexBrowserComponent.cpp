@@ -8,15 +8,18 @@
 using namespace tarnwhistle;
 
 DexBrowserComponent::DexBrowserComponent(juce::String titleText, juce::String subtitleText,
-                                         const juce::Array<LibraryEntry>& snapshot, const juce::String& activeId,
-                                         const juce::String& search, bool favourites, int filterValue, int sort,
-                                         HeaderActions actions, DexCardComponent::Callbacks cardCallbacks)
+                                         const juce::Array<LibraryEntry>& snapshot,
+                                         const juce::String& activeId, const juce::String& search,
+                                         bool favourites, int filterValue, int sort, HeaderActions actions,
+                                         DexCardComponent::Callbacks cardCallbacks, juce::String failure)
     : title(std::move(titleText)), subtitle(std::move(subtitleText)), headerActions(std::move(actions)),
       entries(snapshot), activeEntryId(activeId), searchText(search.trim()), favouritesOnly(favourites),
       filter(juce::jlimit(0, 2, filterValue)), sortMode(juce::jlimit(0, 3, sort)),
-      callbacks(std::move(cardCallbacks))
+      callbacks(std::move(cardCallbacks)), storeFailure(std::move(failure))
 {
     setUpBrowserHeaderLabels(*this, titleLabel, summaryLabel, descriptionLabel, title);
+    if (storeFailure.isNotEmpty())
+        summaryLabel.setColour(juce::Label::textColourId, warningColour);
 
     setUpSearchEditor(searchEditor, search);
     addAndMakeVisible(searchEditor);
@@ -118,10 +121,12 @@ void DexBrowserComponent::refreshLibraryGrid()
     const juce::String filterWord = filter == 1 ? "needs review" : (filter == 2 ? "archived" : "all entries");
     const juce::String sortWord =
         sortMode == 1 ? "name" : (sortMode == 2 ? "family" : (sortMode == 3 ? "confidence" : "recent"));
-    summaryLabel.setText(juce::String(shown.size()) + " buddy" + (shown.size() == 1 ? "" : "s") +
-                             " showing  |  " + juce::String(total) + " " +
-                             (total == 1 ? "saved entry" : "saved entries") + "  |  " + filterWord + "  |  sort " +
-                             sortWord,
+    summaryLabel.setText(storeFailure.isNotEmpty()
+                             ? storeFailure
+                             : juce::String(shown.size()) + " buddy" + (shown.size() == 1 ? "" : "s") +
+                                   " showing  |  " + juce::String(total) + " " +
+                                   (total == 1 ? "saved entry" : "saved entries") + "  |  " + filterWord +
+                                   "  |  sort " + sortWord,
                          juce::dontSendNotification);
 
     auto description = subtitle;
@@ -139,11 +144,16 @@ void DexBrowserComponent::refreshLibraryGrid()
 
     viewport.setViewedComponent(nullptr, false);
     const auto narrowed = favouritesOnly || searchText.isNotEmpty() || filter != 0;
-    grid = std::make_unique<DexGridComponent>(
-        shown, activeEntryId, callbacks, false, 1,
-        narrowed ? "No saved buddies match this view" : "No saved buddies yet",
-        narrowed ? "Try another search, switch off favorites, or reset the filters."
-                 : "Capture an IR to add a new buddy to your library.");
+    if (storeFailure.isNotEmpty())
+        grid =
+            std::make_unique<DexGridComponent>(shown, activeEntryId, callbacks, false, 1, storeFailure,
+                                               "Saved buddies show here once the library can be read.", true);
+    else
+        grid = std::make_unique<DexGridComponent>(
+            shown, activeEntryId, callbacks, false, 1,
+            narrowed ? "No saved buddies match this view" : "No saved buddies yet",
+            narrowed ? "Try another search, switch off favorites, or reset the filters."
+                     : "Capture an IR to add a new buddy to your library.");
     grid->setComponentID("grid");
     viewport.setViewedComponent(grid.get(), false);
     resized();

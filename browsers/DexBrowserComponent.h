@@ -4,7 +4,10 @@
 
 /** The Library window's content: every entry of a snapshot as cards, with
     search, favourites, filter, sort, reset and close. It never reads the
-    processor: the editor reopens it over the new state after each action. */
+    processor: the editor reopens it over the new state after each action,
+    and when what the library says of itself changed. A snapshot taken while
+    the library could not be listed comes with that failure, which the window
+    says in place of its counts and cards. */
 class DexBrowserComponent : public juce::Component
 {
 public:
@@ -18,9 +21,10 @@ public:
     };
 
     DexBrowserComponent(juce::String title, juce::String subtitle,
-                        const juce::Array<tarnwhistle::LibraryEntry>& entries, const juce::String& activeEntryId,
-                        const juce::String& searchText, bool favouritesOnly, int filter, int sortMode,
-                        HeaderActions headerActions, DexCardComponent::Callbacks callbacks);
+                        const juce::Array<tarnwhistle::LibraryEntry>& entries,
+                        const juce::String& activeEntryId, const juce::String& searchText,
+                        bool favouritesOnly, int filter, int sortMode, HeaderActions headerActions,
+                        DexCardComponent::Callbacks callbacks, juce::String storeFailure = {});
     ~DexBrowserComponent() override;
 
     void paint(juce::Graphics& g) override;
@@ -41,6 +45,7 @@ private:
     int filter;
     int sortMode;
     DexCardComponent::Callbacks callbacks;
+    juce::String storeFailure;
     juce::Label titleLabel, summaryLabel, descriptionLabel;
     juce::TextEditor searchEditor;
     juce::TextButton favouritesButton, resetButton, closeButton;

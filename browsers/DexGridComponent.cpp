@@ -5,10 +5,13 @@
 
 using namespace tarnwhistle;
 
-DexGridComponent::DexGridComponent(const juce::Array<LibraryEntry>& entries, const juce::String& activeEntryId,
-                                   const DexCardComponent::Callbacks& callbacks, bool irLibrary, int firstIndex,
-                                   juce::String title, juce::String message)
-    : irLibraryMode(irLibrary), emptyTitle(std::move(title)), emptyMessage(std::move(message))
+DexGridComponent::DexGridComponent(const juce::Array<LibraryEntry>& entries,
+                                   const juce::String& activeEntryId,
+                                   const DexCardComponent::Callbacks& callbacks, bool irLibrary,
+                                   int firstIndex, juce::String title, juce::String message,
+                                   bool titleIsFailure)
+    : irLibraryMode(irLibrary), emptyTitle(std::move(title)), emptyMessage(std::move(message)),
+      emptyTitleIsFailure(titleIsFailure)
 {
     for (int i = 0; i < entries.size(); ++i)
     {
@@ -56,9 +59,10 @@ void DexGridComponent::paint(juce::Graphics& g)
     // Below the panel's band and separator, which the title would otherwise cross.
     panel.removeFromTop(juce::jmin(panel.getHeight(), 20));
     const auto titleArea = panel.removeFromTop(juce::jmin(panel.getHeight(), 40));
-    g.setColour(textColour.withAlpha(0.96f));
+    g.setColour(emptyTitleIsFailure ? warningColour : textColour.withAlpha(0.96f));
     g.setFont(juce::Font(20.0f, juce::Font::bold));
-    g.drawFittedText(emptyTitle, titleArea, juce::Justification::centred, 1);
+    // Inset as the message is: a long title, such as a failure, stops short of the panel's edges.
+    g.drawFittedText(emptyTitle, titleArea.reduced(18, 0), juce::Justification::centred, 1);
 
     g.setColour(mutedTextColour.withAlpha(0.88f));
     g.setFont(juce::Font(13.0f, juce::Font::plain));

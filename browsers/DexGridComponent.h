@@ -7,9 +7,11 @@
 class DexGridComponent : public juce::Component
 {
 public:
+    /** With emptyTitleIsFailure, the empty state's title says why the list
+        could not be read, in the warning colour. */
     DexGridComponent(const juce::Array<tarnwhistle::LibraryEntry>& entries, const juce::String& activeEntryId,
                      const DexCardComponent::Callbacks& callbacks, bool irLibraryMode, int firstIndex,
-                     juce::String emptyTitle, juce::String emptyMessage);
+                     juce::String emptyTitle, juce::String emptyMessage, bool emptyTitleIsFailure = false);
     ~DexGridComponent() override;
 
     void paint(juce::Graphics& g) override;
@@ -25,6 +27,7 @@ private:
     bool irLibraryMode;
     juce::OwnedArray<DexCardComponent> cards;
     juce::String emptyTitle, emptyMessage;
+    bool emptyTitleIsFailure;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DexGridComponent)
 };

@@ -71,8 +71,29 @@ void BrowserWindowHost::dismissActiveBrowserDialog()
     activeBrowserDialog = nullptr;
 }
 
+void BrowserWindowHost::followStoreFailures()
+{
+    using Store = SkelvaneAudioProcessor::Store;
+    auto* window = activeBrowserDialog.getComponent();
+    if (window == nullptr || !window->isVisible() || !snapshotWindow.has_value())
+        return;
+
+    if (*snapshotWindow == Window::library)
+    {
+        if (processor.getStoreFailure(Store::library) != snapshotStoreFailure)
+            openDexBrowser();
+    }
+    else if (processor.getStoreFailure(Store::characters) != snapshotStoreFailure)
+    {
+        const auto* manager = dynamic_cast<CharacterHistoryBrowserComponent*>(window->getContentComponent());
+        if (manager == nullptr || !manager->isRenamingANode())
+            openCharacterHistoryBrowser();
+    }
+}
+
 void BrowserWindowHost::showWindow(const juce::String& title, std::unique_ptr<juce::Component> content)
 {
+    snapshotWindow.reset();
     auto window = makeBrowserDialogWindow(title, std::move(content), &editor);
     madeWindows.removeIf([](const auto& made) { return made == nullptr; });
     madeWindows.add(window.get());
@@ -261,6 +282,7 @@ void BrowserWindowHost::openDexBrowser()
 {
     const auto entries = processor.getLibraryEntries(true);
     const auto activeId = processor.getActiveLibraryEntryId();
+    const auto storeFailure = processor.getStoreFailure(SkelvaneAudioProcessor::Store::library);
     dismissActiveBrowserDialog();
 
     DexBrowserComponent::HeaderActions actions;
@@ -295,9 +317,11 @@ void BrowserWindowHost::openDexBrowser()
         entries, activeId, librarySearchText, libraryFavouritesOnly,
         (libraryFilter == 1 || libraryFilter == 2) ? libraryFilter : 0,
         (librarySortMode >= 1 && librarySortMode <= 3) ? librarySortMode : 0, std::move(actions),
-        CardCallbacksMaker::make(*this, Window::library));
+        CardCallbacksMaker::make(*this, Window::library), storeFailure);
     content->setSize(1040, 640);
     showWindow("Library", std::move(content));
+    snapshotWindow = Window::library;
+    snapshotStoreFailure = storeFailure;
 }
 
 void BrowserWindowHost::showLibraryHistoryDialog(const juce::String& dnaId, const juce::String& name)
@@ -527,9 +551,13 @@ void BrowserWindowHost::openCharacterHistoryBrowser()
                       });
     };
 
-    auto content = std::make_unique<CharacterHistoryBrowserComponent>(std::move(rows), std::move(callbacks));
+    const auto storeFailure = processor.getStoreFailure(SkelvaneAudioProcessor::Store::characters);
+    auto content = std::make_unique<CharacterHistoryBrowserComponent>(std::move(rows), std::move(callbacks),
+                                                                      storeFailure);
     content->setSize(740, 910);
     showWindow("Character Manager", std::move(content));
+    snapshotWindow = Window::characterManager;
+    snapshotStoreFailure = storeFailure;
 }
 
 void BrowserWindowHost::confirm(const juce::String& title, const juce::String& message,

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class SkelvaneAudioProcessor;
 class BrowserDialogWindow;
@@ -40,6 +41,13 @@ public:
     void beginCaptureFileChooser(bool reopenCaptureLab);
     void dismissActiveBrowserDialog();
 
+    /** Reopens the Library or the Character Manager window, which show what
+        the store held when they opened, once what the store says of itself
+        has changed since: it failed, or works again. Never while the window
+        is hidden or a card's new name is being typed. The editor's timer calls
+        it on every tick. */
+    void followStoreFailures();
+
     /** The open (or hidden) browser window; null when there is none. */
     juce::DialogWindow* getActiveBrowserDialog() const { return activeBrowserDialog.getComponent(); }
     juce::AlertWindow* getRenamePrompt() const { return renamePrompt.get(); }
@@ -60,7 +68,8 @@ private:
     {
         captureLab,
         irLibrary,
-        library
+        library,
+        characterManager
     };
 
     void showWindow(const juce::String& title, std::unique_ptr<juce::Component> content);
@@ -89,6 +98,10 @@ private:
     EditorRefresh refresh;
 
     juce::Component::SafePointer<juce::DialogWindow> activeBrowserDialog;
+    // The last window opened when it shows a snapshot of a store (the Library,
+    // the Character Manager), and that store's failure as it opened.
+    std::optional<Window> snapshotWindow;
+    juce::String snapshotStoreFailure;
     // Every window made here that may still exist (a dismissed one waits for its
     // posted deletion); all are deleted with the host.
     juce::Array<juce::Component::SafePointer<juce::DialogWindow>> madeWindows;

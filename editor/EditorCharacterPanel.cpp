@@ -6,6 +6,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/ShapeSlotIndices.h"
 #include "editor/SkelvaneAudioProcessorEditor.h"
+#include "editor/StoreFailureItem.h"
 #include "look/Palette.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
@@ -221,6 +222,11 @@ void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
     const auto entries = audioProcessor.getLibraryEntries(false);
     const auto entry = audioProcessor.getActiveLibraryEntry();
     refreshCharacterLineage();
+    // A store that could not be listed is said where what it holds is shown:
+    // its empty list is no empty library, and no family without merges.
+    const auto libraryFailure = audioProcessor.getStoreFailure(SkelvaneAudioProcessor::Store::library);
+    const auto characterFailure = audioProcessor.getStoreFailure(SkelvaneAudioProcessor::Store::characters);
+    const auto managerFailure = libraryFailure.isNotEmpty() ? libraryFailure : characterFailure;
 
     savedIrCount = entries.size();
     favouriteIrCount = 0;
@@ -234,11 +240,12 @@ void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
     cachedCharacterName = name;
     const auto familyIndex = juce::jmax(
         0, SkelvaneAudioProcessor::getStockCharacterNames().indexOf(canonicalFamilyName(family), true));
-    setLabelText(characterNameLabel,
-                 (name.isNotEmpty() ? name : juce::String("Current Character")) + " manager" +
-                     (familyLatestCharacterName[static_cast<std::size_t>(familyIndex)].isNotEmpty()
-                          ? "  |  Latest merge saved"
-                          : "  |  Stock"));
+    const auto latestMerge = familyLatestCharacterName[static_cast<std::size_t>(familyIndex)];
+    setLabelText(characterNameLabel, (name.isNotEmpty() ? name : juce::String("Current Character")) +
+                                         " manager" +
+                                         (characterFailure.isNotEmpty() ? ""
+                                          : latestMerge.isNotEmpty()    ? "  |  Latest merge saved"
+                                                                        : "  |  Stock"));
 
     juce::String hint = "Open Character Manager to browse the six stock families and your merged or imported "
                         "Characters. Selecting a node makes that Character the new BASE CHARACTER.";
@@ -251,12 +258,24 @@ void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
     else if (savedIrCount == 0)
         hint = "No saved IR yet. Capture or load IRs first, then merge them into one of the six Character "
                "families or import Character files.";
-    setLabelText(characterHintLabel, hint);
+    setLabelText(characterHintLabel, managerFailure.isNotEmpty() ? managerFailure : hint);
+    characterHintLabel.setColour(juce::Label::textColourId, managerFailure.isNotEmpty()
+                                                                ? warningColour
+                                                                : mutedTextColour.withAlpha(0.84f));
     characterManagerOverlay.setEnabled(true);
 
-    setLabelText(librarySummaryLabel,
-                 juce::String(savedIrCount) + (savedIrCount == 1 ? " saved IR" : " saved IRs") + separator +
-                     juce::String(favouriteIrCount) + (favouriteIrCount == 1 ? " favorite" : " favorites"));
+    setLabelText(librarySummaryLabel, libraryFailure.isNotEmpty()
+                                          ? libraryFailure
+                                          : juce::String(savedIrCount) +
+                                                (savedIrCount == 1 ? " saved IR" : " saved IRs") + separator +
+                                                juce::String(favouriteIrCount) +
+                                                (favouriteIrCount == 1 ? " favorite" : " favorites"));
+    // In the counts' size a failure's words would be cut off in this one line:
+    // it reads as the CHARACTER MANAGER box's hint says it.
+    librarySummaryLabel.setFont(libraryFailure.isNotEmpty() ? characterHintLabel.getFont()
+                                                            : juce::Font(17.0f, juce::Font::bold));
+    librarySummaryLabel.setColour(juce::Label::textColourId,
+                                  libraryFailure.isNotEmpty() ? warningColour : textColour);
 
     static const char* const sortTexts[] = {"Sort recent", "Sort tail",     "Sort family",
                                             "Sort traits", "Sort favorite", "Sort confidence"};
@@ -267,7 +286,7 @@ void SkelvaneAudioProcessorEditor::refreshLibrarySummary()
         libraryHint << separator << "Favorites only";
     if (librarySearchText.isNotEmpty())
         libraryHint << separator << "Search " << librarySearchText;
-    else if (savedIrCount == 0)
+    else if (savedIrCount == 0 && libraryFailure.isEmpty())
         libraryHint << separator << "Capture your first IR";
     libraryHint << separator << "Click to open IR Library";
     setLabelText(libraryHintLabel, libraryHint);
@@ -360,6 +379,12 @@ void SkelvaneAudioProcessorEditor::refreshCharacterSelector()
         if (inRow.isNotEmpty() || row.isCurrentBase)
             selection = itemId;
     }
+
+    // Where the stored Characters' rows would follow the stock ones. Its item
+    // id has no row, so choosing it selects nothing.
+    const auto characterFailure = audioProcessor.getStoreFailure(SkelvaneAudioProcessor::Store::characters);
+    if (characterFailure.isNotEmpty())
+        addStoreFailureItem(baseCharacterBox, ++itemId, characterFailure);
 
     baseCharacterBox.setSelectedId(selection, juce::dontSendNotification);
     selectorRebuilding = false;

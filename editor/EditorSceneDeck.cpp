@@ -1,6 +1,7 @@
 // The scene deck in the header: the stored scenes and three commands.
 
 #include "editor/SkelvaneAudioProcessorEditor.h"
+#include "editor/StoreFailureItem.h"
 #include "look/TarnwhistleLookAndFeel.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 
@@ -21,8 +22,12 @@ void SkelvaneAudioProcessorEditor::refreshSceneDeck()
 
     for (int i = 0; i < sceneSummaries.size(); ++i)
         sceneDeckBox.addItem("Scene: " + sceneSummaries.getReference(i).name, sceneItemIdBase + i);
+    // In the scenes' place: choosing it only lists them again.
+    const auto failure = audioProcessor.getStoreFailure(SkelvaneAudioProcessor::Store::scenes);
+    if (failure.isNotEmpty())
+        addStoreFailureItem(sceneDeckBox, sceneStoreFailureItemId, failure);
 
-    if (!sceneSummaries.isEmpty())
+    if (!sceneSummaries.isEmpty() || failure.isNotEmpty())
         sceneDeckBox.addSeparator();
     sceneDeckBox.addItem("save current scene", saveSceneItemId);
     sceneDeckBox.addItem("rename current scene", renameSceneItemId);

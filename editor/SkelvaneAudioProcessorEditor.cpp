@@ -519,12 +519,39 @@ void SkelvaneAudioProcessorEditor::timerCallback()
 
 void SkelvaneAudioProcessorEditor::refreshPanelsFromProcessor()
 {
+    askFailingStoresAgain();
     if (audioProcessor.getSceneVersion() != cachedSceneVersion)
         refreshSceneDeck();
     refreshLibrarySummary();
     refreshLoadedIrPanel();
     refreshMorphCaption();
     refreshToggleButtons();
+    if (browserWindows != nullptr)
+        browserWindows->followStoreFailures();
+}
+
+void SkelvaneAudioProcessorEditor::askFailingStoresAgain()
+{
+    using Store = SkelvaneAudioProcessor::Store;
+    const auto failing = [this](Store store) { return audioProcessor.getStoreFailure(store).isNotEmpty(); };
+    if (!failing(Store::library) && !failing(Store::scenes) && !failing(Store::characters))
+    {
+        ticksSinceStoresAsked = 0;
+        return;
+    }
+    if (++ticksSinceStoresAsked < storeRetryTicks)
+        return;
+    ticksSinceStoresAsked = 0;
+
+    // A listing that works ends its store's failure and moves the counters
+    // every window polls. While the older folder's copy waits to be tried
+    // again, the store answers at once.
+    if (failing(Store::library))
+        audioProcessor.getLibraryEntries(false);
+    if (failing(Store::scenes))
+        audioProcessor.getScenes();
+    if (failing(Store::characters))
+        audioProcessor.getCharacters();
 }
 
 void SkelvaneAudioProcessorEditor::flipSwitchParameter(const char* parameterId, bool wasOn)

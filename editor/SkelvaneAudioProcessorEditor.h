@@ -59,6 +59,13 @@ public:
     static constexpr int saveSceneItemId = 901;
     static constexpr int renameSceneItemId = 902;
     static constexpr int removeSceneItemId = 903;
+    /** The item that says why the scenes could not be listed, in their place. */
+    static constexpr int sceneStoreFailureItemId = 904;
+
+    /** While a store could not be listed, the timer lists it again through the
+        processor every this many ticks (three seconds), so that what it holds
+        shows once it can be read, without the user doing anything. */
+    static constexpr int storeRetryTicks = 24;
 
     /** Where prompts, message boxes and file choosers go (the desktop's own
         unless replaced). */
@@ -74,6 +81,9 @@ public:
 
 private:
     void timerCallback() override;
+    /** Lists each store whose last listing failed again, every storeRetryTicks
+        calls while one does. */
+    void askFailingStoresAgain();
 
     void triggerSupportUpdateCheck();
     void refreshSupportLinkText();
@@ -178,6 +188,8 @@ private:
     bool updateAvailable = false;
     juce::String latestVersion;
     int updateCheckTicket = 0;
+
+    int ticksSinceStoresAsked = 0;
 
     juce::String activeSceneId;
     juce::String activeSceneName{"Current Scene"};

@@ -6,6 +6,7 @@
 #include "library/NewestFirst.h"
 #include "library/RecordIds.h"
 #include "library/StoreDisplayNames.h"
+#include "library/StoreFiles.h"
 #include "library/StorePaths.h"
 #include "records/DisplayName.h"
 #include "records/FolderLister.h"
@@ -79,24 +80,27 @@ std::optional<CharacterRow> CharacterStore::loadCharacter(const juce::String& ch
     return readStoredCharacter(file);
 }
 
-juce::Array<CharacterRow> CharacterStore::listCharacters() const
+juce::Array<CharacterRow> CharacterStore::listCharacters(juce::Result* outcome) const
 {
-    if (ensureCharactersDirectory(root).failed())
-        return {};
-
-    const auto listing = FolderLister::list(root.getChildFile("Characters"));
-    if (!listing.complete)
-        return {};
-
+    auto result = ensureCharactersDirectory(root);
     juce::Array<CharacterRow> rows;
-    // The extension exactly as characterFileFor writes it: the actions find a
-    // Character by that name alone, so "<id>.TARNCHAR" could be listed but
-    // never renamed or deleted.
-    for (const auto& entry : listing.entries)
-        if (!entry.isFolder && entry.name.endsWith(".tarnchar"))
-            if (auto row = readStoredCharacter(entry.file))
-                rows.add(std::move(*row));
+    if (result.wasOk())
+    {
+        const auto listing = FolderLister::list(root.getChildFile("Characters"));
+        if (!listing.complete)
+            result = unreadFolderFailure("Characters", listing);
+        else
+            // The extension exactly as characterFileFor writes it: the actions
+            // find a Character by that name alone, so "<id>.TARNCHAR" could be
+            // listed but never renamed or deleted.
+            for (const auto& entry : listing.entries)
+                if (!entry.isFolder && entry.name.endsWith(".tarnchar"))
+                    if (auto row = readStoredCharacter(entry.file))
+                        rows.add(std::move(*row));
+    }
 
+    if (outcome != nullptr)
+        *outcome = result;
     sortNewestFirst(rows);
     return rows;
 }

@@ -22,8 +22,10 @@ public:
     /** The Character of that id; nothing for an unknown or damaged one. */
     std::optional<CharacterRow> loadCharacter(const juce::String& characterId) const;
 
-    /** Every valid Character, newest first. */
-    juce::Array<CharacterRow> listCharacters() const;
+    /** Every valid Character, newest first. A list that could not be made (the
+        ensure step failed, or the Characters folder could not be read whole) is
+        empty; outcome, when given, then receives why, and success otherwise. */
+    juce::Array<CharacterRow> listCharacters(juce::Result* outcome = nullptr) const;
 
     juce::Result renameCharacter(const juce::String& characterId, const juce::String& newName) const;
     juce::Result deleteCharacter(const juce::String& characterId) const;

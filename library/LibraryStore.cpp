@@ -6,6 +6,7 @@
 #include "library/LibraryEntryJson.h"
 #include "library/NewestFirst.h"
 #include "library/RecordIds.h"
+#include "library/StoreFiles.h"
 #include "library/StorePaths.h"
 #include "records/DisplayName.h"
 #include "records/FolderLister.h"
@@ -15,19 +16,28 @@ namespace tarnwhistle
 
 LibraryStore::LibraryStore(juce::File dataRoot) : root(std::move(dataRoot)) {}
 
-juce::Array<LibraryEntry> LibraryStore::listEntries(bool includeArchived) const
+juce::Array<LibraryEntry> LibraryStore::listEntries(bool includeArchived, juce::Result* outcome) const
 {
-    return readEntries(includeArchived).value_or(juce::Array<LibraryEntry>());
+    auto result = juce::Result::ok();
+    auto entries = readEntries(includeArchived, result).value_or(juce::Array<LibraryEntry>());
+    if (outcome != nullptr)
+        *outcome = result;
+    return entries;
 }
 
-std::optional<juce::Array<LibraryEntry>> LibraryStore::readEntries(bool includeArchived) const
+std::optional<juce::Array<LibraryEntry>> LibraryStore::readEntries(bool includeArchived,
+                                                                   juce::Result& outcome) const
 {
-    if (ensureLibraryDirectories(root).failed())
+    outcome = ensureLibraryDirectories(root);
+    if (outcome.failed())
         return std::nullopt;
 
     const auto listing = FolderLister::list(libraryEntriesDirectory(root));
     if (!listing.complete)
+    {
+        outcome = unreadFolderFailure("Library", listing);
         return std::nullopt;
+    }
 
     juce::Array<LibraryEntry> entries;
     for (const auto& folder : listing.entries)
@@ -97,7 +107,8 @@ juce::Result LibraryStore::writeIndex(const juce::Array<LibraryEntry>& entries) 
 // could not read the whole folder.
 void LibraryStore::rewriteIndex() const
 {
-    if (const auto entries = readEntries(true))
+    auto outcome = juce::Result::ok();
+    if (const auto entries = readEntries(true, outcome))
         writeIndex(*entries);
 }
 

@@ -21,7 +21,11 @@ class LibraryStore
 public:
     explicit LibraryStore(juce::File dataRoot);
 
-    juce::Array<LibraryEntry> listEntries(bool includeArchived) const;
+    /** Every stored entry, archived ones only when asked, newest first. A list
+        that could not be made (the ensure step failed, or the entries folder
+        could not be read whole) is empty; outcome, when given, then receives
+        why, and success otherwise. */
+    juce::Array<LibraryEntry> listEntries(bool includeArchived, juce::Result* outcome = nullptr) const;
     std::optional<LibraryEntry> loadEntry(const juce::String& dnaId) const;
 
     juce::Result writeEntryManifest(const LibraryEntry& entry) const;
@@ -49,8 +53,9 @@ public:
     juce::File root;
 
 private:
-    /** Every stored entry; nothing when the entries folder could not be read whole. */
-    std::optional<juce::Array<LibraryEntry>> readEntries(bool includeArchived) const;
+    /** Every stored entry; nothing, and outcome says why, when the entries
+        folder could not be read whole. */
+    std::optional<juce::Array<LibraryEntry>> readEntries(bool includeArchived, juce::Result& outcome) const;
     void rewriteIndex() const;
     juce::Result changeEntry(const juce::String& dnaId, const std::function<void(LibraryEntry&)>& change,
                              const juce::String& eventType, const juce::String& summaryPrefix) const;

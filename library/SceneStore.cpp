@@ -132,23 +132,26 @@ std::optional<SceneRecord> SceneStore::loadScene(const juce::String& sceneId)
     return readStoredScene(file);
 }
 
-juce::Array<SceneSummary> SceneStore::listScenes()
+juce::Array<SceneSummary> SceneStore::listScenes(juce::Result* outcome)
 {
     migrateLegacyPresets();
 
-    if (ensureScenesDirectory(root).failed())
-        return {};
-
-    const auto listing = FolderLister::list(scenesFolder(root));
-    if (!listing.complete)
-        return {};
-
+    auto result = ensureScenesDirectory(root);
     juce::Array<SceneSummary> scenes;
-    for (const auto& entry : listing.entries)
-        if (!entry.isFolder && isSceneFileName(entry.file))
-            if (const auto scene = readStoredScene(entry.file))
-                scenes.add(static_cast<const SceneSummary&>(*scene));
+    if (result.wasOk())
+    {
+        const auto listing = FolderLister::list(scenesFolder(root));
+        if (!listing.complete)
+            result = unreadFolderFailure("Scenes", listing);
+        else
+            for (const auto& entry : listing.entries)
+                if (!entry.isFolder && isSceneFileName(entry.file))
+                    if (const auto scene = readStoredScene(entry.file))
+                        scenes.add(static_cast<const SceneSummary&>(*scene));
+    }
 
+    if (outcome != nullptr)
+        *outcome = result;
     sortNewestFirst(scenes);
     return scenes;
 }

@@ -25,8 +25,10 @@ public:
     /** The scene of that id; nothing for an unknown or damaged scene. */
     std::optional<SceneRecord> loadScene(const juce::String& sceneId);
 
-    /** Every valid scene, newest first. */
-    juce::Array<SceneSummary> listScenes();
+    /** Every valid scene, newest first. A list that could not be made (the
+        ensure step failed, or the Scenes folder could not be read whole) is
+        empty; outcome, when given, then receives why, and success otherwise. */
+    juce::Array<SceneSummary> listScenes(juce::Result* outcome = nullptr);
 
     /** The listed scene whose name equals the given one (letter case ignored), or
         nothing. The name is compared in its stored form. */

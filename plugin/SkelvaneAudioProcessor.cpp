@@ -398,11 +398,48 @@ tarnwhistle::CaptureProgress SkelvaneAudioProcessor::getCaptureProgress() const
     return progress;
 }
 
-juce::Array<SkelvaneAudioProcessor::LibraryEntry> SkelvaneAudioProcessor::getLibraryEntries(
-    bool includeArchived) const
+void SkelvaneAudioProcessor::keepListingOutcome(Store store, const juce::Result& outcome) const
 {
-    const juce::ScopedLock lock(storeLock);
-    return libraryStore.listEntries(includeArchived);
+    {
+        const juce::ScopedLock lock(stateLock);
+        auto& kept = storeFailures[static_cast<std::size_t>(store)];
+        if (kept == outcome.getErrorMessage())
+            return;
+        kept = outcome.getErrorMessage();
+    }
+    // Every window that shows a store polls one of these.
+    ++libraryVersion;
+    ++sceneVersion;
+    ++characterVersion;
+}
+
+template <typename List>
+auto SkelvaneAudioProcessor::listStore(Store store, juce::Result* outcome, List&& list) const
+{
+    auto listed = juce::Result::ok();
+    decltype(list(listed)) items;
+    {
+        const juce::ScopedLock lock(storeLock);
+        items = list(listed);
+    }
+    keepListingOutcome(store, listed);
+    if (outcome != nullptr)
+        *outcome = listed;
+    return items;
+}
+
+juce::String SkelvaneAudioProcessor::getStoreFailure(Store store) const
+{
+    const juce::ScopedLock lock(stateLock);
+    return storeFailures[static_cast<std::size_t>(store)];
+}
+
+juce::Array<SkelvaneAudioProcessor::LibraryEntry>
+SkelvaneAudioProcessor::getLibraryEntries(bool includeArchived, juce::Result* outcome) const
+{
+    return listStore(Store::library, outcome,
+                     [this, includeArchived](juce::Result& listed)
+                     { return libraryStore.listEntries(includeArchived, &listed); });
 }
 
 juce::Array<tarnwhistle::LibraryHistoryEvent> SkelvaneAudioProcessor::getLibraryEntryHistory(
@@ -412,16 +449,16 @@ juce::Array<tarnwhistle::LibraryHistoryEvent> SkelvaneAudioProcessor::getLibrary
     return libraryStore.readHistory(entryId);
 }
 
-juce::Array<tarnwhistle::SceneSummary> SkelvaneAudioProcessor::getScenes() const
+juce::Array<tarnwhistle::SceneSummary> SkelvaneAudioProcessor::getScenes(juce::Result* outcome) const
 {
-    const juce::ScopedLock lock(storeLock);
-    return sceneStore.listScenes();
+    return listStore(Store::scenes, outcome,
+                     [this](juce::Result& listed) { return sceneStore.listScenes(&listed); });
 }
 
-juce::Array<tarnwhistle::CharacterRow> SkelvaneAudioProcessor::getCharacters() const
+juce::Array<tarnwhistle::CharacterRow> SkelvaneAudioProcessor::getCharacters(juce::Result* outcome) const
 {
-    const juce::ScopedLock lock(storeLock);
-    return characterStore.listCharacters();
+    return listStore(Store::characters, outcome,
+                     [this](juce::Result& listed) { return characterStore.listCharacters(&listed); });
 }
 
 std::optional<tarnwhistle::CharacterRow> SkelvaneAudioProcessor::getCharacter(const juce::String& characterId) const

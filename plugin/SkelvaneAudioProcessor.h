@@ -84,10 +84,28 @@ public:
     juce::Array<tarnwhistle::CaptureRow> getCaptureRows() const;
     tarnwhistle::CaptureProgress getCaptureProgress() const;
 
-    juce::Array<LibraryEntry> getLibraryEntries(bool includeArchived) const;
+    /** The stores whose lists the windows show. */
+    enum class Store
+    {
+        library,
+        scenes,
+        characters
+    };
+
+    /** The lists of the three stores, newest first (library entries without
+        the archived ones unless asked). outcome, when given, receives what the
+        listing came to: a list that could not be made is empty, and its failure
+        says why. Each listing also keeps that failure for getStoreFailure. */
+    juce::Array<LibraryEntry> getLibraryEntries(bool includeArchived, juce::Result* outcome = nullptr) const;
     juce::Array<tarnwhistle::LibraryHistoryEvent> getLibraryEntryHistory(const juce::String& entryId) const;
-    juce::Array<tarnwhistle::SceneSummary> getScenes() const;
-    juce::Array<tarnwhistle::CharacterRow> getCharacters() const;
+    juce::Array<tarnwhistle::SceneSummary> getScenes(juce::Result* outcome = nullptr) const;
+    juce::Array<tarnwhistle::CharacterRow> getCharacters(juce::Result* outcome = nullptr) const;
+    /** Why the last listing of that store failed (the copy of the older data
+        folder, a store folder that could not be made or read whole), until one
+        succeeds; empty while it lists. Every window shows a store's failure
+        from here in place of what the store holds, and each change of it moves
+        the library, scene and Character counters they all poll. */
+    juce::String getStoreFailure(Store store) const;
     std::optional<tarnwhistle::CharacterRow> getCharacter(const juce::String& characterId) const;
 
     int getStatusVersion() const noexcept { return statusVersion.load(); }
@@ -196,6 +214,12 @@ private:
         success beside it or after it. Caller holds stateLock. */
     void setIrActionFailure(const juce::String& failure);
 
+    /** Keeps what a listing of that store came to; a change moves the three
+        counters. Takes stateLock: the caller holds neither lock. */
+    void keepListingOutcome(Store store, const juce::Result& outcome) const;
+    /** One store's list under storeLock, its outcome kept and handed on. */
+    template <typename List> auto listStore(Store store, juce::Result* outcome, List&& list) const;
+
     /** After Characters were deleted: when the active one is among them, no
         Character is active any more and its embedded IR stops steering the engine. */
     void forgetActiveCharacterAmong(const juce::StringArray& deletedIds);
@@ -289,6 +313,9 @@ private:
     juce::Array<tarnwhistle::CaptureRow> captureRows;
     juce::String captureOutcome;
     juce::String irActionFailure;
+    // Each store's on its own: one store that lists must not end another's
+    // failure, or the windows, listing both, would rebuild without end.
+    mutable std::array<juce::String, 3> storeFailures;
     std::optional<LibraryEntry> activeLibraryEntry;
     juce::String activeLibraryEntryId;
     juce::String activeCharacterId;
@@ -304,9 +331,11 @@ private:
 
     std::atomic<int> statusVersion{ 0 };
     std::atomic<int> captureProgressVersion{ 0 };
-    std::atomic<int> libraryVersion{ 0 };
-    std::atomic<int> characterVersion{ 0 };
-    std::atomic<int> sceneVersion{ 0 };
+    // A listing, a read for its caller, moves these when it finds a store
+    // failing or working again.
+    mutable std::atomic<int> libraryVersion{0};
+    mutable std::atomic<int> characterVersion{0};
+    mutable std::atomic<int> sceneVersion{0};
 
     juce::SharedResourcePointer<tarnwhistle::UpdateCheckService> updateCheckService;
 

@@ -79,10 +79,19 @@ TEST_F(DataRoot, firstStoreFailureEndsTheOperation)
     root.getParentDirectory().createDirectory();
     ASSERT_TRUE(root.replaceWithText("not a folder"));
 
-    EXPECT_TRUE(store.listEntries(true).isEmpty());
+    auto listed = juce::Result::ok();
+    EXPECT_TRUE(store.listEntries(true, &listed).isEmpty());
+    EXPECT_EQ(listed.getErrorMessage(), "Could not create Tarnwhistle data directory");
     EXPECT_FALSE(store.loadEntry(createRecordId()).has_value());
     EXPECT_EQ(store.captureEntry(hallEntry(), {}, nullptr, nullptr).getErrorMessage(),
               "Could not create Tarnwhistle data directory");
+
+    // The other lists tell their callers the same.
+    SceneStore scenes(root);
+    EXPECT_TRUE(scenes.listScenes(&listed).isEmpty());
+    EXPECT_EQ(listed.getErrorMessage(), "Could not create Tarnwhistle data directory");
+    EXPECT_TRUE(CharacterStore(root).listCharacters(&listed).isEmpty());
+    EXPECT_EQ(listed.getErrorMessage(), "Could not create Tarnwhistle data directory");
 }
 
 TEST_F(DataRoot, targetDirectoryIsCreatedForAnExport)

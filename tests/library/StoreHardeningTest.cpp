@@ -288,17 +288,35 @@ TEST_F(StoreHardeningTest, aFolderThatCannotBeReadWholeListsNothingAndNeverShort
     }
 
     // What a partial listing would show is a folder that lost some of its
-    // records; nothing of the kind is shown.
-    const std::pair<juce::File, std::function<int()>> listings[] = {
-        {entriesFolder(), [this] { return store.listEntries(true).size(); }},
-        {root.getChildFile("Scenes"), [&scenes] { return scenes.listScenes().size(); }},
-        {root.getChildFile("Characters"), [&characters] { return characters.listCharacters().size(); }},
-    };
-    for (const auto& [folder, listed] : listings)
+    // records; nothing of the kind is shown, and the caller is told why.
+    struct Listing
     {
-        EXPECT_EQ(listed(), 4) << folder.getFullPathName();
-        const ScopedFailingReaddir failing(folder, 3);
-        EXPECT_EQ(listed(), 0) << folder.getFullPathName();
+        juce::File folder;
+        const char* failure;
+        std::function<int(juce::Result*)> listed;
+    };
+    const Listing listings[] = {
+        {entriesFolder(), "Could not read the Library folder: Input/output error",
+         [this](juce::Result* outcome) { return store.listEntries(true, outcome).size(); }},
+        {root.getChildFile("Scenes"), "Could not read the Scenes folder: Input/output error",
+         [&scenes](juce::Result* outcome) { return scenes.listScenes(outcome).size(); }},
+        {root.getChildFile("Characters"), "Could not read the Characters folder: Input/output error",
+         [&characters](juce::Result* outcome) { return characters.listCharacters(outcome).size(); }},
+    };
+    for (const auto& listing : listings)
+    {
+        SCOPED_TRACE(listing.failure);
+        auto outcome = juce::Result::fail("not set");
+        EXPECT_EQ(listing.listed(&outcome), 4);
+        EXPECT_TRUE(outcome.wasOk());
+        {
+            const ScopedFailingReaddir failing(listing.folder, 3);
+            EXPECT_EQ(listing.listed(&outcome), 0);
+            EXPECT_EQ(outcome.getErrorMessage(), listing.failure);
+            EXPECT_EQ(listing.listed(nullptr), 0);
+        }
+        EXPECT_EQ(listing.listed(&outcome), 4);
+        EXPECT_TRUE(outcome.wasOk()) << "a listing that works again says so";
     }
 
     // The index is rewritten after every change, never from a short listing.
