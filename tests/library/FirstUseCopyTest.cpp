@@ -371,7 +371,7 @@ TEST_F(FirstUseCopy, aDataFolderTheCopyMakesIsNoWiderThanTheOlderFolder)
     ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "readable by all, in a private folder"));
     ASSERT_EQ(::chmod(legacy.getChildFile("Old IRs/hall.wav").getFullPathName().toRawUTF8(), 0644), 0);
     const auto previousMask = ::umask(022);
-    for (const mode_t mode : {0700, 0750, 0755})
+    for (const mode_t mode : {mode_t(0700), mode_t(0750), mode_t(0755)})
     {
         SCOPED_TRACE(mode);
         ASSERT_TRUE(FolderLister::removeTree(root));
