@@ -11,7 +11,6 @@
 #include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/ScopedFailingReaddir.h"
 #include "tests/support/ScopedFailingStat.h"
-#include "tests/support/ScopedFailingSync.h"
 #include "tests/support/ScopedFailingWrite.h"
 #include "tests/support/ScopedForeignDisk.h"
 #include "tests/support/ScopedLockWatch.h"

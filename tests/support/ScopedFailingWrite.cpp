@@ -13,77 +13,124 @@ namespace tarnwhistle::test
 {
 namespace
 {
-struct FailingWrites
+/** Calls on descriptors of anything at or below a path that fail, after a
+    number that go through. */
+struct FailingCalls
 {
     std::mutex lock;
     std::atomic<bool> armed{false};
     std::string under; // as the system resolves it
-    int writesLeft = 0;
+    int callsLeft = 0;
     int error = ENOSPC;
     int failures = 0;
+
+    void arm(const juce::File& folder, int callsBeforeFailure, int withError)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        under = resolvedPath(folder.getFullPathName().toStdString());
+        callsLeft = callsBeforeFailure;
+        error = withError;
+        failures = 0;
+        armed = true;
+    }
+
+    /** The error this call is to fail with, or 0. */
+    int failureNow(int fd)
+    {
+        if (!armed.load())
+            return 0;
+        const auto path = pathOfDescriptor(fd);
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!armed.load() || !isAtOrBelow(path, under))
+            return 0;
+        if (callsLeft > 0)
+        {
+            --callsLeft;
+            return 0;
+        }
+        ++failures;
+        return error;
+    }
+
+    int failed()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return failures;
+    }
 };
 
-FailingWrites& failing()
+FailingCalls& writes()
 {
-    static FailingWrites shared;
+    static FailingCalls shared;
     return shared;
 }
 
-/** The error this write is to fail with, or 0. */
-int failureNow(int fd)
+FailingCalls& syncs()
 {
-    auto& shared = failing();
-    if (!shared.armed.load())
-        return 0;
-    const auto path = pathOfDescriptor(fd);
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    if (!shared.armed.load() || !isAtOrBelow(path, shared.under))
-        return 0;
-    if (shared.writesLeft > 0)
-    {
-        --shared.writesLeft;
-        return 0;
-    }
-    ++shared.failures;
-    return shared.error;
+    static FailingCalls shared;
+    return shared;
+}
+
+template <typename Function> Function next(const char* name)
+{
+    // Whatever would have answered without us: the C library's, or a
+    // sanitizer's wrapper around it.
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 } // namespace
 
 ScopedFailingWrite::ScopedFailingWrite(const juce::File& under, int writesBeforeFailure, int error)
 {
-    auto& shared = failing();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.under = resolvedPath(under.getFullPathName().toStdString());
-    shared.writesLeft = writesBeforeFailure;
-    shared.error = error;
-    shared.failures = 0;
-    shared.armed = true;
+    writes().arm(under, writesBeforeFailure, error);
 }
 
 ScopedFailingWrite::~ScopedFailingWrite()
 {
-    failing().armed = false;
+    writes().armed = false;
 }
 
 int ScopedFailingWrite::failures() const
 {
-    auto& shared = failing();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    return shared.failures;
+    return writes().failed();
+}
+
+ScopedFailingSync::ScopedFailingSync(const juce::File& under, int error)
+{
+    syncs().arm(under, 0, error);
+}
+
+ScopedFailingSync::~ScopedFailingSync()
+{
+    syncs().armed = false;
+}
+
+int ScopedFailingSync::failures() const
+{
+    return syncs().failed();
 }
 
 } // namespace tarnwhistle::test
 
+using namespace tarnwhistle::test;
+
 extern "C" ssize_t write(int fd, const void* data, size_t numBytes)
 {
-    if (const auto error = tarnwhistle::test::failureNow(fd))
+    if (const auto error = writes().failureNow(fd))
     {
         errno = error;
         return -1;
     }
-    // Whatever would have answered without us: the C library's, or a
-    // sanitizer's wrapper around it.
-    using Write = ssize_t (*)(int, const void*, size_t);
-    static const auto next = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
-    return next(fd, data, numBytes);
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    return real(fd, data, numBytes);
+}
+
+extern "C" int syncfs(int fd) noexcept
+{
+    if (const auto error = syncs().failureNow(fd))
+    {
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int (*)(int)>("syncfs");
+    return real(fd);
 }

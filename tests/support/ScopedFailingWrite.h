@@ -25,4 +25,21 @@ public:
     JUCE_DECLARE_NON_COPYABLE(ScopedFailingWrite)
 };
 
+/** A disk that cannot be forced to write out what it holds, as one that fails
+    or is pulled: while an object of this class lives, syncfs on a descriptor
+    of anything at or below the given path (this test program has its own
+    syncfs, which the dynamic linker finds before the C library's) fails with
+    the given error. Every other sync goes on to the real call. */
+class ScopedFailingSync
+{
+public:
+    explicit ScopedFailingSync(const juce::File& under, int error = EIO);
+    ~ScopedFailingSync();
+
+    /** Syncs that failed since the scope began. */
+    int failures() const;
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedFailingSync)
+};
+
 } // namespace tarnwhistle::test
