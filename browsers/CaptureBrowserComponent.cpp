@@ -195,15 +195,14 @@ void CaptureBrowserComponent::refreshCaptureLab(bool force)
     openReviewButton.setEnabled(progress.review > 0);
 
     gridViewport.setViewedComponent(nullptr, false);
-    if (storeFailure.isNotEmpty())
-        grid = std::make_unique<DexGridComponent>(
-            gridEntries, activeId, callbacks, false, 1, storeFailure,
-            "Entries stored from this drop show here once the library can be read.", true);
-    else
-        grid = std::make_unique<DexGridComponent>(
-            gridEntries, activeId, callbacks, false, 1, "No stored IR from this drop yet",
-            running ? "Accepted and hatching entries will appear here as analysis completes."
-                    : "Try another file or folder, or open Hatchery to review the weird ones.");
+    const auto failing = storeFailure.isNotEmpty();
+    grid = std::make_unique<DexGridComponent>(
+        gridEntries, activeId, callbacks, false, 1,
+        failing ? storeFailure : "No stored IR from this drop yet",
+        failing   ? "Entries stored from this drop show here once the library can be read."
+        : running ? "Accepted and hatching entries will appear here as analysis completes."
+                  : "Try another file or folder, or open Hatchery to review the weird ones.",
+        failing);
     grid->setComponentID("grid");
     gridViewport.setViewedComponent(grid.get(), false);
 

@@ -204,13 +204,12 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     juce::Array<LibraryEntry> page;
     for (int i = first; i < end; ++i)
         page.add(kept.getReference(i));
-    if (storeFailure.isNotEmpty())
-        grid = std::make_unique<DexGridComponent>(page, activeId, callbacks, true, first + 1, storeFailure,
-                                                  "Saved IRs show here once the library can be read.", true);
-    else
-        grid = std::make_unique<DexGridComponent>(page, activeId, callbacks, true, first + 1,
-                                                  "No saved IR matches this view",
-                                                  "Try clearing search, changing sort, or capture a new IR.");
+    const auto failing = storeFailure.isNotEmpty();
+    grid = std::make_unique<DexGridComponent>(
+        page, activeId, callbacks, true, first + 1, failing ? storeFailure : "No saved IR matches this view",
+        failing ? "Saved IRs show here once the library can be read."
+                : "Try clearing search, changing sort, or capture a new IR.",
+        failing);
     grid->setComponentID("grid");
     viewport.setViewedComponent(grid.get(), false);
     resized();

@@ -144,16 +144,16 @@ void DexBrowserComponent::refreshLibraryGrid()
 
     viewport.setViewedComponent(nullptr, false);
     const auto narrowed = favouritesOnly || searchText.isNotEmpty() || filter != 0;
-    if (storeFailure.isNotEmpty())
-        grid =
-            std::make_unique<DexGridComponent>(shown, activeEntryId, callbacks, false, 1, storeFailure,
-                                               "Saved buddies show here once the library can be read.", true);
-    else
-        grid = std::make_unique<DexGridComponent>(
-            shown, activeEntryId, callbacks, false, 1,
-            narrowed ? "No saved buddies match this view" : "No saved buddies yet",
-            narrowed ? "Try another search, switch off favorites, or reset the filters."
-                     : "Capture an IR to add a new buddy to your library.");
+    const auto failing = storeFailure.isNotEmpty();
+    grid = std::make_unique<DexGridComponent>(
+        shown, activeEntryId, callbacks, false, 1,
+        failing    ? storeFailure
+        : narrowed ? "No saved buddies match this view"
+                   : "No saved buddies yet",
+        failing    ? "Saved buddies show here once the library can be read."
+        : narrowed ? "Try another search, switch off favorites, or reset the filters."
+                   : "Capture an IR to add a new buddy to your library.",
+        failing);
     grid->setComponentID("grid");
     viewport.setViewedComponent(grid.get(), false);
     resized();

@@ -205,7 +205,6 @@ FileCopyResult copyBytes(int in, std::uint64_t sourceBytes, int out)
                 return {Outcome::targetNotWritten, errno};
             at += static_cast<std::uint64_t>(got);
         }
-        at = std::max(at, end);
     }
 
     // The copy ends where the source did, in a hole if that is how it ends.
@@ -280,6 +279,22 @@ int writeOpenFile(int out, const void* data, std::size_t numBytes)
 
     const FileSizeSignalHold hold;
     return writeAll(out, static_cast<const char*>(data), numBytes) ? 0 : errno;
+}
+
+int makeNewFile(int folderFd, const char* name, bool sync, const std::function<int(int)>& fill)
+{
+    OwnedDescriptor out(
+        ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!out.isOpen())
+        return errno;
+    auto error = fill(out.get());
+    if (error == 0 && sync && ::fsync(out.get()) != 0)
+        error = errno;
+    if (!out.close() && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlinkat(folderFd, name, 0);
+    return error;
 }
 
 bool appendToFile(const juce::File& file, const void* data, std::size_t numBytes)

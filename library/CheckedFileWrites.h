@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace tarnwhistle
 {
@@ -58,6 +59,13 @@ FileCopyResult copyOpenFile(int in, int out);
     checked, without syncing, as copyOpenFile copies. 0 when all went in, or
     the system's reason. */
 int writeOpenFile(int out, const void* data, std::size_t numBytes);
+
+/** Makes the file called name in the folder open as folderFd, readable and
+    writable by its owner alone, never over anything (EEXIST when the name is
+    taken), and has fill write it through the descriptor it is handed. The
+    file stays only when fill returns 0 and the sync (when asked) and the
+    close go through; otherwise it goes, and the reason comes back. */
+int makeNewFile(int folderFd, const char* name, bool sync, const std::function<int(int)>& fill);
 
 /** Adds bytes at the end of a regular file (created when missing) with one write
     on a descriptor opened for appending, so that appends from several processes

@@ -50,26 +50,38 @@ juce::Result copyFailure(int error)
 
 // The last failure of each root's copy in this load of the plug-in: a failed
 // copy is not made again at every store operation, but once the wait is over.
-using Clock = std::chrono::steady_clock;
-std::mutex failuresLock;
-std::map<juce::String, std::pair<Clock::time_point, juce::Result>> failures;
+// Made at the first failure, not when the module loads.
+struct RecentFailures
+{
+    using Clock = std::chrono::steady_clock;
+    std::mutex lock;
+    std::map<juce::String, std::pair<Clock::time_point, juce::Result>> byRoot;
+
+    static RecentFailures& shared()
+    {
+        static RecentFailures failures;
+        return failures;
+    }
+};
 
 std::optional<juce::Result> recentFailure(const juce::File& root)
 {
-    const std::lock_guard<std::mutex> guard(failuresLock);
-    const auto found = failures.find(root.getFullPathName());
-    if (found == failures.end() ||
-        Clock::now() - found->second.first >= std::chrono::milliseconds(legacyCopyRetryMilliseconds))
+    auto& failures = RecentFailures::shared();
+    const std::lock_guard<std::mutex> guard(failures.lock);
+    const auto found = failures.byRoot.find(root.getFullPathName());
+    if (found == failures.byRoot.end() || RecentFailures::Clock::now() - found->second.first >=
+                                              std::chrono::milliseconds(legacyCopyRetryMilliseconds))
         return std::nullopt;
     return found->second.second;
 }
 
 void remember(const juce::File& root, const juce::Result& result)
 {
-    const std::lock_guard<std::mutex> guard(failuresLock);
-    failures.erase(root.getFullPathName());
+    auto& failures = RecentFailures::shared();
+    const std::lock_guard<std::mutex> guard(failures.lock);
+    failures.byRoot.erase(root.getFullPathName());
     if (result.failed())
-        failures.emplace(root.getFullPathName(), std::make_pair(Clock::now(), result));
+        failures.byRoot.emplace(root.getFullPathName(), std::make_pair(RecentFailures::Clock::now(), result));
 }
 
 bool copyIsDueFrom(const juce::File& olderFolder, const juce::File& root)
@@ -100,18 +112,8 @@ int lockRoot(int rootFd)
 /** A new file of exactly these bytes, or none: EEXIST when the name is taken. */
 int writeNewFile(int folderFd, const char* name, const std::string& bytes, bool sync)
 {
-    OwnedDescriptor out(
-        ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!out.isOpen())
-        return errno;
-    auto error = writeOpenFile(out.get(), bytes.data(), bytes.size());
-    if (error == 0 && sync && ::fsync(out.get()) != 0)
-        error = errno;
-    if (!out.close() && error == 0)
-        error = errno;
-    if (error != 0)
-        ::unlinkat(folderFd, name, 0);
-    return error;
+    return makeNewFile(folderFd, name, sync,
+                       [&bytes](int out) { return writeOpenFile(out, bytes.data(), bytes.size()); });
 }
 
 std::string linesOf(const std::vector<LeftBehind>& items)

@@ -37,22 +37,16 @@ int placeFile(int fromFd, int toFd, const char* name)
         struct stat info = {};
         if (!in.isOpen() || ::fstat(in.get(), &info) != 0)
             return errno;
-        OwnedDescriptor out(
-            ::openat(toFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-        if (!out.isOpen())
-            return errno;
-
-        const auto copied = copyOpenFile(in.get(), out.get());
-        auto error = copied.wasCopied() ? 0 : (copied.error != 0 ? copied.error : EIO);
-        if (error == 0 && ::fchmod(out.get(), copiedFileMode(info)) != 0)
-            error = errno;
-        if (!out.close() && error == 0)
-            error = errno;
+        const auto error = makeNewFile(toFd, name, false,
+                                       [&](int out)
+                                       {
+                                           const auto copied = copyOpenFile(in.get(), out);
+                                           if (!copied.wasCopied())
+                                               return copied.error != 0 ? copied.error : EIO;
+                                           return ::fchmod(out, copiedFileMode(info)) == 0 ? 0 : errno;
+                                       });
         if (error != 0)
-        {
-            ::unlinkat(toFd, name, 0);
             return error;
-        }
     }
     return ::unlinkat(fromFd, name, 0) == 0 ? 0 : errno;
 }
