@@ -59,6 +59,10 @@ inline constexpr const char* legacyCopyFinishedName = ".tarnwhistle-copied";
 /** In a copy, beside what it holds: the lines of what stayed behind. */
 inline constexpr const char* legacyCopyListName = ".tarnwhistle-left-behind";
 
+/** In a finished copy: the note, made whole there before it is linked into
+    the data folder, so that no part of it is ever seen there. */
+inline constexpr const char* legacyCopyNoteWorkName = ".tarnwhistle-note";
+
 /** Every name the copy works under begins so. An item of the older folder's
     top with such a name is left behind, or a later run would take it for the
     copy's own. */

@@ -124,8 +124,10 @@ std::string linesOf(const std::vector<LeftBehind>& items)
     return text.toStdString();
 }
 
-/** The note, under the first of its names the root does not hold. */
-int writeNote(int rootFd, const juce::File& olderFolder, const std::string& lines)
+/** The note, made whole in the finished copy and then linked into the root
+    under the first of its names the root does not hold: no part of it is
+    ever seen there. */
+int placeNote(int finishedFd, int rootFd, const juce::File& olderFolder, const std::string& lines)
 {
     juce::String text;
     text << "Tarnwhistle copied its older data folder into this one, except for what is listed below.\n"
@@ -136,13 +138,19 @@ int writeNote(int rootFd, const juce::File& olderFolder, const std::string& line
          << "a backslash in a name is written \\x5C.\n\n"
          << juce::String::fromUTF8(lines.data(), static_cast<int>(lines.size()));
 
+    // One left by a run that stopped while it wrote it is made again.
+    if (::unlinkat(finishedFd, legacyCopyNoteWorkName, 0) != 0 && errno != ENOENT)
+        return errno;
+    if (const auto error = writeNewFile(finishedFd, legacyCopyNoteWorkName, text.toStdString(), true))
+        return error;
+
     const juce::String name(legacyCopyNoteFileName);
     for (int number = 1;; ++number)
     {
         const auto numbered = number == 1 ? name
                                           : name.upToLastOccurrenceOf(".txt", false, false) + " " +
                                                 juce::String(number) + ".txt";
-        const auto error = writeNewFile(rootFd, numbered.toRawUTF8(), text.toStdString(), true);
+        const auto error = linkOrCopyNew(finishedFd, legacyCopyNoteWorkName, rootFd, numbered.toRawUTF8());
         if (error != EEXIST)
             return error;
     }
@@ -219,8 +227,13 @@ int moveInFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolde
         if (list.existsAsFile() && !list.loadFileAsData(listed))
             return EIO;
         auto lines = listed.toString().toStdString() + linesOf(moveIn.kept());
-        if (!lines.empty())
-            if (const auto error = writeNote(rootFd, olderFolder, lines))
+        // A run that stopped once its note was linked in has written it.
+        struct stat note = {};
+        const bool noted =
+            ::fstatat(finishedFd.get(), legacyCopyNoteWorkName, &note, AT_SYMLINK_NOFOLLOW) == 0 &&
+            note.st_nlink > 1;
+        if (!lines.empty() && !noted)
+            if (const auto error = placeNote(finishedFd.get(), rootFd, olderFolder, lines))
                 return error;
     }
 

@@ -25,32 +25,36 @@ bool takesNoLinks(int error) noexcept
 }
 
 /** Puts the file called name from one folder into the other, where nothing
-    has that name: linked in, or copied into a new file where the disk takes
-    no links, then gone from the copy. EEXIST when the name is there. */
+    has that name, and then takes it out of the copy. EEXIST when the name is
+    there. */
 int placeFile(int fromFd, int toFd, const char* name)
 {
-    if (::linkat(fromFd, name, toFd, name, 0) != 0)
-    {
-        if (!takesNoLinks(errno))
-            return errno;
-        const OwnedDescriptor in(::openat(fromFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info = {};
-        if (!in.isOpen() || ::fstat(in.get(), &info) != 0)
-            return errno;
-        const auto error = makeNewFile(toFd, name, false,
-                                       [&](int out)
-                                       {
-                                           const auto copied = copyOpenFile(in.get(), out);
-                                           if (!copied.wasCopied())
-                                               return copied.error != 0 ? copied.error : EIO;
-                                           return ::fchmod(out, copiedFileMode(info)) == 0 ? 0 : errno;
-                                       });
-        if (error != 0)
-            return error;
-    }
+    if (const auto error = linkOrCopyNew(fromFd, name, toFd, name))
+        return error;
     return ::unlinkat(fromFd, name, 0) == 0 ? 0 : errno;
 }
 } // namespace
+
+int linkOrCopyNew(int fromFd, const char* fromName, int toFd, const char* toName)
+{
+    if (::linkat(fromFd, fromName, toFd, toName, 0) == 0)
+        return 0;
+    if (!takesNoLinks(errno))
+        return errno;
+
+    const OwnedDescriptor in(::openat(fromFd, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info = {};
+    if (!in.isOpen() || ::fstat(in.get(), &info) != 0)
+        return errno;
+    return makeNewFile(toFd, toName, false,
+                       [&](int out)
+                       {
+                           const auto copied = copyOpenFile(in.get(), out);
+                           if (!copied.wasCopied())
+                               return copied.error != 0 ? copied.error : EIO;
+                           return ::fchmod(out, copiedFileMode(info)) == 0 ? 0 : errno;
+                       });
+}
 
 int LegacyMoveIn::moveAll(int fromFd, int toFd)
 {

@@ -15,6 +15,13 @@ namespace tarnwhistle
     one disk, so each move is a rename; where that disk cannot be told not to
     replace, a file is linked in instead, or, where it takes no links, copied
     into a new file, each of which fails on a name that is there. */
+/** Puts the file called fromName in the folder open as fromFd into the one
+    open as toFd as toName, never over anything (EEXIST when that name is
+    there): as a hard link, or, on a disk that takes no links, as a copy made
+    in a new file with the same permission bits. The original stays. 0, or
+    the system's reason. */
+int linkOrCopyNew(int fromFd, const char* fromName, int toFd, const char* toName);
+
 class LegacyMoveIn
 {
 public:

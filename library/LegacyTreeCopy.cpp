@@ -100,7 +100,6 @@ int LegacyTreeCopy::copyFolder(int sourceTop, int targetTop, const FolderPath& p
 {
     const auto named = shown(path);
     OwnedDescriptor source(-1);
-    OwnedDescriptor target(-1);
     for (const auto& step : path)
     {
         int failure = 0;
@@ -108,9 +107,24 @@ int LegacyTreeCopy::copyFolder(int sourceTop, int targetTop, const FolderPath& p
             openListed(source.isOpen() ? source.get() : sourceTop, step, O_DIRECTORY, named, failure));
         if (!source.isOpen())
             return failure;
-        // The copy's own folder, made a moment ago.
-        target.reset(::openat(target.isOpen() ? target.get() : targetTop, step.name.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    // The copy's own folders down to this one's, which is made only now that
+    // what it copies could be opened.
+    OwnedDescriptor target(-1);
+    for (const auto& step : path)
+    {
+        const auto parentFd = target.isOpen() ? target.get() : targetTop;
+        if (&step == &path.back() && (::mkdirat(parentFd, step.name.c_str(), S_IRWXU) != 0 ||
+                                      ::fchmodat(parentFd, step.name.c_str(), step.mode, 0) != 0))
+        {
+            const auto error = errno;
+            if (!refusesName(error))
+                return error;
+            leave(named, nameRefusedBecause(error));
+            return 0;
+        }
+        target.reset(::openat(parentFd, step.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!target.isOpen())
             return errno;
     }
@@ -157,18 +171,10 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::Ra
     else if (static_cast<int>(path.size()) + 1 > maxFolderDepth)
         leave(named, "lies more than " + juce::String(maxFolderDepth) +
                          " folders deep, where a copy is not made; nor of what it holds");
-    else if (::mkdirat(targetFd, name.c_str(), S_IRWXU) != 0 ||
-             ::fchmodat(targetFd, name.c_str(), copiedFolderMode(entry.info), 0) != 0)
-    {
-        const auto error = errno;
-        if (!refusesName(error))
-            return error;
-        leave(named, nameRefusedBecause(error));
-    }
     else
     {
         auto inner = path;
-        inner.push_back({name, entry.info.st_dev, entry.info.st_ino});
+        inner.push_back({name, entry.info.st_dev, entry.info.st_ino, copiedFolderMode(entry.info)});
         pending.push_back(std::move(inner));
     }
     return 0;
@@ -182,8 +188,8 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
 
     // Not blocking: a pipe swapped in for the file must not hold the thread.
     int failure = 0;
-    const OwnedDescriptor in(
-        openListed(sourceFd, {entry.name, entry.info.st_dev, entry.info.st_ino}, O_NONBLOCK, named, failure));
+    const OwnedDescriptor in(openListed(sourceFd, {entry.name, entry.info.st_dev, entry.info.st_ino, 0},
+                                        O_NONBLOCK, named, failure));
     if (!in.isOpen())
         return failure;
 

@@ -55,6 +55,7 @@ private:
         std::string name;
         dev_t device;
         ino_t inode;
+        mode_t mode; // a folder's, as its copy is made
     };
     using FolderPath = std::vector<Step>;
 

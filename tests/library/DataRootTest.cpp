@@ -281,6 +281,11 @@ TEST_F(OlderDataFolder, whatCannotBeCopiedIsNamedInANoteAndTheRestIsUsedAtOnce)
 
         expectMigrated();
         EXPECT_FALSE(root.getChildFile(notCopied).exists()) << unopenable;
+        if (juce::String(unopenable) == "Old IRs")
+        {
+            EXPECT_FALSE(root.getChildFile(unopenable).exists())
+                << "no empty copy of a folder that could not be opened";
+        }
         EXPECT_FALSE(root.getChildFile("Scenes/c.tarnscene").exists()) << unopenable;
         EXPECT_LT(root.getChildFile("Mixes").getNumberOfChildFiles(juce::File::findFiles), 6) << unopenable;
 

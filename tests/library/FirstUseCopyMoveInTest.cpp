@@ -10,6 +10,8 @@
 #include "tests/support/ScopedFileSystemBoundary.h"
 #include "tests/support/ScopedForeignDisk.h"
 
+#include <memory>
+
 #include <unistd.h>
 
 namespace tarnwhistle::test
@@ -67,7 +69,9 @@ TEST_F(FirstUseCopyMoveIn, aNoteThatCannotBeWrittenWaitsForTheNextTry)
         [this]
         {
             {
-                const ScopedFailingWrite diskFull(root.getChildFile(legacyCopyNoteFileName), 0);
+                // The note is made whole in the finished copy before it is linked in.
+                const ScopedFailingWrite diskFull(
+                    root.getChildFile(legacyCopyFinishedName).getChildFile(legacyCopyNoteWorkName), 0);
                 if (saveAScene().getErrorMessage() != noSpace)
                     return 1;
             }
@@ -81,6 +85,57 @@ TEST_F(FirstUseCopyMoveIn, aNoteThatCannotBeWrittenWaitsForTheNextTry)
 
     expectMigrated();
     EXPECT_EQ(noteLines(), juce::StringArray{"feed: is a named pipe"});
+}
+
+TEST_F(FirstUseCopyMoveIn, aHostThatEndsWhileItMakesTheNoteLeavesOneWholeNote)
+{
+    makePipe("feed");
+    const auto finished = root.getChildFile(legacyCopyFinishedName);
+    const auto endsHere = [] { ::_exit(9); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"while the note's bytes are written",
+         [&]
+         {
+             std::unique_ptr<ScopedActionAtWrite> atTheNote;
+             const ScopedActionAfterRename copyFinished(
+                 finished, [&] { atTheNote = std::make_unique<ScopedActionAtWrite>(root, endsHere); });
+             saveAScene();
+         }},
+        {"once the note is in, before the copy goes",
+         [&]
+         {
+             const ScopedActionBeforeRename copyGoing(root.getChildFile(legacyCopyStagingName), endsHere);
+             saveAScene();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_EQ(aLoadOfItsOwn(
+                      [&]
+                      {
+                          c.run();
+                          return 0;
+                      }),
+                  9);
+
+        ASSERT_TRUE(saveAScene().wasOk());
+
+        juce::StringArray notes;
+        for (const auto& entry : FolderLister::list(root).entries)
+            if (entry.name.startsWith("Not copied"))
+                notes.add(entry.name);
+        EXPECT_EQ(notes, juce::StringArray{legacyCopyNoteFileName});
+        EXPECT_EQ(noteLines(), juce::StringArray{"feed: is a named pipe"});
+        expectMigrated();
+    }
 }
 
 TEST_F(FirstUseCopyMoveIn, replacesNothingOnADiskThatCannotBeToldNotTo)

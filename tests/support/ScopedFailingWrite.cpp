@@ -3,8 +3,10 @@
 #include "tests/support/ResolvedPaths.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -23,14 +25,16 @@ struct FailingCalls
     int callsLeft = 0;
     int error = ENOSPC;
     int failures = 0;
+    std::function<void()> action; // instead of a failure, once
 
-    void arm(const juce::File& folder, int callsBeforeFailure, int withError)
+    void arm(const juce::File& folder, int callsBeforeFailure, int withError, std::function<void()> what = {})
     {
         const std::lock_guard<std::mutex> guard(lock);
         under = resolvedPath(folder.getFullPathName().toStdString());
         callsLeft = callsBeforeFailure;
         error = withError;
         failures = 0;
+        action = std::move(what);
         armed = true;
     }
 
@@ -40,16 +44,26 @@ struct FailingCalls
         if (!armed.load())
             return 0;
         const auto path = pathOfDescriptor(fd);
-        const std::lock_guard<std::mutex> guard(lock);
-        if (!armed.load() || !isAtOrBelow(path, under))
-            return 0;
-        if (callsLeft > 0)
+        std::function<void()> taken;
         {
-            --callsLeft;
-            return 0;
+            const std::lock_guard<std::mutex> guard(lock);
+            if (!armed.load() || !isAtOrBelow(path, under))
+                return 0;
+            if (callsLeft > 0)
+            {
+                --callsLeft;
+                return 0;
+            }
+            if (!action)
+            {
+                ++failures;
+                return error;
+            }
+            taken = std::exchange(action, nullptr);
+            armed = false;
         }
-        ++failures;
-        return error;
+        taken();
+        return 0;
     }
 
     int failed()
@@ -92,6 +106,16 @@ ScopedFailingWrite::~ScopedFailingWrite()
 int ScopedFailingWrite::failures() const
 {
     return writes().failed();
+}
+
+ScopedActionAtWrite::ScopedActionAtWrite(const juce::File& under, std::function<void()> action)
+{
+    writes().arm(under, 0, 0, std::move(action));
+}
+
+ScopedActionAtWrite::~ScopedActionAtWrite()
+{
+    writes().armed = false;
 }
 
 ScopedFailingSync::ScopedFailingSync(const juce::File& under, int error)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace tarnwhistle::test
 {
@@ -23,6 +24,19 @@ public:
     int failures() const;
 
     JUCE_DECLARE_NON_COPYABLE(ScopedFailingWrite)
+};
+
+/** Something that happens at the first write into a file at or below the
+    given path, before the write goes on: a host that ends while it writes,
+    say. Runs once; shares the interception with ScopedFailingWrite, so only
+    one of the two at a time. */
+class ScopedActionAtWrite
+{
+public:
+    ScopedActionAtWrite(const juce::File& under, std::function<void()> action);
+    ~ScopedActionAtWrite();
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedActionAtWrite)
 };
 
 /** A disk that cannot be forced to write out what it holds, as one that fails

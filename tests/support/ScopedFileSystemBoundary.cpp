@@ -45,35 +45,65 @@ bool crosses(const std::string& from, const std::string& to)
     return true;
 }
 
-struct AfterRename
+/** Something to do once, at a rename to one destination. */
+struct RenameAction
 {
     std::mutex lock;
     std::atomic<bool> armed{false};
     std::string destination; // where the name lies, as the system resolves it
     std::function<void()> action;
+
+    void arm(const juce::File& to, std::function<void()> what)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        destination = locationOf(to.getFullPathName().toStdString());
+        action = std::move(what);
+        armed = true;
+    }
+
+    void disarm()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        armed = false;
+        action = nullptr;
+    }
+
+    template <typename Destination> void runFor(Destination where)
+    {
+        if (!armed.load())
+            return;
+        const auto to = where();
+        std::function<void()> taken;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (to != destination || !action)
+                return;
+            taken = std::exchange(action, nullptr);
+        }
+        taken();
+    }
 };
 
-AfterRename& afterRename()
+RenameAction& beforeRename()
 {
-    static AfterRename shared;
+    static RenameAction shared;
     return shared;
 }
 
-/** The rename's own result, once the action for its destination has run. */
-template <typename Destination> int renamed(int result, Destination destination)
+RenameAction& afterRename()
 {
-    auto& shared = afterRename();
-    if (result != 0 || !shared.armed.load())
-        return result;
-    const auto where = destination();
-    std::function<void()> action;
-    {
-        const std::lock_guard<std::mutex> guard(shared.lock);
-        if (where != shared.destination || !shared.action)
-            return result;
-        action = std::exchange(shared.action, nullptr);
-    }
-    action();
+    static RenameAction shared;
+    return shared;
+}
+
+/** The rename's own result, with the actions for its destination run before
+    and, when it went through, after it. */
+template <typename Destination, typename Rename> int renamed(Destination destination, Rename rename)
+{
+    beforeRename().runFor(destination);
+    const auto result = rename();
+    if (result == 0)
+        afterRename().runFor(destination);
     return result;
 }
 
@@ -101,19 +131,23 @@ ScopedFileSystemBoundary::~ScopedFileSystemBoundary()
 
 ScopedActionAfterRename::ScopedActionAfterRename(const juce::File& destination, std::function<void()> action)
 {
-    auto& shared = afterRename();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.destination = locationOf(destination.getFullPathName().toStdString());
-    shared.action = std::move(action);
-    shared.armed = true;
+    afterRename().arm(destination, std::move(action));
 }
 
 ScopedActionAfterRename::~ScopedActionAfterRename()
 {
-    auto& shared = afterRename();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.armed = false;
-    shared.action = nullptr;
+    afterRename().disarm();
+}
+
+ScopedActionBeforeRename::ScopedActionBeforeRename(const juce::File& destination,
+                                                   std::function<void()> action)
+{
+    beforeRename().arm(destination, std::move(action));
+}
+
+ScopedActionBeforeRename::~ScopedActionBeforeRename()
+{
+    beforeRename().disarm();
 }
 
 int ScopedFileSystemBoundary::refusals() const
@@ -135,7 +169,7 @@ extern "C" int rename(const char* from, const char* to) noexcept
         return -1;
     }
     static const auto real = next<int (*)(const char*, const char*)>("rename");
-    return renamed(real(from, to), [&] { return locationOf(to); });
+    return renamed([&] { return locationOf(to); }, [&] { return real(from, to); });
 }
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept
@@ -146,7 +180,8 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-    return renamed(real(fromFolder, from, toFolder, to), [&] { return locationAt(toFolder, to); });
+    return renamed([&] { return locationAt(toFolder, to); },
+                   [&] { return real(fromFolder, from, toFolder, to); });
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
@@ -163,5 +198,6 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    return renamed(real(fromFolder, from, toFolder, to, flags), [&] { return locationAt(toFolder, to); });
+    return renamed([&] { return locationAt(toFolder, to); },
+                   [&] { return real(fromFolder, from, toFolder, to, flags); });
 }
