@@ -2,25 +2,38 @@
 
 #include "library/LegacyDataMigration.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace tarnwhistle
 {
 
 namespace
 {
-juce::Result ensureRoot(const juce::File& root)
+/** The folder and any missing folders above it. One that another process
+    made at the same moment is made as well. */
+bool makeFolder(const juce::File& folder)
 {
-    if (auto migrated = migrateLegacyDataDirectory(root); migrated.failed())
-        return migrated;
-    if (root.createDirectory().failed())
-        return juce::Result::fail("Could not create Tarnwhistle data directory");
-    return juce::Result::ok();
+    if (folder.isDirectory())
+        return true;
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder && !makeFolder(parent))
+        return false;
+    return ::mkdir(folder.getFullPathName().toRawUTF8(), 0777) == 0 ||
+           (errno == EEXIST && folder.isDirectory());
 }
 
 juce::Result ensureFolder(const juce::File& folder, const char* failureText)
 {
-    if (folder.createDirectory().failed())
-        return juce::Result::fail(failureText);
-    return juce::Result::ok();
+    return makeFolder(folder) ? juce::Result::ok() : juce::Result::fail(failureText);
+}
+
+juce::Result ensureRoot(const juce::File& root)
+{
+    if (auto migrated = migrateLegacyDataDirectory(root); migrated.failed())
+        return migrated;
+    return ensureFolder(root, "Could not create Tarnwhistle data directory");
 }
 } // namespace
 
@@ -53,10 +66,7 @@ juce::Result ensureCharactersDirectory(const juce::File& root)
 
 juce::Result ensureTargetDirectory(const juce::File& targetFile)
 {
-    const auto folder = targetFile.getParentDirectory();
-    if (!folder.isDirectory() && folder.createDirectory().failed())
-        return juce::Result::fail("Could not create target directory");
-    return juce::Result::ok();
+    return ensureFolder(targetFile.getParentDirectory(), "Could not create target directory");
 }
 
 } // namespace tarnwhistle

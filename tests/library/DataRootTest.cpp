@@ -9,6 +9,7 @@
 #include "records/FolderLister.h"
 #include "tests/library/OlderDataFolderFixture.h"
 #include "tests/support/OverlongNames.h"
+#include "tests/support/ScopedActionBeforeMkdir.h"
 #include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/ScopedFailingReaddir.h"
 #include "tests/support/ScopedFailingStat.h"
@@ -71,6 +72,43 @@ TEST_F(DataRoot, ensureStepsReportTheFolderThatCouldNotBeCreated)
 
         const auto result = c.step(root);
         EXPECT_EQ(result.getErrorMessage(), c.failure) << c.blockedPath;
+    }
+}
+
+TEST_F(DataRoot, aFolderAnotherProcessMakesAtTheSameMomentIsAFolderMade)
+{
+    // Two hosts start together: the other one makes each folder between this
+    // one's look for it and its own attempt to make it.
+    using Step = std::function<juce::Result(const juce::File&)>;
+    const auto target = home.folder().getChildFile("exports/room.tarndna");
+    const auto toTheExport = [target](const juce::File&) { return ensureTargetDirectory(target); };
+    struct Case
+    {
+        juce::File folder;
+        Step step;
+    };
+    const Case cases[] = {
+        {root, ensureCharactersDirectory},
+        {root.getChildFile("Library"), ensureLibraryDirectories},
+        {root.getChildFile("Library/Entries"), ensureLibraryDirectories},
+        {root.getChildFile("Scenes"), ensureScenesDirectory},
+        {root.getChildFile("Characters"), ensureCharactersDirectory},
+        {target.getParentDirectory(), toTheExport},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder.getFullPathName());
+        ASSERT_TRUE(FolderLister::removeTree(root.getParentDirectory()));
+        ASSERT_TRUE(FolderLister::removeTree(target.getParentDirectory()));
+        bool madeByTheOther = false;
+        {
+            const ScopedActionBeforeMkdir otherHost(
+                c.folder, [&] { madeByTheOther = ::mkdir(c.folder.getFullPathName().toRawUTF8(), 0755) == 0; });
+            const auto result = c.step(root);
+            EXPECT_TRUE(result.wasOk()) << result.getErrorMessage();
+        }
+        EXPECT_TRUE(madeByTheOther);
+        EXPECT_TRUE(c.folder.isDirectory());
     }
 }
 
