@@ -1,5 +1,6 @@
 #include "library/CheckedFileWrites.h"
 
+#include "library/LegacyCopyRules.h"
 #include "library/RecordIds.h"
 #include "records/OwnedDescriptor.h"
 
@@ -173,27 +174,52 @@ bool replaceFileWithBytes(const juce::File& target, const void* data, std::size_
 
 namespace
 {
+/** Takes the file open as out, which ends at from, on to the end given: as a
+    hole, or, on a disk that keeps none, as zeros written out. */
+int extendTo(int out, std::uint64_t from, std::uint64_t end)
+{
+    if (::ftruncate(out, static_cast<off_t>(end)) != 0)
+    {
+        if (!diskDoesNotDo(errno))
+            return errno;
+        const std::vector<char> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(end - from, 1 << 16)));
+        for (; from < end; from += zeros.size())
+            if (!writeAll(out, zeros.data(),
+                          static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), end - from))))
+                return errno;
+    }
+    return ::lseek(out, static_cast<off_t>(end), SEEK_SET) < 0 ? errno : 0;
+}
+
 /** Copies exactly sourceBytes from in to out, the data alone: a hole in the
     source stays a hole, as cp leaves it, so a sparse file takes no more room
-    than it did. On a failure, the side it lies on and the system's reason. */
+    than it did. Where either disk does not tell or keep holes, the bytes are
+    copied whole. On a failure, the side it lies on and the system's reason. */
 FileCopyResult copyBytes(int in, std::uint64_t sourceBytes, int out)
 {
     using Outcome = FileCopyResult::Outcome;
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(sourceBytes, 1 << 16)));
+    std::uint64_t copied = 0; // where out ends
     for (std::uint64_t at = 0; at < sourceBytes;)
     {
-        // Where the next data lies; a file system that keeps no holes answers at.
-        const auto dataAt = ::lseek(in, static_cast<off_t>(at), SEEK_DATA);
+        // Where the next data lies, and the hole after it.
+        auto dataAt = ::lseek(in, static_cast<off_t>(at), SEEK_DATA);
         if (dataAt < 0 && errno == ENXIO)
             break; // a hole to the end
-        const auto holeAt = dataAt < 0 ? off_t(-1) : ::lseek(in, dataAt, SEEK_HOLE);
+        if (dataAt < 0 && diskDoesNotDo(errno))
+            dataAt = static_cast<off_t>(at);
+        auto holeAt = dataAt < 0 ? off_t(-1) : ::lseek(in, dataAt, SEEK_HOLE);
+        if (holeAt < 0 && dataAt >= 0 && diskDoesNotDo(errno))
+            holeAt = static_cast<off_t>(sourceBytes);
         if (holeAt < 0 || ::lseek(in, dataAt, SEEK_SET) < 0)
             return {Outcome::sourceNotRead, errno};
-        if (::lseek(out, dataAt, SEEK_SET) < 0)
-            return {Outcome::targetNotWritten, errno};
 
         const auto end = std::min<std::uint64_t>(static_cast<std::uint64_t>(holeAt), sourceBytes);
-        for (at = static_cast<std::uint64_t>(dataAt); at < end;)
+        at = static_cast<std::uint64_t>(dataAt);
+        if (at > copied)
+            if (const auto error = extendTo(out, copied, at))
+                return {Outcome::targetNotWritten, error};
+        for (copied = at; at < end;)
         {
             const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
             const auto got = ::read(in, buffer.data(), asked);
@@ -204,12 +230,14 @@ FileCopyResult copyBytes(int in, std::uint64_t sourceBytes, int out)
             if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
                 return {Outcome::targetNotWritten, errno};
             at += static_cast<std::uint64_t>(got);
+            copied = at;
         }
     }
-
     // The copy ends where the source did, in a hole if that is how it ends.
-    if (::ftruncate(out, static_cast<off_t>(sourceBytes)) != 0)
-        return {Outcome::targetNotWritten, errno};
+    if (copied < sourceBytes)
+        if (const auto error = extendTo(out, copied, sourceBytes))
+            return {Outcome::targetNotWritten, error};
+
     // A file that changed size while it was read is not a copy of it.
     struct stat info
     {

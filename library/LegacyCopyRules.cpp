@@ -11,9 +11,34 @@ bool isShortage(int error) noexcept
     return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS;
 }
 
+bool isWantOfRoom(int error) noexcept
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 bool refusesName(int error) noexcept
 {
     return error == EINVAL || error == EILSEQ || error == ENAMETOOLONG || error == EEXIST || error == ENOENT;
+}
+
+bool diskDoesNotDo(int error) noexcept
+{
+    return error == EINVAL || error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+bool keepsNoLocks(int error) noexcept
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == EBADF;
+}
+
+bool olderFolderRefuses(int error) noexcept
+{
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM;
+}
+
+bool wasSwapped(int error) noexcept
+{
+    return error == ELOOP || error == ENOTDIR;
 }
 
 juce::String withSystemReason(const juce::String& what, int error)
@@ -34,29 +59,18 @@ juce::String nameRefusedBecause(int error)
 
 namespace
 {
-std::string numbered(const char* name, int number)
+// The one way the copy's names are numbered: "name", "name 2", "name 3"...
+std::string numbered(const std::string& name, int number)
 {
-    return number == 1 ? std::string(name) : std::string(name) + " " + std::to_string(number);
-}
-
-enum class Found
-{
-    nothing,
-    ownFolder,
-    usersItem
-};
-
-Found lookAt(const juce::File& root, const std::string& name, int& error)
-{
-    struct stat info = {};
-    const auto path = root.getFullPathName().toStdString() + "/" + name;
-    if (::lstat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? Found::ownFolder : Found::usersItem;
-    if (errno != ENOENT)
-        error = errno;
-    return Found::nothing;
+    return number == 1 ? name : name + " " + std::to_string(number);
 }
 } // namespace
+
+juce::String legacyCopyNoteName(int number)
+{
+    const juce::String name(legacyCopyNoteFileName);
+    return numbered(name.dropLastCharacters(4).toStdString(), number) + ".txt";
+}
 
 bool isLegacyCopyWorkingName(const std::string& name)
 {
@@ -65,19 +79,27 @@ bool isLegacyCopyWorkingName(const std::string& name)
 
 LegacyCopyFolders findLegacyCopyFolders(const juce::File& root)
 {
+    const auto rootPath = root.getFullPathName().toStdString() + "/";
     for (int number = 1;; ++number)
     {
         LegacyCopyFolders folders;
-        folders.staging = numbered(legacyCopyStagingName, number);
-        folders.finished = numbered(legacyCopyFinishedName, number);
-        const auto staging = lookAt(root, folders.staging, folders.error);
-        const auto finished = lookAt(root, folders.finished, folders.error);
-        if (folders.error != 0 || (staging != Found::usersItem && finished != Found::usersItem))
+        bool usersItem = false;
+        for (int stage = 0; stage < legacyCopyStages; ++stage)
         {
-            folders.stagingLeft = staging == Found::ownFolder;
-            folders.finishedLeft = finished == Found::ownFolder;
-            return folders;
+            folders.names[stage] = numbered(legacyCopyStageNames[stage], number);
+            struct stat info = {};
+            if (::lstat((rootPath + folders.names[stage]).c_str(), &info) == 0)
+            {
+                folders.left[stage] = S_ISDIR(info.st_mode);
+                usersItem = usersItem || !S_ISDIR(info.st_mode);
+            }
+            else if (errno != ENOENT)
+            {
+                folders.error = errno;
+            }
         }
+        if (folders.error != 0 || !usersItem)
+            return folders;
     }
 }
 

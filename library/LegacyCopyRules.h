@@ -21,11 +21,34 @@ namespace tarnwhistle
     at. */
 bool isShortage(int error) noexcept;
 
+/** The data folder's disk is short of room (no space, a quota, a file larger
+    than it takes): the copy waits until the disk has room for it. */
+bool isWantOfRoom(int error) noexcept;
+
 /** The data folder's disk will not take the name of an item: a character it
     does not allow (exFAT answers EINVAL, or ENOENT through its FUSE driver),
     a name too long, or a name it takes for one already made in the same
     folder (a disk that ignores letter case). Only the item stays behind. */
 bool refusesName(int error) noexcept;
+
+/** The disk does not do what was asked, though it holds the bytes: FAT and
+    exFAT make no hard links and keep no holes or permission bits, and some
+    disks cannot be told not to replace a name or asked where a file's data
+    lies. What only keeps a file's shape goes without. */
+bool diskDoesNotDo(int error) noexcept;
+
+/** The disk keeps no locks between processes (a network home). */
+bool keepsNoLocks(int error) noexcept;
+
+/** The older folder itself will not be there for the copy, now or later: it
+    is gone, or not the user's to read. Any other failure to open or list it
+    is passing (a disk that answers late, a network home away for a moment),
+    and the copy's own. */
+bool olderFolderRefuses(int error) noexcept;
+
+/** An entry opened for the copy is not what was listed: O_NOFOLLOW met a
+    link, or O_DIRECTORY a file. */
+bool wasSwapped(int error) noexcept;
 
 /** "what (the system's reason)", or what alone for 0. */
 juce::String withSystemReason(const juce::String& what, int error);
@@ -43,24 +66,31 @@ struct LeftBehind
 //==============================================================================
 // The copy's own names
 
-/** The note, in the data folder, that names what stayed behind. When the data
-    folder holds an item of this name when the note is written, the note takes
-    the first of "... 2.txt", "... 3.txt" and so on that is free. */
+/** The note, in the data folder, that names what stayed behind; when the data
+    folder holds an item of that name, the first free one of "... 2.txt",
+    "... 3.txt" and so on. */
 inline constexpr const char* legacyCopyNoteFileName = "Not copied from the older data folder.txt";
+juce::String legacyCopyNoteName(int number);
 
-/** The folder in the data folder that the copy is made in, and the name it
-    takes once it is whole and on disk, until all of it is moved in. Both lie
-    in the data folder itself, so each move is a rename within one disk. A
-    real folder at one of them is the copy's; anything else there is the
-    user's, and the copy works under the next pair, "... 2" and so on. */
-inline constexpr const char* legacyCopyStagingName = ".tarnwhistle-copying";
-inline constexpr const char* legacyCopyFinishedName = ".tarnwhistle-copied";
+/** The folders in the data folder that a copy passes through, by rename: made
+    in the first; whole and on disk in the second, and moved in from there;
+    with its note made whole in the third, from which the note is placed. All
+    lie in the data folder itself, so each move is a rename within one disk.
+    A real folder at one of them is the copy's; anything else there is the
+    user's, and the copy works under the next set, "... 2" and so on. */
+enum LegacyCopyStage
+{
+    copyBeingMade,
+    copyFinished,
+    copyMovedIn,
+    legacyCopyStages
+};
+inline constexpr const char* legacyCopyStageNames[legacyCopyStages] = {
+    ".tarnwhistle-copying", ".tarnwhistle-copied", ".tarnwhistle-noting"};
 
-/** In a copy, beside what it holds: the lines of what stayed behind. */
+/** In a finished copy, beside what it holds: the lines of what the older
+    folder would not give. In a moved-in one: the note, whole. */
 inline constexpr const char* legacyCopyListName = ".tarnwhistle-left-behind";
-
-/** In a finished copy: the note, made whole there before it is linked into
-    the data folder, so that no part of it is ever seen there. */
 inline constexpr const char* legacyCopyNoteWorkName = ".tarnwhistle-note";
 
 /** Every name the copy works under begins so. An item of the older folder's
@@ -69,13 +99,13 @@ inline constexpr const char* legacyCopyNoteWorkName = ".tarnwhistle-note";
 inline constexpr const char* legacyCopyWorkingPrefix = ".tarnwhistle-";
 bool isLegacyCopyWorkingName(const std::string& name);
 
-/** The pair of working folders a copy into root uses now. */
+/** The set of working folders a copy into root uses now, and which of them it
+    left there. */
 struct LegacyCopyFolders
 {
-    std::string staging, finished;
-    bool stagingLeft = false;  // a real folder: a run stopped while it made a copy
-    bool finishedLeft = false; // a real folder: a whole copy not yet all moved in
-    int error = 0;             // a look at one of the names failed: nothing is known
+    std::string names[legacyCopyStages];
+    bool left[legacyCopyStages] = {};
+    int error = 0; // a look at one of the names failed: nothing is known
 };
 
 LegacyCopyFolders findLegacyCopyFolders(const juce::File& root);

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tarnwhistle
@@ -25,6 +26,7 @@ namespace tarnwhistle
 namespace
 {
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+using Need = LegacyTreeCopy::Need;
 
 bool rootIsInUse(const juce::File& root)
 {
@@ -42,20 +44,60 @@ bool isRealFolder(const juce::File& file)
     return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-juce::Result copyFailure(int error)
+/** What a copy into root has left to do, read from names alone: cheap enough
+    for every store operation, and asked again under the lock. */
+struct WorkLeft
 {
-    return juce::Result::fail("Could not copy the older data folder: " +
-                              juce::String(std::generic_category().message(error)));
+    LegacyCopyFolders folders;
+    bool fromEarlierCopy = false; // an earlier version's finished copy lies beside the root
+    bool copyDue = false;         // the older folder is still to be copied
+
+    bool any() const
+    {
+        return folders.error != 0 || folders.left[copyBeingMade] || folders.left[copyFinished] ||
+               folders.left[copyMovedIn] || fromEarlierCopy || copyDue;
+    }
+};
+
+WorkLeft workLeft(const juce::File& root, const juce::File& olderFolder, const juce::File& earlierCopy)
+{
+    WorkLeft work;
+    work.folders = findLegacyCopyFolders(root);
+    work.fromEarlierCopy = isRealFolder(earlierCopy);
+    work.copyDue = root != olderFolder && olderFolder.isDirectory() && !rootIsInUse(root);
+    return work;
+}
+
+/** True unless the disk of the folder open as fd (or at path) plainly lacks
+    the room or the free items the copy needs. */
+bool hasRoomFor(const struct statvfs& disk, const Need& need)
+{
+    const auto freeBytes = static_cast<juce::uint64>(disk.f_bavail) * disk.f_frsize;
+    // Some disks (btrfs, FAT through FUSE) count no items at all.
+    return freeBytes >= need.bytes && (disk.f_files == 0 || disk.f_favail >= need.items);
+}
+
+bool hasRoomFor(const juce::File& root, const Need& need)
+{
+    struct statvfs disk = {};
+    return ::statvfs(root.getFullPathName().toRawUTF8(), &disk) != 0 || hasRoomFor(disk, need);
 }
 
 // The last failure of each root's copy in this load of the plug-in: a failed
-// copy is not made again at every store operation, but once the wait is over.
+// copy is not made again at every store operation, but once the wait is over,
+// and after a want of room only once the disk has room for what it needs.
 // Made at the first failure, not when the module loads.
+struct RecentFailure
+{
+    std::chrono::steady_clock::time_point at;
+    juce::Result result;
+    Need need; // none unless the copy failed for want of room
+};
+
 struct RecentFailures
 {
-    using Clock = std::chrono::steady_clock;
     std::mutex lock;
-    std::map<juce::String, std::pair<Clock::time_point, juce::Result>> byRoot;
+    std::map<juce::String, RecentFailure> byRoot;
 
     static RecentFailures& shared()
     {
@@ -67,34 +109,32 @@ struct RecentFailures
 std::optional<juce::Result> recentFailure(const juce::File& root)
 {
     auto& failures = RecentFailures::shared();
-    const std::lock_guard<std::mutex> guard(failures.lock);
-    const auto found = failures.byRoot.find(root.getFullPathName());
-    if (found == failures.byRoot.end() || RecentFailures::Clock::now() - found->second.first >=
-                                              std::chrono::milliseconds(legacyCopyRetryMilliseconds))
+    std::optional<RecentFailure> last;
+    {
+        const std::lock_guard<std::mutex> guard(failures.lock);
+        const auto found = failures.byRoot.find(root.getFullPathName());
+        if (found != failures.byRoot.end())
+            last = found->second;
+    }
+    if (!last || (std::chrono::steady_clock::now() - last->at >=
+                      std::chrono::milliseconds(legacyCopyRetryMilliseconds) &&
+                  (last->need.bytes == 0 || hasRoomFor(root, last->need))))
         return std::nullopt;
-    return found->second.second;
+    return last->result;
 }
 
-void remember(const juce::File& root, const juce::Result& result)
+juce::Result remember(const juce::File& root, int error, const Need& need)
 {
     auto& failures = RecentFailures::shared();
     const std::lock_guard<std::mutex> guard(failures.lock);
     failures.byRoot.erase(root.getFullPathName());
-    if (result.failed())
-        failures.byRoot.emplace(root.getFullPathName(), std::make_pair(RecentFailures::Clock::now(), result));
-}
-
-bool copyIsDueFrom(const juce::File& olderFolder, const juce::File& root)
-{
-    return root != olderFolder && olderFolder.isDirectory() && !rootIsInUse(root);
-}
-
-/** True when a copy into root has something still to do. */
-bool copyIsDue(const juce::File& root, const juce::File& olderFolder, const juce::File& earlierCopy)
-{
-    const auto folders = findLegacyCopyFolders(root);
-    return folders.error != 0 || folders.stagingLeft || folders.finishedLeft || isRealFolder(earlierCopy) ||
-           copyIsDueFrom(olderFolder, root);
+    if (error == 0)
+        return juce::Result::ok();
+    const auto result = juce::Result::fail("Could not copy the older data folder: " +
+                                           juce::String(std::generic_category().message(error)));
+    failures.byRoot.emplace(root.getFullPathName(), RecentFailure{std::chrono::steady_clock::now(), result,
+                                                                  isWantOfRoom(error) ? need : Need{}});
+    return result;
 }
 
 /** Waits for an exclusive lock on the open root, which every process and every
@@ -105,15 +145,8 @@ int lockRoot(int rootFd)
 {
     while (::flock(rootFd, LOCK_EX) != 0)
         if (errno != EINTR)
-            return errno == ENOLCK || errno == EOPNOTSUPP || errno == EBADF ? 0 : errno;
+            return keepsNoLocks(errno) ? 0 : errno;
     return 0;
-}
-
-/** A new file of exactly these bytes, or none: EEXIST when the name is taken. */
-int writeNewFile(int folderFd, const char* name, const std::string& bytes, bool sync)
-{
-    return makeNewFile(folderFd, name, sync,
-                       [&bytes](int out) { return writeOpenFile(out, bytes.data(), bytes.size()); });
 }
 
 std::string linesOf(const std::vector<LeftBehind>& items)
@@ -124,71 +157,60 @@ std::string linesOf(const std::vector<LeftBehind>& items)
     return text.toStdString();
 }
 
-/** The note, made whole in the finished copy and then linked into the root
-    under the first of its names the root does not hold: no part of it is
-    ever seen there. */
-int placeNote(int finishedFd, int rootFd, const juce::File& olderFolder, const std::string& lines)
+/** A new file of exactly these bytes, forced to disk when asked, or none. */
+int writeNewFile(int folderFd, const char* name, const std::string& bytes, bool sync)
 {
-    juce::String text;
-    text << "Tarnwhistle copied its older data folder into this one, except for what is listed below.\n"
-         << "All of it is still in the older folder, which was left as it was:\n\n"
-         << "    " << olderFolder.getFullPathName() << "\n\n"
-         << "To bring an item over, copy it by hand from there to the same place in this folder.\n"
-         << "In a name, \\x and two hex digits stand for one byte that is not shown as text;\n"
-         << "a backslash in a name is written \\x5C.\n\n"
-         << juce::String::fromUTF8(lines.data(), static_cast<int>(lines.size()));
-
-    // One left by a run that stopped while it wrote it is made again.
-    if (::unlinkat(finishedFd, legacyCopyNoteWorkName, 0) != 0 && errno != ENOENT)
-        return errno;
-    if (const auto error = writeNewFile(finishedFd, legacyCopyNoteWorkName, text.toStdString(), true))
-        return error;
-
-    const juce::String name(legacyCopyNoteFileName);
-    for (int number = 1;; ++number)
-    {
-        const auto numbered = number == 1 ? name
-                                          : name.upToLastOccurrenceOf(".txt", false, false) + " " +
-                                                juce::String(number) + ".txt";
-        const auto error = linkOrCopyNew(finishedFd, legacyCopyNoteWorkName, rootFd, numbered.toRawUTF8());
-        if (error != EEXIST)
-            return error;
-    }
+    return makeNewFile(folderFd, name, sync,
+                       [&bytes](int out) { return writeOpenFile(out, bytes.data(), bytes.size()); });
 }
 
-/** Makes a plain copy of source in the staging folder, with the list of what
-    stayed behind beside it, forces all of it to disk and only then renames it
-    finished. 0, or the system's reason for our failure; nothing of the copy
-    is then left. */
+/** Makes a plain copy of source in the folder of the first stage, with the
+    list of what stayed behind beside it, and only once the data folder's disk
+    has room for all of it (need says how much); forces all of it to disk and
+    only then renames it finished. 0, or the system's reason for our failure;
+    nothing of the copy is then left. */
 int makeFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders& folders,
-                     const juce::File& source)
+                     const juce::File& source, Need& need)
 {
-    const auto* staging = folders.staging.c_str();
+    // Gone, or not the user's to read, the older folder is named; away for a
+    // moment, it is tried again.
+    const OwnedDescriptor sourceFd(
+        ::open(source.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    const auto sourceError = sourceFd.isOpen() ? 0 : errno;
+    if (sourceError != 0 && !olderFolderRefuses(sourceError))
+        return sourceError;
+
+    LegacyTreeCopy treeCopy;
+    struct stat rootInfo = {};
+    struct statvfs disk = {};
+    if (::fstat(rootFd, &rootInfo) != 0 || ::fstatvfs(rootFd, &disk) != 0)
+        return errno;
+    if (sourceFd.isOpen())
+    {
+        if (const auto failed = treeCopy.measure(sourceFd.get(), {rootInfo}, disk.f_frsize, need))
+            return failed;
+        if (!hasRoomFor(disk, need))
+            return ENOSPC;
+    }
+
+    const auto* staging = folders.names[copyBeingMade].c_str();
     if (::mkdirat(rootFd, staging, S_IRWXU) != 0)
         return errno;
-
     const auto error = [&]
     {
         const OwnedDescriptor stagingFd(::openat(rootFd, staging, folderFlags));
-        struct stat rootInfo = {};
         struct stat stagingInfo = {};
-        if (!stagingFd.isOpen() || ::fstat(rootFd, &rootInfo) != 0 ||
-            ::fstat(stagingFd.get(), &stagingInfo) != 0)
+        if (!stagingFd.isOpen() || ::fstat(stagingFd.get(), &stagingInfo) != 0)
             return errno;
 
-        LegacyTreeCopy treeCopy;
-        const OwnedDescriptor sourceFd(
-            ::open(source.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-        if (!sourceFd.isOpen() && isShortage(errno))
-            return errno;
-        if (!sourceFd.isOpen())
-            treeCopy.leaveAll(errno);
+        if (sourceError != 0)
+            treeCopy.leaveAll(sourceError);
         else if (const auto failed = treeCopy.copy(sourceFd.get(), stagingFd.get(), {rootInfo, stagingInfo}))
             return failed;
 
         // A root that holds no store folder once the copy is in would have the
         // copy made again by a later run.
-        if (!rootIsInUse(root) && !rootIsInUse(root.getChildFile(folders.staging)) &&
+        if (!rootIsInUse(root) && !rootIsInUse(root.getChildFile(staging)) &&
             ::mkdirat(stagingFd.get(), "Library", 0755) != 0)
             return errno;
         if (!treeCopy.leftBehind().empty())
@@ -198,83 +220,122 @@ int makeFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders
 
         // Once, for the whole copy: it is on disk before anything takes it for finished.
         if (::syncfs(stagingFd.get()) != 0 ||
-            ::renameat(rootFd, staging, rootFd, folders.finished.c_str()) != 0 || ::fsync(rootFd) != 0)
+            ::renameat(rootFd, staging, rootFd, folders.names[copyFinished].c_str()) != 0 ||
+            ::fsync(rootFd) != 0)
             return errno;
         return 0;
     }();
 
     if (error != 0)
-        FolderLister::removeTree(root.getChildFile(folders.staging));
+        FolderLister::removeTree(root.getChildFile(staging));
     return error;
 }
 
-/** Moves the finished copy in, writes the note of everything that did not
-    arrive, and only then lets the copy go. 0, or our reason: the finished
-    copy then stays for the next run. */
-int moveInFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders& folders,
-                       const juce::File& olderFolder)
+/** Moves the finished copy in and, when anything did not arrive, makes the
+    note that names it whole inside the copy, which is then renamed to the
+    last stage: a stop before that rename has the move-in and the note made
+    again, never a second note placed. 0, or our reason. */
+int moveIn(const juce::File& root, int rootFd, const LegacyCopyFolders& folders,
+           const juce::File& olderFolder)
 {
-    {
-        const OwnedDescriptor finishedFd(::openat(rootFd, folders.finished.c_str(), folderFlags));
-        if (!finishedFd.isOpen())
-            return errno;
-        LegacyMoveIn moveIn;
-        if (const auto error = moveIn.moveAll(finishedFd.get(), rootFd))
-            return error;
-
-        juce::MemoryBlock listed;
-        const auto list = root.getChildFile(folders.finished).getChildFile(legacyCopyListName);
-        if (list.existsAsFile() && !list.loadFileAsData(listed))
-            return EIO;
-        auto lines = listed.toString().toStdString() + linesOf(moveIn.kept());
-        // A run that stopped once its note was linked in has written it.
-        struct stat note = {};
-        const bool noted =
-            ::fstatat(finishedFd.get(), legacyCopyNoteWorkName, &note, AT_SYMLINK_NOFOLLOW) == 0 &&
-            note.st_nlink > 1;
-        if (!lines.empty() && !noted)
-            if (const auto error = placeNote(finishedFd.get(), rootFd, olderFolder, lines))
-                return error;
-    }
-
-    // Renamed before it goes: should the removal stop part-way, the next run
-    // takes what is left for a half-made copy and moves nothing in twice.
-    if (::syncfs(rootFd) != 0 ||
-        ::renameat(rootFd, folders.finished.c_str(), rootFd, folders.staging.c_str()) != 0)
+    const auto* finished = folders.names[copyFinished].c_str();
+    const OwnedDescriptor finishedFd(::openat(rootFd, finished, folderFlags));
+    if (!finishedFd.isOpen())
         return errno;
-    FolderLister::removeTree(root.getChildFile(folders.staging));
+    LegacyMoveIn moveIn;
+    if (const auto error = moveIn.moveAll(finishedFd.get(), rootFd))
+        return error;
+
+    errno = 0;
+    // What the older folder would not give, as the copy found it; a look that
+    // fails may not leave it out of the note.
+    juce::MemoryBlock listed;
+    if (::faccessat(finishedFd.get(), legacyCopyListName, F_OK, AT_SYMLINK_NOFOLLOW) == 0
+            ? !root.getChildFile(finished).getChildFile(legacyCopyListName).loadFileAsData(listed)
+            : errno != ENOENT)
+        return errno != 0 ? errno : EIO;
+    const auto lines = listed.toString() + juce::String(linesOf(moveIn.kept()));
+    if (lines.isNotEmpty())
+    {
+        juce::String text;
+        text << "Tarnwhistle copied its older data folder into this one, except for what is listed below.\n"
+             << "All of it is still in the older folder, which was left as it was:\n\n"
+             << "    " << olderFolder.getFullPathName() << "\n\n"
+             << "To bring an item over, copy it by hand from there to the same place in this folder.\n"
+             << "In a name, \\x and two hex digits stand for one byte that is not shown as text;\n"
+             << "a backslash in a name is written \\x5C.\n\n"
+             << lines;
+        // One left part-made by a run that stopped while it wrote it is made again.
+        if (::unlinkat(finishedFd.get(), legacyCopyNoteWorkName, 0) != 0 && errno != ENOENT)
+            return errno;
+        if (const auto error =
+                writeNewFile(finishedFd.get(), legacyCopyNoteWorkName, text.toStdString(), true))
+            return error;
+    }
+    // Every move on disk before the copy can go.
+    if (::syncfs(rootFd) != 0 || ::renameat(rootFd, finished, rootFd, folders.names[copyMovedIn].c_str()) != 0 ||
+        ::fsync(rootFd) != 0)
+        return errno;
     return 0;
 }
 
-juce::Result bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder,
-                     const juce::File& earlierCopy)
+/** Places the note, if the moved-in copy holds one, under the first of its
+    names the root does not hold, and lets the copy go. 0, or our reason. */
+int placeNote(const juce::File& root, int rootFd, const LegacyCopyFolders& folders)
 {
-    const auto folders = findLegacyCopyFolders(root);
+    const auto* movedIn = folders.names[copyMovedIn].c_str();
+    {
+        const OwnedDescriptor movedInFd(::openat(rootFd, movedIn, folderFlags));
+        if (!movedInFd.isOpen())
+            return errno;
+        for (int number = 1;; ++number)
+        {
+            const auto placed = placeWithoutReplacing(movedInFd.get(), legacyCopyNoteWorkName, rootFd,
+                                                      legacyCopyNoteName(number).toRawUTF8());
+            if (placed == 0 && ::fsync(rootFd) != 0)
+                return errno;
+            // ENOENT: no note, or one placed by a run that stopped before the copy went.
+            if (placed == 0 || placed == ENOENT)
+                break;
+            if (placed != EEXIST)
+                return placed;
+        }
+    }
+    errno = 0;
+    return FolderLister::removeTree(root.getChildFile(movedIn)) ? 0 : (errno != 0 ? errno : ENOTEMPTY);
+}
+
+/** Whatever is left to do, under the lock. 0, or our reason. */
+int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, const juce::File& earlierCopy,
+            Need& need)
+{
+    const auto work = workLeft(root, olderFolder, earlierCopy);
+    const auto& folders = work.folders;
     if (folders.error != 0)
-        return copyFailure(folders.error);
+        return folders.error;
 
     // Whether or not a copy is still due: a run that stopped while it made one
     // left this behind.
     errno = 0;
-    if (folders.stagingLeft && !FolderLister::removeTree(root.getChildFile(folders.staging)))
-        return copyFailure(errno != 0 ? errno : ENOTEMPTY);
+    if (folders.left[copyBeingMade] &&
+        !FolderLister::removeTree(root.getChildFile(folders.names[copyBeingMade])))
+        return errno != 0 ? errno : ENOTEMPTY;
 
-    const bool fromEarlierCopy = isRealFolder(earlierCopy);
-    if (!folders.finishedLeft)
+    if (!folders.left[copyFinished] && !folders.left[copyMovedIn])
     {
-        if (!fromEarlierCopy && !copyIsDueFrom(olderFolder, root))
-            return juce::Result::ok();
-        if (const auto error =
-                makeFinishedCopy(root, rootFd, folders, fromEarlierCopy ? earlierCopy : olderFolder))
-            return copyFailure(error);
+        if (!work.fromEarlierCopy && !work.copyDue)
+            return 0;
+        if (const auto error = makeFinishedCopy(root, rootFd, folders,
+                                                work.fromEarlierCopy ? earlierCopy : olderFolder, need))
+            return error;
+        // An earlier version's finished copy is ours, and all of it is in ours now.
+        if (work.fromEarlierCopy)
+            FolderLister::removeTree(earlierCopy);
     }
-    if (const auto error = moveInFinishedCopy(root, rootFd, folders, olderFolder))
-        return copyFailure(error);
-
-    // An earlier version's finished copy is ours, and all of it is in now.
-    if (fromEarlierCopy)
-        FolderLister::removeTree(earlierCopy);
-    return juce::Result::ok();
+    if (!folders.left[copyMovedIn])
+        if (const auto error = moveIn(root, rootFd, folders, olderFolder))
+            return error;
+    return placeNote(root, rootFd, folders);
 }
 } // namespace
 
@@ -289,8 +350,9 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
     // Where an earlier version left a finished copy it could not move in.
     const auto earlierCopy = root.getSiblingFile(root.getFileName() + ".migrated");
 
-    // Every store operation passes here: the usual answer costs no lock.
-    if (!copyIsDue(root, olderFolder, earlierCopy))
+    // Every store operation passes here: the usual answer costs no lock, and
+    // while a failed copy waits, a few system calls at most.
+    if (!workLeft(root, olderFolder, earlierCopy).any())
         return juce::Result::ok();
     if (const auto failure = recentFailure(root))
         return *failure;
@@ -306,19 +368,16 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
     // Followed when the root is a link: the user may keep the data on another disk.
     const OwnedDescriptor rootFd(
         ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    auto result = juce::Result::ok();
     if (!rootFd.isOpen())
-        result = copyFailure(errno);
-    else if (const auto error = lockRoot(rootFd.get()))
-        result = copyFailure(error);
+        return remember(root, errno, {});
+    if (const auto error = lockRoot(rootFd.get()))
+        return remember(root, error, {});
     // One attempt at a time: another thread may have failed while this one waited.
-    else if (const auto failure = recentFailure(root))
+    if (const auto failure = recentFailure(root))
         return *failure;
-    else
-        result = bringIn(root, rootFd.get(), olderFolder, earlierCopy);
+    Need need;
     // Kept while the lock is held, for whoever waits at it.
-    remember(root, result);
-    return result;
+    return remember(root, bringIn(root, rootFd.get(), olderFolder, earlierCopy, need), need);
 }
 
 } // namespace tarnwhistle

@@ -1,7 +1,7 @@
 #include "library/LegacyMoveIn.h"
 
-#include "library/CheckedFileWrites.h"
 #include "records/EscapedName.h"
+#include "records/FolderLister.h"
 #include "records/OwnedDescriptor.h"
 
 #include <cerrno>
@@ -9,126 +9,105 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnwhistle
 {
 
 namespace
 {
-constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// FAT and exFAT, and some network disks, make no hard links.
-bool takesNoLinks(int error) noexcept
+/** The folder at path below the one open as top, opened name by name without
+    following a link; -1 with errno set when it cannot be. */
+int openBelow(int top, const std::vector<std::string>& path)
 {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
-}
-
-/** Puts the file called name from one folder into the other, where nothing
-    has that name, and then takes it out of the copy. EEXIST when the name is
-    there. */
-int placeFile(int fromFd, int toFd, const char* name)
-{
-    if (const auto error = linkOrCopyNew(fromFd, name, toFd, name))
-        return error;
-    return ::unlinkat(fromFd, name, 0) == 0 ? 0 : errno;
+    OwnedDescriptor folder(-1);
+    for (const auto& name : path)
+    {
+        folder.reset(::openat(folder.isOpen() ? folder.get() : top, name.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.isOpen())
+            return -1;
+    }
+    return folder.release();
 }
 } // namespace
 
-int linkOrCopyNew(int fromFd, const char* fromName, int toFd, const char* toName)
+int placeWithoutReplacing(int fromFd, const char* fromName, int toFd, const char* toName)
 {
-    if (::linkat(fromFd, fromName, toFd, toName, 0) == 0)
+    if (::renameat2(fromFd, fromName, toFd, toName, RENAME_NOREPLACE) == 0)
         return 0;
-    if (!takesNoLinks(errno))
+    if (!diskDoesNotDo(errno))
         return errno;
-
-    const OwnedDescriptor in(::openat(fromFd, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info = {};
-    if (!in.isOpen() || ::fstat(in.get(), &info) != 0)
+    struct stat there = {};
+    if (::fstatat(toFd, toName, &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
         return errno;
-    return makeNewFile(toFd, toName, false,
-                       [&](int out)
-                       {
-                           const auto copied = copyOpenFile(in.get(), out);
-                           if (!copied.wasCopied())
-                               return copied.error != 0 ? copied.error : EIO;
-                           return ::fchmod(out, copiedFileMode(info)) == 0 ? 0 : errno;
-                       });
+    return ::renameat(fromFd, fromName, toFd, toName) == 0 ? 0 : errno;
 }
 
 int LegacyMoveIn::moveAll(int fromFd, int toFd)
 {
     keptItems.clear();
-    return moveFolder(fromFd, toFd, {}, true);
-}
-
-int LegacyMoveIn::moveFolder(int fromFd, int toFd, const juce::String& path, bool isTop)
-{
-    const auto listing = FolderLister::listRaw(fromFd);
-    if (listing.error != 0)
-        return listing.error;
-
-    for (const auto& entry : listing.entries)
+    pending.assign(1, FolderPath{});
+    while (!pending.empty())
     {
-        if (entry.error != 0)
-            return entry.error;
-        if (isTop && isLegacyCopyWorkingName(entry.name))
-            continue;
-        const auto named = path + escapedName(entry.name.data(), entry.name.size()) +
-                           (S_ISDIR(entry.info.st_mode) ? "/" : "");
-        if (const auto error = moveEntry(fromFd, toFd, entry, named))
+        const auto path = std::move(pending.back());
+        pending.pop_back();
+        if (const auto error = moveFolder(fromFd, toFd, path))
             return error;
     }
     return 0;
 }
 
-int LegacyMoveIn::moveEntry(int fromFd, int toFd, const FolderLister::RawEntry& entry,
-                            const juce::String& named)
+int LegacyMoveIn::moveFolder(int fromTop, int toTop, const FolderPath& path)
 {
-    const auto* name = entry.name.c_str();
-    const bool isFolder = S_ISDIR(entry.info.st_mode);
+    const OwnedDescriptor from(path.empty() ? -1 : openBelow(fromTop, path));
+    if (!path.empty() && !from.isOpen())
+        return errno;
+    const OwnedDescriptor to(path.empty() ? -1 : openBelow(toTop, path));
+    if (!path.empty() && !to.isOpen())
+        return errno;
+    const auto fromFd = path.empty() ? fromTop : from.get();
+    const auto toFd = path.empty() ? toTop : to.get();
 
-    auto error = ::renameat2(fromFd, name, toFd, name, RENAME_NOREPLACE) == 0 ? 0 : errno;
-    if (error == EINVAL || error == ENOSYS)
+    const auto listing = FolderLister::listRaw(fromFd);
+    if (listing.error != 0)
+        return listing.error;
+
+    juce::String shown;
+    for (const auto& step : path)
+        shown << escapedName(step.data(), step.size()) << "/";
+    for (const auto& entry : listing.entries)
     {
-        // This disk cannot be told not to replace: nothing is moved over a name.
-        if (!isFolder)
-            error = placeFile(fromFd, toFd, name);
-        else if (::mkdirat(toFd, name, S_IRWXU) == 0)
-            return mergeFolder(fromFd, toFd, entry, named, true);
-        else
-            error = errno;
+        if (entry.error != 0)
+            return entry.error;
+        if (path.empty() && isLegacyCopyWorkingName(entry.name))
+            continue;
+        const auto* name = entry.name.c_str();
+        const auto placed = placeWithoutReplacing(fromFd, name, toFd, name);
+        if (placed == 0)
+            continue;
+        if (placed != EEXIST)
+            return placed;
+
+        // The data folder holds the name. A look that fails tells nothing, and
+        // nothing may be decided on it.
+        struct stat there = {};
+        if (::fstatat(toFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        const bool isFolder = S_ISDIR(entry.info.st_mode);
+        if (isFolder && S_ISDIR(there.st_mode))
+        {
+            auto inner = path;
+            inner.push_back(entry.name);
+            pending.push_back(std::move(inner));
+            continue;
+        }
+        keptItems.push_back(
+            {shown + escapedName(entry.name.data(), entry.name.size()) + (isFolder ? "/" : ""),
+             "the data folder already holds an item of this name, which was kept"});
     }
-    if (error != EEXIST)
-        return error;
-
-    // The data folder holds the name. A look that fails tells nothing, and
-    // nothing may be decided on it.
-    struct stat there = {};
-    if (::fstatat(toFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (isFolder && S_ISDIR(there.st_mode))
-        return mergeFolder(fromFd, toFd, entry, named, false);
-    // Linked in by a run that stopped before the copy's name went.
-    if (there.st_dev == entry.info.st_dev && there.st_ino == entry.info.st_ino)
-        return ::unlinkat(fromFd, name, 0) == 0 ? 0 : errno;
-
-    keptItems.push_back({named, "the data folder already holds an item of this name, which was kept"});
     return 0;
-}
-
-int LegacyMoveIn::mergeFolder(int fromFd, int toFd, const FolderLister::RawEntry& entry,
-                              const juce::String& named, bool madeHere)
-{
-    const OwnedDescriptor from(::openat(fromFd, entry.name.c_str(), folderFlags));
-    if (!from.isOpen())
-        return errno;
-    const OwnedDescriptor to(::openat(toFd, entry.name.c_str(), folderFlags));
-    if (!to.isOpen())
-        return errno;
-    if (const auto error = moveFolder(from.get(), to.get(), named, false))
-        return error;
-    return !madeHere || ::fchmod(to.get(), entry.info.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 } // namespace tarnwhistle

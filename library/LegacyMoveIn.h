@@ -1,46 +1,46 @@
 #pragma once
 
 #include "library/LegacyCopyRules.h"
-#include "records/FolderLister.h"
 
+#include <string>
 #include <vector>
 
 namespace tarnwhistle
 {
 
-/** Moves a finished copy into the data folder name by name, and alone decides
+/** Puts the item called fromName in the folder open as fromFd into the one
+    open as toFd as toName, in one rename, never over anything: EEXIST when
+    toName is taken. Where the disk cannot be told not to replace, the look
+    and the rename are taken together under the copy's lock, which every
+    instance of the plug-in takes before it touches the copy. Both folders
+    lie on one disk. 0, or the system's reason. */
+int placeWithoutReplacing(int fromFd, const char* fromName, int toFd, const char* toName);
+
+/** Moves a finished copy into the data folder item by item, and alone decides
     what the data folder keeps: nothing there is ever replaced. A folder of a
     name the data folder holds as a folder too is merged into it; any other
-    item of a name it holds stays in the copy and is named. Both folders lie on
-    one disk, so each move is a rename; where that disk cannot be told not to
-    replace, a file is linked in instead, or, where it takes no links, copied
-    into a new file, each of which fails on a name that is there. */
-/** Puts the file called fromName in the folder open as fromFd into the one
-    open as toFd as toName, never over anything (EEXIST when that name is
-    there): as a hard link, or, on a disk that takes no links, as a copy made
-    in a new file with the same permission bits. The original stays. 0, or
-    the system's reason. */
-int linkOrCopyNew(int fromFd, const char* fromName, int toFd, const char* toName);
-
+    item of a name it holds stays in the copy and is named. Each item is whole
+    in the copy before it is moved, so a stop at any point leaves every name in
+    the data folder whole, and a later run moves in the rest. */
 class LegacyMoveIn
 {
 public:
     /** Moves what the folder open as fromFd holds into the one open as toFd,
         leaving out the copy's working names at the top. 0, or the system's
-        reason for a failure of ours (a look, a move or a copy that failed),
-        which ends it: a later run moves in the rest. */
+        reason for a failure of ours (a look or a move that failed), which ends
+        it. Folders are opened anew from the tops, name by name, so it holds a
+        handful of descriptors however deep the folders. */
     int moveAll(int fromFd, int toFd);
 
     /** What the data folder held already, and kept. */
     const std::vector<LeftBehind>& kept() const noexcept { return keptItems; }
 
 private:
-    int moveFolder(int fromFd, int toFd, const juce::String& path, bool isTop);
-    int moveEntry(int fromFd, int toFd, const FolderLister::RawEntry& entry, const juce::String& named);
-    int mergeFolder(int fromFd, int toFd, const FolderLister::RawEntry& entry, const juce::String& named,
-                    bool madeHere);
+    using FolderPath = std::vector<std::string>;
+    int moveFolder(int fromTop, int toTop, const FolderPath& path);
 
     std::vector<LeftBehind> keptItems;
+    std::vector<FolderPath> pending;
 };
 
 } // namespace tarnwhistle

@@ -68,12 +68,27 @@ juce::String whatItIs(const FolderLister::RawEntry& entry, int sourceFd)
 }
 } // namespace
 
+int LegacyTreeCopy::measure(int sourceFd, const std::vector<struct stat>& notInto, juce::uint64 blockBytes,
+                            Need& need)
+{
+    measured = &need;
+    block = juce::jmax(juce::uint64(1), blockBytes);
+    const auto error = walk(sourceFd, -1, notInto);
+    measured = nullptr;
+    return error;
+}
+
 int LegacyTreeCopy::copy(int sourceFd, int targetFd, const std::vector<struct stat>& notInto)
+{
+    return walk(sourceFd, targetFd, notInto);
+}
+
+int LegacyTreeCopy::walk(int sourceTop, int targetTop, const std::vector<struct stat>& notInto)
 {
     left.clear();
     excluded = notInto;
     struct stat top = {};
-    if (::fstat(sourceFd, &top) == 0 && isAmong(top, excluded))
+    if (::fstat(sourceTop, &top) == 0 && isAmong(top, excluded))
     {
         leave("./", "is the data folder itself, which is not copied into itself");
         return 0;
@@ -85,7 +100,7 @@ int LegacyTreeCopy::copy(int sourceFd, int targetFd, const std::vector<struct st
     {
         const auto path = std::move(pending.back());
         pending.pop_back();
-        if (const auto error = copyFolder(sourceFd, targetFd, path))
+        if (const auto error = copyFolder(sourceTop, targetTop, path))
             return error;
     }
     return 0;
@@ -112,19 +127,25 @@ int LegacyTreeCopy::copyFolder(int sourceTop, int targetTop, const FolderPath& p
     // The copy's own folders down to this one's, which is made only now that
     // what it copies could be opened.
     OwnedDescriptor target(-1);
-    for (const auto& step : path)
+    for (std::size_t i = 0; targetTop >= 0 && i < path.size(); ++i)
     {
+        const auto* name = path[i].name.c_str();
         const auto parentFd = target.isOpen() ? target.get() : targetTop;
-        if (&step == &path.back() && (::mkdirat(parentFd, step.name.c_str(), S_IRWXU) != 0 ||
-                                      ::fchmodat(parentFd, step.name.c_str(), step.mode, 0) != 0))
+        if (i + 1 == path.size())
         {
-            const auto error = errno;
-            if (!refusesName(error))
-                return error;
-            leave(named, nameRefusedBecause(error));
-            return 0;
+            if (::mkdirat(parentFd, name, S_IRWXU) != 0)
+            {
+                const auto error = errno;
+                if (!refusesName(error))
+                    return error;
+                leave(named, nameRefusedBecause(error));
+                return 0;
+            }
+            // A disk that keeps no permission bits keeps its own.
+            if (::fchmodat(parentFd, name, path[i].mode, 0) != 0 && !diskDoesNotDo(errno))
+                return errno;
         }
-        target.reset(::openat(parentFd, step.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        target.reset(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!target.isOpen())
             return errno;
     }
@@ -134,7 +155,8 @@ int LegacyTreeCopy::copyFolder(int sourceTop, int targetTop, const FolderPath& p
     // What could be listed is copied all the same: one unreadable name must not
     // keep the rest of the older library from the user.
     const auto listing = FolderLister::listRaw(sourceFd);
-    if (isShortage(listing.error))
+    if (isShortage(listing.error) ||
+        (path.empty() && listing.error != 0 && !olderFolderRefuses(listing.error)))
         return listing.error;
     if (listing.error != 0)
         leave(path.empty() ? juce::String("./") : named,
@@ -164,6 +186,8 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::Ra
         leave(named, "has a name the copy works under");
     else if (!isFolder && !S_ISREG(entry.info.st_mode))
         leave(named, whatItIs(entry, sourceFd));
+    else if (!isFolder && measured != nullptr)
+        addToNeed(entry.info);
     else if (!isFolder)
         return copyFile(sourceFd, targetFd, entry, named);
     else if (isAmong(entry.info, excluded))
@@ -173,6 +197,8 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::Ra
                          " folders deep, where a copy is not made; nor of what it holds");
     else
     {
+        if (measured != nullptr)
+            addToNeed(entry.info);
         auto inner = path;
         inner.push_back({name, entry.info.st_dev, entry.info.st_ino, copiedFolderMode(entry.info)});
         pending.push_back(std::move(inner));
@@ -216,9 +242,9 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
         return ::unlinkat(targetFd, name, 0) == 0 ? 0 : errno;
     }
 
-    if (::fchmod(out.get(), copiedFileMode(entry.info)) != 0 || !out.close())
+    if (::fchmod(out.get(), copiedFileMode(entry.info)) != 0 && !diskDoesNotDo(errno))
         return errno;
-    return 0;
+    return out.close() ? 0 : errno;
 }
 
 int LegacyTreeCopy::openListed(int folderFd, const Step& step, int flags, const juce::String& named,
@@ -231,8 +257,7 @@ int LegacyTreeCopy::openListed(int folderFd, const Step& step, int flags, const 
         const auto error = errno;
         if (isShortage(error))
             failure = error;
-        // O_NOFOLLOW refused a link, or O_DIRECTORY found a file: swapped meanwhile.
-        else if (error == ELOOP || error == ENOTDIR)
+        else if (wasSwapped(error))
             leave(named, changedMeanwhile);
         else
             leave(named, withSystemReason("could not be opened", error));
@@ -244,6 +269,16 @@ int LegacyTreeCopy::openListed(int folderFd, const Step& step, int flags, const 
         return -1;
     }
     return opened.release();
+}
+
+void LegacyTreeCopy::addToNeed(const struct stat& info)
+{
+    // A folder takes a block; a file its bytes, or only what it holds of them
+    // when it has holes, which the copy keeps.
+    const auto held =
+        juce::jmin(static_cast<juce::uint64>(info.st_size), static_cast<juce::uint64>(info.st_blocks) * 512);
+    measured->bytes += S_ISDIR(info.st_mode) ? block : (held + block - 1) / block * block;
+    ++measured->items;
 }
 
 void LegacyTreeCopy::leave(const juce::String& path, const juce::String& reason)

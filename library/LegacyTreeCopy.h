@@ -29,13 +29,30 @@ namespace tarnwhistle
 
     Each folder is opened anew from the top, name by name, so the copy holds a
     handful of descriptors however deep the tree. Files keep their permission
-    bits and their holes. Nothing is synced here. */
+    bits and their holes. Nothing is synced here.
+
+    The older folder's top is the copy: when it cannot be listed for a reason
+    that may pass, the copy fails on our side; only a lasting refusal (see
+    olderFolderRefuses) is named. */
 class LegacyTreeCopy
 {
 public:
     /** Folders this many levels below the older folder, and anything deeper,
         stay behind: a copy that fails must be removable whole. */
     static constexpr int maxFolderDepth = FolderLister::maxRemovalDepth - 1;
+
+    /** What a copy takes of the data folder's disk: bytes, in its blocks, and
+        items (files and folders). */
+    struct Need
+    {
+        juce::uint64 bytes = 0;
+        juce::uint64 items = 0;
+    };
+
+    /** Walks the folder open as sourceFd as copy would, writing nothing, and
+        adds up what the copy would take of a disk of blocks of blockBytes. 0,
+        or the system's reason for the copy's own failure. */
+    int measure(int sourceFd, const std::vector<struct stat>& notInto, juce::uint64 blockBytes, Need& need);
 
     /** Copies what the folder open as sourceFd holds into the empty folder open
         as targetFd. A folder that is one of notInto (the data folder, the
@@ -59,6 +76,8 @@ private:
     };
     using FolderPath = std::vector<Step>;
 
+    /** Copies, or measures when targetTop is -1. */
+    int walk(int sourceTop, int targetTop, const std::vector<struct stat>& notInto);
     int copyFolder(int sourceTop, int targetTop, const FolderPath& path);
     int copyEntry(int sourceFd, int targetFd, const FolderLister::RawEntry& entry, const FolderPath& path);
     int copyFile(int sourceFd, int targetFd, const FolderLister::RawEntry& entry, const juce::String& named);
@@ -67,10 +86,13 @@ private:
         will not give it, or -1 with failure set when the failure is ours. */
     int openListed(int folderFd, const Step& step, int flags, const juce::String& named, int& failure);
     void leave(const juce::String& path, const juce::String& reason);
+    void addToNeed(const struct stat& info);
 
     std::vector<LeftBehind> left;
     std::vector<FolderPath> pending;
     std::vector<struct stat> excluded;
+    Need* measured = nullptr;
+    juce::uint64 block = 1;
 };
 
 } // namespace tarnwhistle

@@ -242,7 +242,7 @@ TEST_F(OlderDataFolder, isNotCopiedIntoARootHoldingPresets)
 
 TEST_F(OlderDataFolder, anInterruptedCopyIsRedone)
 {
-    const auto partial = root.getChildFile(legacyCopyStagingName);
+    const auto partial = root.getChildFile(legacyCopyStageNames[copyBeingMade]);
     ASSERT_TRUE(partial.getChildFile("Library").createDirectory().wasOk());
     ASSERT_TRUE(partial.getChildFile("stale.txt").replaceWithText("half-copied"));
 
@@ -303,12 +303,13 @@ TEST_F(OlderDataFolder, whatCannotBeCopiedIsNamedInANoteAndTheRestIsUsedAtOnce)
             EXPECT_EQ(CharacterStore(root).listCharacters().size(), 1) << unopenable;
 
             // The copy is made once: no later operation reads the older tree.
+            // Its folders are read twice, once to measure what the copy needs.
             const auto failedOpens = cannotOpen.failures();
             const auto failedReads = cutShort.failures();
             const auto failedLooks = cannotLook.failures();
-            EXPECT_EQ(failedOpens, 1) << unopenable;
-            EXPECT_EQ(failedReads, 1) << unopenable;
-            EXPECT_EQ(failedLooks, 1) << unopenable;
+            EXPECT_EQ(failedOpens, juce::String(unopenable).contains("/") ? 1 : 2) << unopenable;
+            EXPECT_EQ(failedReads, 2) << unopenable;
+            EXPECT_EQ(failedLooks, 2) << unopenable;
             SceneStore(root).listScenes();
             store.listEntries(true);
             CharacterStore(root).listCharacters();

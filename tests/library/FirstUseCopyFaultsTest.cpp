@@ -16,6 +16,7 @@
 #include "tests/support/ScopedLockWatch.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -145,16 +146,100 @@ TEST_F(FirstUseCopyFaults, aRealExFatDiskTakesTheRestOfTheOlderFolder)
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(FirstUseCopyFaults, anOlderFolderAwayForAMomentIsTriedAgainAndOneNotTheUsersIsNamed)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::shared_ptr<void>()> arm;
+        const char* noteLine; // null: the copy's own failure, tried again
+    };
+    const Case cases[] = {
+        {"its top cannot be opened for a moment",
+         [this] { return std::make_shared<ScopedFailingOpen>(legacy, EIO); }, nullptr},
+        {"its top cannot be read for a moment",
+         [this] { return std::make_shared<ScopedFailingReaddir>(legacy, 0, EIO); }, nullptr},
+        {"its top is not the user's to open", [this] { return std::make_shared<ScopedFailingOpen>(legacy, EACCES); },
+         "./: could not be opened (Permission denied)"},
+        {"a folder below it cannot be read",
+         [this] { return std::make_shared<ScopedFailingReaddir>(legacy.getChildFile("Scenes"), 0, EIO); },
+         "Scenes/: could not be read to its end (Input/output error); what could be read of it was copied"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        const auto code = aLoadOfItsOwn(
+            [&]
+            {
+                auto armed = c.arm();
+                const auto saved = saveAScene();
+                armed.reset(); // the folder is back
+                if (c.noteLine != nullptr)
+                    return saved.wasOk() && noteLines().contains(c.noteLine) ? 0 : 1;
+                // No data folder is taken into use without the older one.
+                if (saved.getErrorMessage() != "Could not copy the older data folder: Input/output error" ||
+                    !FolderLister::list(root).entries.empty())
+                    return 2;
+                return aMinuteLater(
+                    [this]
+                    {
+                        return saveAScene().wasOk() && store.listEntries(false).size() == 1 &&
+                                       !root.getChildFile(legacyCopyNoteFileName).exists()
+                                   ? 0
+                                   : 3;
+                    });
+            });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(root.getChildFile("Scenes").isDirectory());
+    }
+}
+
+TEST_F(FirstUseCopyFaults, aDiskThatKeepsNoShapeTakesTheBytesWhole)
+{
+    // A FAT disk through its FUSE driver keeps neither holes nor permission
+    // bits, and cannot say where a file's data lies.
+    const auto sparse = legacy.getChildFile("Old IRs/long silence.wav");
+    ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "hall"));
+    ASSERT_EQ(::chmod(legacy.getChildFile("Old IRs").getFullPathName().toRawUTF8(), 0700), 0);
+    {
+        juce::FileOutputStream out(sparse);
+        ASSERT_TRUE(out.openedOk());
+        out.write("head", 4);
+        ASSERT_TRUE(out.setPosition(300000));
+        out.write("tail", 4);
+    }
+
+    ScopedForeignDisk::Kind fat;
+    fat.keepsShape = false;
+    {
+        const ScopedForeignDisk disk(home.folder(), fat);
+        const auto saved = saveAScene();
+        ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+        EXPECT_GT(disk.refusals(), 0);
+    }
+    expectMigrated();
+    // Each file's bytes, whatever mode the disk gave it.
+    const auto contentsOf = [](const std::string& snapshot) { return snapshot.substr(snapshot.find(':') + 1); };
+    const auto arrived = regularFiles(root);
+    for (const auto& [path, snapshot] : regularFiles(legacy))
+        EXPECT_EQ(arrived.count(path) == 1 ? contentsOf(arrived.at(path)) : "(missing)", contentsOf(snapshot))
+            << path;
+    EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
+}
+
 /** Runs the copy in a child that may open only this many descriptors more than
     it holds: 0 when the copy arrived whole, 1 when it failed as our shortage
-    with nothing of it in the data folder, 2 for anything else (a shortage
-    taken for the older folder's fault, say). */
-int copyWithDescriptorsToSpare(const juce::File& root, const juce::File& legacy, int spare)
+    and named nothing for it, 2 for anything else (a shortage taken for the
+    older folder's fault, say). */
+int copyWithDescriptorsToSpare(const juce::File& root, const juce::File& legacy, int spare,
+                               ScopedForeignDisk::Kind disk)
 {
     ChildProcesses child;
     child.start(
         [&]
         {
+            const ScopedForeignDisk foreign(root.getParentDirectory(), disk);
             const auto open = FolderLister::list(juce::File("/proc/self/fd")).entries.size();
             rlimit limit{};
             ::getrlimit(RLIMIT_NOFILE, &limit);
@@ -168,12 +253,8 @@ int copyWithDescriptorsToSpare(const juce::File& root, const juce::File& legacy,
             const auto note = root.getChildFile(legacyCopyNoteFileName);
             if (result.wasOk())
                 return regularFiles(root) == regularFiles(legacy) && !note.exists() ? 0 : 2;
-            const auto listing = FolderLister::list(root);
-            const bool nothingOfIt =
-                listing.entries.empty() ||
-                (listing.entries.size() == 1 && listing.entries[0].name == legacyCopyStagingName);
             return result.getErrorMessage() == "Could not copy the older data folder: Too many open files" &&
-                           nothingOfIt
+                           !note.exists()
                        ? 1
                        : 2;
         });
@@ -188,17 +269,49 @@ TEST_F(FirstUseCopyFaults, noDescriptorLeftIsOurShortageAndADeepFolderNeedsFew)
     for (int level = 0; level < 20; ++level)
         deep = deep.getChildFile("level " + juce::String(level));
     ASSERT_TRUE(writeText(deep.getChildFile("bottom.wav"), "bottom"));
+    const auto deepInTheRoot = root.getChildFile(deep.getRelativePathFrom(legacy));
 
-    // A host that holds 985 of its 1,024 descriptors has room for the copy.
-    EXPECT_EQ(copyWithDescriptorsToSpare(root, legacy, 39), 0);
-
-    // With fewer, wherever the first open fails, it is our failure and no
-    // item is named for it.
-    for (int spare = 0; spare <= 12; ++spare)
+    struct Case
     {
-        ASSERT_TRUE(FolderLister::removeTree(root));
-        const auto code = copyWithDescriptorsToSpare(root, legacy, spare);
-        EXPECT_TRUE(code == 0 || code == 1) << spare << " to spare: " << code;
+        const char* what;
+        ScopedForeignDisk::Kind disk;
+        bool rootHoldsTheFolders; // so the move-in merges them, level by level
+    };
+    const Case cases[] = {
+        {"an ordinary disk", {}, false},
+        {"a disk that cannot be told not to replace, whose data folder holds the same folders",
+         {0, false, true, false},
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto fresh = [&]
+        {
+            ASSERT_TRUE(FolderLister::removeTree(root));
+            if (c.rootHoldsTheFolders)
+            {
+                ASSERT_TRUE(deepInTheRoot.createDirectory().wasOk());
+            }
+        };
+
+        // A host that holds 985 of its 1,024 descriptors has room for the copy.
+        fresh();
+        EXPECT_EQ(copyWithDescriptorsToSpare(root, legacy, 39, c.disk), 0);
+
+        // With fewer, wherever the first open fails, it is our failure and no
+        // item is named for it.
+        for (int spare = 0; spare <= 12; ++spare)
+        {
+            fresh();
+            const auto code = copyWithDescriptorsToSpare(root, legacy, spare, c.disk);
+            EXPECT_TRUE(code == 0 || code == 1) << spare << " to spare: " << code;
+            // The next load, with room to spare, finishes what was begun.
+            if (code == 1)
+            {
+                EXPECT_EQ(copyWithDescriptorsToSpare(root, legacy, 39, c.disk), 0) << spare << " to spare";
+            }
+        }
     }
 }
 

@@ -10,7 +10,10 @@
 #include "tests/support/ScopedFileSystemBoundary.h"
 #include "tests/support/ScopedForeignDisk.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -33,14 +36,14 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsOnceTheCopyIsFinishedLosesNothingOfIt)
     host.start(
         [this]
         {
-            const ScopedActionAfterRename endsHere(root.getChildFile(legacyCopyFinishedName),
+            const ScopedActionAfterRename endsHere(root.getChildFile(legacyCopyStageNames[copyFinished]),
                                                    [] { ::_exit(9); });
             saveAScene();
             return 0;
         });
     host.go();
     ASSERT_EQ(host.wait().front(), 9);
-    ASSERT_TRUE(root.getChildFile(legacyCopyFinishedName).isDirectory());
+    ASSERT_TRUE(root.getChildFile(legacyCopyStageNames[copyFinished]).isDirectory());
 
     // Before the next load the user puts files of their own where the older ones go.
     ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
@@ -71,13 +74,13 @@ TEST_F(FirstUseCopyMoveIn, aNoteThatCannotBeWrittenWaitsForTheNextTry)
             {
                 // The note is made whole in the finished copy before it is linked in.
                 const ScopedFailingWrite diskFull(
-                    root.getChildFile(legacyCopyFinishedName).getChildFile(legacyCopyNoteWorkName), 0);
+                    root.getChildFile(legacyCopyStageNames[copyFinished]).getChildFile(legacyCopyNoteWorkName), 0);
                 if (saveAScene().getErrorMessage() != noSpace)
                     return 1;
             }
             // Everything else is in; what the note is to say waits with the finished copy.
             if (store.listEntries(false).size() != 0 || !root.getChildFile("settings.txt").existsAsFile() ||
-                !root.getChildFile(legacyCopyFinishedName).isDirectory())
+                !root.getChildFile(legacyCopyStageNames[copyFinished]).isDirectory())
                 return 2;
             return aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 3; });
         });
@@ -87,86 +90,109 @@ TEST_F(FirstUseCopyMoveIn, aNoteThatCannotBeWrittenWaitsForTheNextTry)
     EXPECT_EQ(noteLines(), juce::StringArray{"feed: is a named pipe"});
 }
 
-TEST_F(FirstUseCopyMoveIn, aHostThatEndsWhileItMakesTheNoteLeavesOneWholeNote)
+/** The disks a data folder may be on, as the move-in meets them. */
+struct Disk
 {
-    makePipe("feed");
-    const auto finished = root.getChildFile(legacyCopyFinishedName);
+    const char* what;
+    ScopedForeignDisk::Kind kind;
+};
+const Disk disks[] = {
+    {"a disk that can be told not to replace", {}},
+    {"a disk that cannot be told not to replace and takes no links, as exFAT through its FUSE driver",
+     {0, false, true, false}},
+};
+
+TEST_F(FirstUseCopyMoveIn, aHostThatEndsAnywhereLeavesEveryNameWholeAndOneWholeNote)
+{
+    addFiles("Old IRs", 2, 70000); // more than one write each
+    makePipe("feed");              // something for the note to name
     const auto endsHere = [] { ::_exit(9); };
 
-    struct Case
+    for (const auto& disk : disks)
     {
-        const char* what;
-        std::function<void()> run;
-    };
-    const Case cases[] = {
-        {"while the note's bytes are written",
-         [&]
-         {
-             std::unique_ptr<ScopedActionAtWrite> atTheNote;
-             const ScopedActionAfterRename copyFinished(
-                 finished, [&] { atTheNote = std::make_unique<ScopedActionAtWrite>(root, endsHere); });
-             saveAScene();
-         }},
-        {"once the note is in, before the copy goes",
-         [&]
-         {
-             const ScopedActionBeforeRename copyGoing(root.getChildFile(legacyCopyStagingName), endsHere);
-             saveAScene();
-         }},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(FolderLister::removeTree(root));
-        ASSERT_EQ(aLoadOfItsOwn(
-                      [&]
-                      {
-                          c.run();
-                          return 0;
-                      }),
-                  9);
+        SCOPED_TRACE(disk.what);
+        // The host ends at each write the copy makes under the data folder in
+        // turn, and after each rename that puts something at a final name.
+        std::vector<std::pair<juce::String, std::function<void()>>> stops;
+        for (int write = 0; write < 40; ++write)
+            stops.push_back({"at write " + juce::String(write), [=] {
+                                 const ScopedActionAtWrite endsAtWrite(root, endsHere, write);
+                                 saveAScene();
+                             }});
+        for (const auto* name : {"settings.txt", "Old IRs", legacyCopyNoteFileName})
+            stops.push_back({juce::String("once ") + name + " is in", [=] {
+                                 const ScopedActionAfterRename endsOnceIn(root.getChildFile(name), endsHere);
+                                 saveAScene();
+                             }});
 
-        ASSERT_TRUE(saveAScene().wasOk());
+        int writesStoppedAt = 0;
+        for (const auto& [where, run] : stops)
+        {
+            SCOPED_TRACE(where);
+            ASSERT_TRUE(FolderLister::removeTree(root));
+            const auto code = aLoadOfItsOwn(
+                [&]
+                {
+                    const ScopedForeignDisk foreign(root.getParentDirectory(), disk.kind);
+                    run();
+                    return 0;
+                });
+            if (code == 0 && where.startsWith("at write"))
+                continue; // the copy makes no more writes
+            ASSERT_EQ(code, 9);
+            writesStoppedAt += where.startsWith("at write") ? 1 : 0;
 
-        juce::StringArray notes;
-        for (const auto& entry : FolderLister::list(root).entries)
-            if (entry.name.startsWith("Not copied"))
-                notes.add(entry.name);
-        EXPECT_EQ(notes, juce::StringArray{legacyCopyNoteFileName});
-        EXPECT_EQ(noteLines(), juce::StringArray{"feed: is a named pipe"});
-        expectMigrated();
+            // The next load.
+            {
+                const ScopedForeignDisk foreign(root.getParentDirectory(), disk.kind);
+                ASSERT_TRUE(saveAScene().wasOk());
+            }
+            expectMigrated();
+            const auto arrived = regularFiles(root);
+            for (const auto& [path, contents] : regularFiles(legacy))
+                EXPECT_EQ(arrived.count(path) == 1 ? arrived.at(path) : "(missing)", contents) << path;
+            juce::StringArray notes;
+            for (const auto& entry : FolderLister::list(root).entries)
+                if (entry.name.startsWith("Not copied"))
+                    notes.add(entry.name);
+            EXPECT_EQ(notes, juce::StringArray{legacyCopyNoteFileName});
+            EXPECT_EQ(noteLines(), juce::StringArray{"feed: is a named pipe"});
+        }
+        // Each small file, the two large ones twice, the list, the note, the scene.
+        EXPECT_GE(writesStoppedAt, 10);
     }
 }
 
-TEST_F(FirstUseCopyMoveIn, replacesNothingOnADiskThatCannotBeToldNotTo)
+TEST_F(FirstUseCopyMoveIn, keepsEveryItemOfTheUsersOnEveryDisk)
 {
     ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/ir.wav"), "old ir"));
-    ASSERT_TRUE(writeText(root.getChildFile("Old IRs/keep.wav"), "mine"));
+    ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "old hall"));
+    ASSERT_TRUE(writeText(legacy.getChildFile("notes/day one.txt"), "old notes"));
 
-    // Another program makes settings.txt in the data folder right after anyone
-    // looks there and finds none.
-    bool made = false;
+    for (const auto& disk : disks)
     {
-        const ScopedForeignDisk noNoReplace(root, {0, false, true, true});
-        const ScopedActionAfterLook meanwhile(
-            root.getChildFile("settings.txt"),
-            [&] { made = writeText(root.getChildFile("settings.txt"), "theirs"); });
-        ASSERT_TRUE(saveAScene().wasOk());
-    }
+        SCOPED_TRACE(disk.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
+        ASSERT_TRUE(writeText(root.getChildFile("Old IRs/hall.wav"), "my hall"));
+        ASSERT_TRUE(writeText(root.getChildFile("notes"), "a file of mine where the older folder has a folder"));
+        {
+            const ScopedForeignDisk foreign(root.getParentDirectory(), disk.kind);
+            ASSERT_TRUE(saveAScene().wasOk());
+        }
 
-    EXPECT_EQ(root.getChildFile("Old IRs/keep.wav").loadFileAsString(), "mine");
-    EXPECT_EQ(root.getChildFile("Old IRs/ir.wav").loadFileAsString(), "old ir")
-        << "folders of one name merge";
-    if (made)
-    {
-        EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "theirs");
-        EXPECT_EQ(noteLines(), juce::StringArray{"settings.txt" + keptLine});
+        EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "my settings");
+        EXPECT_EQ(root.getChildFile("Old IRs/hall.wav").loadFileAsString(), "my hall");
+        EXPECT_EQ(root.getChildFile("notes").loadFileAsString(),
+                  "a file of mine where the older folder has a folder");
+        EXPECT_EQ(root.getChildFile("Old IRs/ir.wav").loadFileAsString(), "old ir") << "folders of one name merge";
+        EXPECT_EQ(store.listEntries(false).size(), 1);
+        auto lines = noteLines();
+        lines.sort(false);
+        EXPECT_EQ(lines, (juce::StringArray{"Old IRs/hall.wav" + keptLine, "notes/" + keptLine,
+                                            "settings.txt" + keptLine}));
+        expectNoCopyInTheWay();
     }
-    else
-    {
-        EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
-    }
-    EXPECT_EQ(store.listEntries(false).size(), 1);
 }
 
 TEST_F(FirstUseCopyMoveIn, aLookThatFailsDecidesNothing)
@@ -182,10 +208,7 @@ TEST_F(FirstUseCopyMoveIn, aLookThatFailsDecidesNothing)
     };
     const Case cases[] = {
         {"a folder the data folder holds too", "Old IRs", {}, 0},
-        {"a file, on a disk that cannot be told not to replace, at its second look",
-         "settings.txt",
-         {0, false, true, true},
-         1},
+        {"a file, on a disk that cannot be told not to replace", "settings.txt", {0, false, true, false}, 0},
     };
     for (const auto& c : cases)
     {

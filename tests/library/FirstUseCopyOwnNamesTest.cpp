@@ -94,7 +94,7 @@ TEST_F(FirstUseCopyOwnNames, aHalfMadeCopyGoesAtTheNextLoadWhetherOrNotACopyIsDu
     {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(FolderLister::removeTree(root));
-        const auto halfMade = root.getChildFile(legacyCopyStagingName);
+        const auto halfMade = root.getChildFile(legacyCopyStageNames[copyBeingMade]);
         ASSERT_TRUE(
             writeText(halfMade.getChildFile("Old IRs/big.wav"), juce::String::repeatedString("x", 4096)));
         c.arrange();
@@ -121,13 +121,16 @@ TEST_F(FirstUseCopyOwnNames, somethingOfTheUsersAtOneOfItsNamesIsNeverInTheWay)
         const char* what;
     };
     const Case cases[] = {
-        {legacyCopyStagingName, "file"},
-        {legacyCopyStagingName, "link to a folder"},
-        {legacyCopyStagingName, "link to a file"},
-        {legacyCopyFinishedName, "file"},
-        {legacyCopyFinishedName, "link to a folder"},
-        {legacyCopyFinishedName, "link to a file"},
+        {legacyCopyStageNames[copyBeingMade], "file"},
+        {legacyCopyStageNames[copyBeingMade], "link to a folder"},
+        {legacyCopyStageNames[copyBeingMade], "link to a file"},
+        {legacyCopyStageNames[copyFinished], "file"},
+        {legacyCopyStageNames[copyFinished], "link to a folder"},
+        {legacyCopyStageNames[copyFinished], "link to a file"},
+        {legacyCopyStageNames[copyMovedIn], "file"},
+        {legacyCopyStageNames[copyMovedIn], "link to a folder"},
     };
+    makePipe("feed"); // so that a note is made, through every working name
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.name) + ": " + c.what);
@@ -150,13 +153,14 @@ TEST_F(FirstUseCopyOwnNames, somethingOfTheUsersAtOneOfItsNamesIsNeverInTheWay)
         EXPECT_EQ(store.listEntries(false).size(), 1);
         EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
         EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "old settings");
+        EXPECT_EQ(noteLines(), juce::StringArray{"feed: is a named pipe"});
         if (what == "file")
             EXPECT_EQ(item.loadFileAsString(), "mine");
         else
             EXPECT_TRUE(item.isSymbolicLink());
         EXPECT_EQ(project.getChildFile("song.wav").loadFileAsString(), "mine");
         EXPECT_EQ(FolderLister::list(project).entries.size(), 1u) << "nothing went into the user's folder";
-        for (const auto* own : {legacyCopyStagingName, legacyCopyFinishedName})
+        for (const auto* own : legacyCopyStageNames)
             EXPECT_FALSE(root.getChildFile(juce::String(own) + " 2").exists()) << own;
     }
 }

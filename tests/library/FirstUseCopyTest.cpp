@@ -7,11 +7,13 @@
 #include "records/FolderLister.h"
 #include "tests/library/ChildProcesses.h"
 #include "tests/library/OlderDataFolderFixture.h"
+#include "tests/support/ScopedDiskRoom.h"
 #include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/ScopedFailingWrite.h"
 #include "tests/support/ScopedFileSystemBoundary.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,67 @@ TEST_F(FirstUseCopy, aDiskThatFillsPartWayStopsTheCopyUntilSpaceIsBack)
     expectEveryFileArrivedWhole(root);
     EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value());
     EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists()) << "nothing stayed behind";
+}
+
+TEST_F(FirstUseCopy, aCopyThatCannotFitIsNotMadeAgainUntilTheDiskHasRoom)
+{
+    addFiles("Old IRs", 20, 4000); // some 100 KB in all
+
+    struct Case
+    {
+        const char* what;
+        bool failsAtAWrite; // else the copy sees before it starts that it cannot fit
+    };
+    const Case cases[] = {
+        {"a disk that shows too little room: nothing is written", false},
+        {"a disk that fills part-way while it shows room", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        const auto code = aLoadOfItsOwn(
+            [&]
+            {
+                ScopedDiskRoom disk(root.getParentDirectory(), c.failsAtAWrite ? juce::uint64(64) << 20 : 32 << 10);
+                {
+                    std::unique_ptr<ScopedFailingWrite> fills;
+                    std::unique_ptr<ScopedActionAtWrite> neverWritten;
+                    if (c.failsAtAWrite)
+                        fills = std::make_unique<ScopedFailingWrite>(root.getParentDirectory(), 4);
+                    else
+                        neverWritten = std::make_unique<ScopedActionAtWrite>(root, [] { ::_exit(20); });
+                    if (saveAScene().getErrorMessage() != noSpace)
+                        return 1;
+                }
+                if (!FolderLister::list(root).entries.empty())
+                    return 2; // nothing half-made holds space
+                disk.setFreeBytes(32 << 10);
+
+                // The editor asks a failing store again every few seconds, for
+                // minutes: while the disk has no room, an ask costs a look at
+                // the disk, never a copy (which would first read the older
+                // folder).
+                auto later = aMinuteFromNow();
+                for (int ask = 0; ask < 3; ++ask, later.monotonicSeconds += 60, later.realtimeSeconds += 60)
+                {
+                    freezeClocksAt(later);
+                    const auto asked = disk.asked();
+                    const ScopedActionBeforeOpen copied(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
+                    if (saveAScene().getErrorMessage() != noSpace || store.listEntries(false).size() != 0)
+                        return 3;
+                    if (disk.asked() == asked)
+                        return 4;
+                }
+
+                // The user makes room: the next ask brings the copy in.
+                disk.setFreeBytes(juce::uint64(64) << 20);
+                return saveAScene().wasOk() && store.listEntries(false).size() == 1 ? 0 : 5;
+            });
+        EXPECT_EQ(code, 0);
+        expectMigrated();
+        expectEveryFileArrivedWhole(root);
+    }
 }
 
 TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
@@ -243,7 +306,7 @@ TEST_F(FirstUseCopy, leavesWhatOnlyLooksLikeItsOwnBesideTheRoot)
     for (const auto* name : lookAlikes)
         ASSERT_TRUE(writeText(root.getSiblingFile(name).getChildFile("keep.txt"), "mine")) << name;
     // A copy left part-way in the root is the copy's own, and goes.
-    ASSERT_TRUE(writeText(root.getChildFile(legacyCopyStagingName).getChildFile("stale.txt"), "half"));
+    ASSERT_TRUE(writeText(root.getChildFile(legacyCopyStageNames[copyBeingMade]).getChildFile("stale.txt"), "half"));
 
     ASSERT_TRUE(saveAScene().wasOk());
 
@@ -303,7 +366,7 @@ TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing
     {
         // The disk fills at the copy's last write, its list of what stayed behind.
         const ScopedFailingWrite diskFull(
-            root.getChildFile(legacyCopyStagingName).getChildFile(legacyCopyListName), 0);
+            root.getChildFile(legacyCopyStageNames[copyBeingMade]).getChildFile(legacyCopyListName), 0);
         EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
         EXPECT_EQ(diskFull.failures(), 1);
     }
@@ -490,12 +553,13 @@ TEST_F(FirstUseCopy, anEntrySwappedForALinkWhileCopiedIsNotFollowed)
         const char* name;
         juce::File linkTarget;
         const char* noteLine;
+        int opensBefore; // a folder is opened once to measure what the copy needs
     };
     const Case cases[] = {
-        {"Scenes", outside, "Scenes/: changed while it was copied"},
-        {"settings.txt", outside.getChildFile("secret.txt"), "settings.txt: changed while it was copied"},
+        {"Scenes", outside, "Scenes/: changed while it was copied", 1},
+        {"settings.txt", outside.getChildFile("secret.txt"), "settings.txt: changed while it was copied", 0},
     };
-    for (const auto& [name, linkTarget, noteLine] : cases)
+    for (const auto& [name, linkTarget, noteLine, opensBefore] : cases)
     {
         SCOPED_TRACE(name);
         ASSERT_TRUE(FolderLister::removeTree(root));
@@ -506,7 +570,8 @@ TEST_F(FirstUseCopy, anEntrySwappedForALinkWhileCopiedIsNotFollowed)
                                               {
                                                   original.moveFileTo(setAside);
                                                   linkTarget.createSymbolicLink(original, false);
-                                              });
+                                              },
+                                              opensBefore);
             ASSERT_TRUE(saveAScene().wasOk());
         }
         ASSERT_TRUE(original.isSymbolicLink()) << "the swap happened";

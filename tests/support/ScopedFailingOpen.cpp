@@ -25,6 +25,7 @@ struct FailingPath
     int error = EACCES;
     int failures = 0;
     std::function<void()> action; // instead of a failure, once
+    int opensBeforeAction = 0;
 };
 
 FailingPath& failing()
@@ -47,6 +48,11 @@ int failureNow(const std::string& resolved)
             ++shared.failures;
             return shared.error;
         }
+        if (shared.opensBeforeAction > 0)
+        {
+            --shared.opensBeforeAction;
+            return 0;
+        }
         action = std::exchange(shared.action, nullptr);
         shared.armed = false;
     }
@@ -65,7 +71,7 @@ int failureNowAt(int folderFd, const char* name)
     return !failing().armed ? 0 : failureNow(resolvedPathAt(folderFd, name));
 }
 
-void arm(const juce::File& file, int error, std::function<void()> action)
+void arm(const juce::File& file, int error, std::function<void()> action, int opensBeforeAction = 0)
 {
     auto& shared = failing();
     const std::lock_guard<std::mutex> guard(shared.lock);
@@ -74,6 +80,7 @@ void arm(const juce::File& file, int error, std::function<void()> action)
     shared.error = error;
     shared.failures = 0;
     shared.action = std::move(action);
+    shared.opensBeforeAction = opensBeforeAction;
 }
 
 void disarm()
@@ -110,9 +117,10 @@ ScopedFailingOpen::~ScopedFailingOpen()
     disarm();
 }
 
-ScopedActionBeforeOpen::ScopedActionBeforeOpen(const juce::File& file, std::function<void()> action)
+ScopedActionBeforeOpen::ScopedActionBeforeOpen(const juce::File& file, std::function<void()> action,
+                                               int opensBefore)
 {
-    arm(file, 0, std::move(action));
+    arm(file, 0, std::move(action), opensBefore);
 }
 
 ScopedActionBeforeOpen::~ScopedActionBeforeOpen()

@@ -29,12 +29,13 @@ public:
 /** Something that happens to a file or folder at the moment it is first opened
     (by open, or openat from its folder), before the open itself goes on: a
     folder swapped for a link between the listing that saw it and the open,
-    say. The action runs once; the open then goes on to the real call. Shares
+    say. With opensBefore, that many opens go through first. The action runs
+    once; the open then goes on to the real call. Shares
     the interception with ScopedFailingOpen: only one of the two at a time. */
 class ScopedActionBeforeOpen
 {
 public:
-    ScopedActionBeforeOpen(const juce::File& file, std::function<void()> action);
+    ScopedActionBeforeOpen(const juce::File& file, std::function<void()> action, int opensBefore = 0);
     ~ScopedActionBeforeOpen();
 
     JUCE_DECLARE_NON_COPYABLE(ScopedActionBeforeOpen)

@@ -108,9 +108,10 @@ int ScopedFailingWrite::failures() const
     return writes().failed();
 }
 
-ScopedActionAtWrite::ScopedActionAtWrite(const juce::File& under, std::function<void()> action)
+ScopedActionAtWrite::ScopedActionAtWrite(const juce::File& under, std::function<void()> action,
+                                         int writesBefore)
 {
-    writes().arm(under, 0, 0, std::move(action));
+    writes().arm(under, writesBefore, 0, std::move(action));
 }
 
 ScopedActionAtWrite::~ScopedActionAtWrite()

@@ -26,14 +26,15 @@ public:
     JUCE_DECLARE_NON_COPYABLE(ScopedFailingWrite)
 };
 
-/** Something that happens at the first write into a file at or below the
-    given path, before the write goes on: a host that ends while it writes,
-    say. Runs once; shares the interception with ScopedFailingWrite, so only
-    one of the two at a time. */
+/** Something that happens at a write into a file at or below the given
+    path, before the write goes on: a host that ends while it writes, say.
+    The first writesBefore writes there go through; the action runs at the
+    next, once. Shares the interception with ScopedFailingWrite, so only one
+    of the two at a time. */
 class ScopedActionAtWrite
 {
 public:
-    ScopedActionAtWrite(const juce::File& under, std::function<void()> action);
+    ScopedActionAtWrite(const juce::File& under, std::function<void()> action, int writesBefore = 0);
     ~ScopedActionAtWrite();
 
     JUCE_DECLARE_NON_COPYABLE(ScopedActionAtWrite)

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwhistle::test
 {
@@ -123,6 +124,24 @@ bool foreignDiskRefusesNoReplace(int folderFd, const char* name)
     return !folderOnTheDisk(folderFd, name).empty() && disk().kind.refusesNoReplace && refused(EINVAL) != 0;
 }
 
+namespace
+{
+/** The error a call that only keeps a file's shape fails with on the disk, or 0. */
+int shapeRefused(int fd, const char* name, int error)
+{
+    auto& shared = disk();
+    if (!shared.armed.load() || shared.kind.keepsShape)
+        return 0;
+    const auto path = name == nullptr ? pathOfDescriptor(fd) : locationAt(fd, name);
+    {
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        if (path.empty() || !isAtOrBelow(path, shared.folder))
+            return 0;
+    }
+    return refused(error);
+}
+} // namespace
+
 } // namespace tarnwhistle::test
 
 using namespace tarnwhistle::test;
@@ -150,4 +169,48 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
     }
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     return real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int ftruncate(int fd, off_t length) noexcept
+{
+    if (const auto error = shapeRefused(fd, nullptr, EPERM))
+    {
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, off_t)>("ftruncate");
+    return real(fd, length);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (const auto error = shapeRefused(fd, nullptr, ENOSYS))
+    {
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, mode_t)>("fchmod");
+    return real(fd, mode);
+}
+
+extern "C" int fchmodat(int folderFd, const char* name, mode_t mode, int flags) noexcept
+{
+    if (const auto error = shapeRefused(folderFd, name, ENOSYS))
+    {
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    return real(folderFd, name, mode, flags);
+}
+
+extern "C" off_t lseek(int fd, off_t offset, int whence) noexcept
+{
+    if ((whence == SEEK_DATA || whence == SEEK_HOLE) && shapeRefused(fd, nullptr, EINVAL) != 0)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    static const auto real = next<off_t (*)(int, off_t, int)>("lseek");
+    return real(fd, offset, whence);
 }

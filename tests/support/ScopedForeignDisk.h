@@ -17,7 +17,10 @@ namespace tarnwhistle::test
       in ASCII letter case fails with EEXIST, as the name is taken;
     - with refusesNoReplace, renameat2 told not to replace fails with EINVAL,
       as on a disk that cannot be told so;
-    - without takesLinks, linkat fails with EPERM.
+    - without takesLinks, linkat fails with EPERM;
+    - without keepsShape, as FAT through its FUSE driver: ftruncate fails
+      with EPERM, fchmod and fchmodat with ENOSYS, and lseek asked where data
+      or a hole lies with EINVAL.
     Everything else goes on to the real call. */
 class ScopedForeignDisk
 {
@@ -28,10 +31,11 @@ public:
         bool ignoresCase = false;
         bool refusesNoReplace = false;
         bool takesLinks = true;
+        bool keepsShape = true;
     };
 
     /** exFAT as its FUSE driver shows it: a refused name is "not there". */
-    static constexpr Kind exFat{ENOENT, true, true, false};
+    static constexpr Kind exFat{ENOENT, true, true, false, true};
 
     ScopedForeignDisk(const juce::File& folder, Kind kind);
     ~ScopedForeignDisk();
