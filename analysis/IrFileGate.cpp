@@ -323,8 +323,6 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
                 !budget.spendEntries(juce::jmin(countAt(in, 28), (length - 36) / 24)))
                 return refused();
         }
-        else if (length == 0)
-            break; // the reader stops at an empty chunk it does not know
 
         if (chunkEnd > fileSize)
             break;

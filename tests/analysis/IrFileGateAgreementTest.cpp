@@ -451,6 +451,8 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
                     quantisationOf(int16)});
     rows.push_back({"the data chunk before the format chunk", "ir.wav", riff({data, format}), stereo,
                     quantisationOf(int16)});
+    rows.push_back({"an empty fact chunk before the data chunk", "ir.wav",
+                    riff({format, wavChunk("fact", ""), data}), stereo, quantisationOf(int16)});
 
     // Refused on purpose, each for what the reader would do with it.
     {
