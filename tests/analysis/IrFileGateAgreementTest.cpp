@@ -199,6 +199,7 @@ struct AiffLayout
 {
     juce::uint32 frames = frameCount; // the common chunk's count
     bool soundFirst = false;          // the sound chunk before the common chunk
+    juce::uint32 offset = 0;          // the sound chunk's offset, into the samples that follow
 };
 
 // An AIFF-C file with a common chunk for each compression type and sample
@@ -220,7 +221,7 @@ std::string aiffOf(const std::vector<std::pair<const char*, int>>& commons, int 
                 std::string(compression, 4) + std::string("\x04name\0", 6); // a Pascal string padded to even
         commonChunks += "COMM" + be(common.size(), 4) + common;
     }
-    const auto sound = "SSND" + be(8 + samples.size(), 4) + be(0, 4) + be(0, 4) + samples;
+    const auto sound = "SSND" + be(8 + samples.size(), 4) + be(layout.offset, 4) + be(0, 4) + samples;
     body += layout.soundFirst ? sound + commonChunks : commonChunks + sound;
     return "FORM" + be(body.size(), 4) + body;
 }
@@ -300,6 +301,19 @@ size_t firstFlacFrame(const std::string& flac)
     }
 }
 
+// The stream as given, with the stream header's total samples set to 0, as a
+// writer that could not seek back to it leaves them.
+std::string withoutTotalSamples(std::string flac)
+{
+    // The stream header follows "fLaC" and its block header; the total is the
+    // low 36 bits of its 8 bytes from offset 10.
+    constexpr size_t total = 4 + 4 + 10;
+    flac[total + 3] = static_cast<char>(flac[total + 3] & 0xf0);
+    for (size_t i = total + 4; i < total + 8; ++i)
+        flac[i] = '\0';
+    return flac;
+}
+
 bool sameSamples(const juce::AudioBuffer<float>& read, const juce::AudioBuffer<float>& written,
                  float tolerance)
 {
@@ -370,6 +384,7 @@ void expectTheGateAndTheReaderAgree(const std::vector<Row>& rows)
     }
 }
 
+const char* const malformed = "Could not open IR file";
 const char* const unsupportedWav = "IR file uses an unsupported WAV encoding";
 const char* const unsupportedAiff = "IR file uses an unsupported AIFF encoding";
 const char* const unsupportedFlac = "IR file uses an unsupported FLAC encoding";
@@ -454,6 +469,16 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
     rows.push_back({"an empty fact chunk before the data chunk", "ir.wav",
                     riff({format, wavChunk("fact", ""), data}), stereo, quantisationOf(int16)});
 
+    // No whole frame to read: the file holds no sound.
+    const auto samples = samplesOf(stereo, int16);
+    rows.push_back({"a data chunk of three bytes, less than one stereo 16-bit frame", "ir.wav",
+                    riff({format, wavChunk("data", samples.substr(0, 3))}), stereo, quantisationOf(int16),
+                    malformed});
+    rows.push_back({"an empty data chunk", "ir.wav", riff({format, wavChunk("data", "")}), stereo,
+                    quantisationOf(int16), malformed});
+    rows.push_back(
+        {"no data chunk at all", "ir.wav", riff({format}), stereo, quantisationOf(int16), malformed});
+
     // Refused on purpose, each for what the reader would do with it.
     {
         test::IrTestFolder scratch;
@@ -517,6 +542,10 @@ TEST(IrFileGateAgreement, aiffFilesPassExactlyWhenTheReaderReadsThemRight)
     };
     shaped("the sound chunk before the common chunk", {frameCount, true});
     shaped("a frame count of 2^31, past a signed 32-bit number", {0x80000000u});
+    shaped("an offset leaving two bytes of the sound chunk, less than one stereo 16-bit frame",
+           {frameCount, false, static_cast<juce::uint32>(samples.size() - 2)}, malformed);
+    rows.push_back({"an empty sound chunk", "ir.aif", aiffOf({{nullptr, 16}}, 2, ""), stereo,
+                    quantisationOf(int16), malformed});
 
     aifc("AIFF-C 64-bit float, which the reader cannot open", "fl64", bigEndian(float64), unsupportedAiff);
     rows.push_back({"a float common chunk, then a 32-bit integer one, which the reader reads as float",
@@ -548,6 +577,12 @@ TEST(IrFileGateAgreement, flacFilesPassExactlyWhenTheReaderReadsThemRight)
     rows.push_back({"16-bit frames under a 24-bit stream header, which the reader scales down", "ir.flac",
                     header.substr(0, firstFlacFrame(header)) + frames.substr(firstFlacFrame(frames)), stereo,
                     quantisationOf(int16), unsupportedFlac});
+
+    // The reader counts the frames itself when the stream header gives no total.
+    rows.push_back({"a stream header whose total samples are 0", "ir.flac", withoutTotalSamples(frames),
+                    stereo, quantisationOf(int16)});
+    rows.push_back({"a stream header and no frame after it", "ir.flac",
+                    frames.substr(0, firstFlacFrame(frames)), stereo, quantisationOf(int16), malformed});
 
     expectTheGateAndTheReaderAgree(rows);
 }
