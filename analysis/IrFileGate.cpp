@@ -192,7 +192,8 @@ const WavSubFormat* findDecodedWavSubFormat(const juce::uint8 (&guid)[16]) noexc
 // hands to another decoder altogether (the Ogg Vorbis tags go to libvorbis).
 // It ignores the block alignment and reads frames of channels times bits / 8
 // bytes, and its copy routines know 8, 16, 24 and 32 bits, float only at 32.
-WavFormat walkWavFormat(juce::InputStream& in, juce::int64 length)
+// Once walked, frameBytes holds the bytes of one frame.
+WavFormat walkWavFormat(juce::InputStream& in, juce::int64 length, juce::int64& frameBytes)
 {
     const auto tag = static_cast<unsigned short>(in.readShort());
     const auto channels = static_cast<unsigned short>(in.readShort());
@@ -233,6 +234,7 @@ WavFormat walkWavFormat(juce::InputStream& in, juce::int64 length)
 
     if (!(isFloat ? bits == 32 : isWholeBytesPerSample(bits)) || blockAlign != channels * bits / 8)
         return WavFormat::unsupported;
+    frameBytes = blockAlign;
     return WavFormat::walked;
 }
 
@@ -272,6 +274,7 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
     admission.sampleDataBytes = 0;
     MetadataBudget budget;
     int formatChunks = 0;
+    juce::int64 frameBytes = 0;
     while (static_cast<juce::uint64>(in.getPosition()) < end && fileSize - in.getPosition() >= 8)
     {
         const auto type = in.readInt();
@@ -290,7 +293,7 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
             // past the file's end leaves no room for the samples it describes.
             if (length < 16 || length > left)
                 return refused();
-            const auto encoding = walkWavFormat(in, length);
+            const auto encoding = walkWavFormat(in, length, frameBytes);
             if (encoding != WavFormat::walked)
                 return encoding == WavFormat::unsupported ? unsupportedEncoding("WAV") : refused();
         }
@@ -323,14 +326,17 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
                 !budget.spendEntries(juce::jmin(countAt(in, 28), (length - 36) / 24)))
                 return refused();
         }
-        else if (length == 0)
-            break; // the reader stops at an empty chunk it does not know
 
         if (chunkEnd > fileSize)
             break;
         in.setPosition(chunkEnd);
     }
 
+    // The format chunk may come after the samples, so only now is the frame
+    // known. Without one whole frame present, or without a format chunk that
+    // says what a frame is, the file holds no sound to read.
+    if (frameBytes == 0 || admission.sampleDataBytes < frameBytes)
+        return refused();
     admission.admitted = true;
     return admission;
 }
@@ -340,9 +346,11 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
 // ('fl32', 'FL32'); it reads the compression type whenever the chunk is longer
 // than plain AIFF's, and takes frames of channels times bits / 8 bytes with
 // copy routines that know 8, 16, 24 and 32 bits, float only at 32.
-bool isWalkedAiffEncoding(juce::InputStream& in, juce::int64 length)
+// Once walked, frameBytes holds the bytes of one frame.
+bool isWalkedAiffEncoding(juce::InputStream& in, juce::int64 length, juce::int64& frameBytes)
 {
-    in.skipNextBytes(6); // channels and frames
+    const auto channels = static_cast<unsigned short>(in.readShortBigEndian());
+    in.skipNextBytes(4); // frames
     const auto bits = static_cast<unsigned short>(in.readShortBigEndian());
     in.skipNextBytes(10); // rate
 
@@ -354,7 +362,10 @@ bool isWalkedAiffEncoding(juce::InputStream& in, juce::int64 length)
         if (!isFloat && !isOneOf(compression, {"NONE", "twos", "sowt"}))
             return false;
     }
-    return isFloat ? bits == 32 : isWholeBytesPerSample(bits);
+    if (!(isFloat ? bits == 32 : isWholeBytesPerSample(bits)))
+        return false;
+    frameBytes = static_cast<juce::int64>(channels) * bits / 8;
+    return true;
 }
 
 IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
@@ -376,6 +387,7 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
     admission.sampleDataBytes = 0;
     int commonChunks = 0;
     bool hasSound = false;
+    juce::int64 frameBytes = 0;
     while (in.getPosition() < end && fileSize - in.getPosition() >= 8)
     {
         const auto type = in.readInt();
@@ -394,7 +406,7 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
             // past the file's end leaves no room for the samples it describes.
             if (length < 18 || length > left)
                 return refused();
-            if (!isWalkedAiffEncoding(in, length))
+            if (!isWalkedAiffEncoding(in, length, frameBytes))
                 return unsupportedEncoding("AIFF");
         }
         else if (type == chunkId("SSND"))
@@ -433,8 +445,10 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
         in.setPosition(next);
     }
 
-    // Without a sound chunk the reader reads from a start it never set.
-    if (!hasSound)
+    // Without a sound chunk the reader reads from a start it never set. The
+    // common chunk may come after the sound chunk, so only now is the frame
+    // known; without one whole frame present the file holds no sound to read.
+    if (!hasSound || frameBytes == 0 || admission.sampleDataBytes < frameBytes)
         return refused();
     admission.admitted = true;
     return admission;
@@ -512,6 +526,11 @@ IrFileAdmission countFlac(const juce::File& file, juce::int64 maxFramesToCount)
         if (count.framesDifferFromStream)
         {
             admission = unsupportedEncoding("FLAC");
+        }
+        else if (count.frames == 0)
+        {
+            // Whatever the stream header claims, no frame decodes to a sample.
+            admission = refused();
         }
         else
         {

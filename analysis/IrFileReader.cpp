@@ -45,7 +45,7 @@ const auto maxFramesAtAnyRate = static_cast<juce::int64>(std::ceil(maxIrFileSeco
 
 // The buffer is sized from what the file's data can really hold, never from the
 // length its header claims: a few bytes could otherwise claim a gigabyte.
-int lengthToRead(const juce::AudioFormatReader& reader, const IrFileAdmission& admission)
+juce::int64 lengthToRead(const juce::AudioFormatReader& reader, const IrFileAdmission& admission)
 {
     auto length = juce::jmin(reader.lengthInSamples,
                              static_cast<juce::int64>(std::ceil(maxIrFileSeconds * reader.sampleRate)));
@@ -59,7 +59,7 @@ int lengthToRead(const juce::AudioFormatReader& reader, const IrFileAdmission& a
     if (admission.decodedFrames >= 0)
         length = juce::jmin(length, admission.decodedFrames);
 
-    return static_cast<int>(juce::jmax(juce::int64(1), length));
+    return length;
 }
 
 // A float file may carry NaN or infinity; one such sample would poison every
@@ -153,9 +153,18 @@ std::optional<IrFileAudio> readIrFile(const juce::File& file, juce::String& erro
             return std::nullopt;
         }
 
+        // A file the reader takes for no samples holds no IR; a frame made up
+        // here would be measured as a silent one.
+        const auto length = lengthToRead(*reader, admission);
+        if (length < 1)
+        {
+            error = cannotOpen;
+            return std::nullopt;
+        }
+
         audio.sampleRate = reader->sampleRate;
         audio.channelCount = juce::jlimit(1, maxIrFileChannels, static_cast<int>(reader->numChannels));
-        audio.samples.setSize(audio.channelCount, lengthToRead(*reader, admission));
+        audio.samples.setSize(audio.channelCount, static_cast<int>(length));
         audio.samples.clear();
     }
     catch (...)

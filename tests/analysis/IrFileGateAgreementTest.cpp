@@ -183,33 +183,46 @@ std::string riff(const std::vector<std::string>& chunks)
     return "RIFF" + le(body.size(), 4) + body;
 }
 
-std::string rf64(const std::string& format, const std::string& samples)
+// The data size in the ds64 chunk, as usual, or (sizeInDs64 false) a ds64
+// data size of 0 and the size in the data chunk, as a plain RIFF file has it.
+std::string rf64(const std::string& format, const std::string& samples, bool sizeInDs64 = true)
 {
-    const auto afterDs64 = format + "data" + le(0xffffffffu, 4) + samples;
+    const auto afterDs64 = format + "data" + le(sizeInDs64 ? 0xffffffffu : samples.size(), 4) + samples;
     const auto riffLength = 4 + 8 + 28 + afterDs64.size();
-    const auto ds64 = le(riffLength, 8) + le(samples.size(), 8) + le(frameCount, 8) + le(0, 4);
+    const auto ds64 =
+        le(riffLength, 8) + le(sizeInDs64 ? samples.size() : 0, 8) + le(frameCount, 8) + le(0, 4);
     return "RF64" + le(0xffffffffu, 4) + "WAVE" + wavChunk("ds64", ds64) + afterDs64;
 }
 
+// Where an AIFF's chunks may differ from what its writer usually makes.
+struct AiffLayout
+{
+    juce::uint32 frames = frameCount; // the common chunk's count
+    bool soundFirst = false;          // the sound chunk before the common chunk
+    juce::uint32 offset = 0;          // the sound chunk's offset, into the samples that follow
+};
+
 // An AIFF-C file with a common chunk for each compression type and sample
 // size given (a null type makes plain AIFF's shorter chunk, in an AIFF file),
-// then the samples.
+// and the samples.
 std::string aiffOf(const std::vector<std::pair<const char*, int>>& commons, int channels,
-                   const std::string& samples)
+                   const std::string& samples, const AiffLayout& layout = {})
 {
     const auto isPlain = commons.front().first == nullptr;
     std::string body = isPlain ? "AIFF" : "AIFCFVER" + be(4, 4) + be(0xa2805140u, 4);
+    std::string commonChunks;
     for (const auto& [compression, bits] : commons)
     {
-        auto common = be(static_cast<juce::uint64>(channels), 2) + be(frameCount, 4) +
+        auto common = be(static_cast<juce::uint64>(channels), 2) + be(layout.frames, 4) +
                       be(static_cast<juce::uint64>(bits), 2) +
                       std::string("\x40\x0e\xbb\x80\0\0\0\0\0\0", 10);
         if (compression != nullptr)
             common +=
                 std::string(compression, 4) + std::string("\x04name\0", 6); // a Pascal string padded to even
-        body += "COMM" + be(common.size(), 4) + common;
+        commonChunks += "COMM" + be(common.size(), 4) + common;
     }
-    body += "SSND" + be(8 + samples.size(), 4) + be(0, 4) + be(0, 4) + samples;
+    const auto sound = "SSND" + be(8 + samples.size(), 4) + be(layout.offset, 4) + be(0, 4) + samples;
+    body += layout.soundFirst ? sound + commonChunks : commonChunks + sound;
     return "FORM" + be(body.size(), 4) + body;
 }
 
@@ -288,6 +301,19 @@ size_t firstFlacFrame(const std::string& flac)
     }
 }
 
+// The stream as given, with the stream header's total samples set to 0, as a
+// writer that could not seek back to it leaves them.
+std::string withoutTotalSamples(std::string flac)
+{
+    // The stream header follows "fLaC" and its block header; the total is the
+    // low 36 bits of its 8 bytes from offset 10.
+    constexpr size_t total = 4 + 4 + 10;
+    flac[total + 3] = static_cast<char>(flac[total + 3] & 0xf0);
+    for (size_t i = total + 4; i < total + 8; ++i)
+        flac[i] = '\0';
+    return flac;
+}
+
 bool sameSamples(const juce::AudioBuffer<float>& read, const juce::AudioBuffer<float>& written,
                  float tolerance)
 {
@@ -358,6 +384,7 @@ void expectTheGateAndTheReaderAgree(const std::vector<Row>& rows)
     }
 }
 
+const char* const malformed = "Could not open IR file";
 const char* const unsupportedWav = "IR file uses an unsupported WAV encoding";
 const char* const unsupportedAiff = "IR file uses an unsupported AIFF encoding";
 const char* const unsupportedFlac = "IR file uses an unsupported FLAC encoding";
@@ -421,6 +448,9 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
 
     rows.push_back({"RF64, 24 bits", "ir.wav", rf64(formatChunk({1, 2, int24}), samplesOf(stereo, int24)),
                     stereo, quantisationOf(int24)});
+    rows.push_back({"RF64 whose ds64 data size is 0, the data chunk giving the length", "ir.wav",
+                    rf64(formatChunk({1, 2, int16}), samplesOf(stereo, int16), false), stereo,
+                    quantisationOf(int16)});
 
     const auto bext = wavChunk("bext", "Hall" + std::string(598, '\0'));
     const auto list = wavChunk("LIST", "INFOINAM" + le(10, 4) + std::string("Big hall\0\0", 10));
@@ -434,6 +464,20 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
     rows.push_back({"an odd-sized chunk and its pad byte before the samples", "ir.wav",
                     riff({format, wavChunk("ID3 ", std::string("ID3\x03\0\0\0", 7)), data}), stereo,
                     quantisationOf(int16)});
+    rows.push_back({"the data chunk before the format chunk", "ir.wav", riff({data, format}), stereo,
+                    quantisationOf(int16)});
+    rows.push_back({"an empty fact chunk before the data chunk", "ir.wav",
+                    riff({format, wavChunk("fact", ""), data}), stereo, quantisationOf(int16)});
+
+    // No whole frame to read: the file holds no sound.
+    const auto samples = samplesOf(stereo, int16);
+    rows.push_back({"a data chunk of three bytes, less than one stereo 16-bit frame", "ir.wav",
+                    riff({format, wavChunk("data", samples.substr(0, 3))}), stereo, quantisationOf(int16),
+                    malformed});
+    rows.push_back({"an empty data chunk", "ir.wav", riff({format, wavChunk("data", "")}), stereo,
+                    quantisationOf(int16), malformed});
+    rows.push_back(
+        {"no data chunk at all", "ir.wav", riff({format}), stereo, quantisationOf(int16), malformed});
 
     // Refused on purpose, each for what the reader would do with it.
     {
@@ -490,6 +534,19 @@ TEST(IrFileGateAgreement, aiffFilesPassExactlyWhenTheReaderReadsThemRight)
     aifc("AIFF-C 'fl32'", "fl32", bigEndian(float32));
     aifc("AIFF float, 'FL32'", "FL32", bigEndian(float32));
 
+    const auto samples = samplesOf(stereo, bigEndian(int16));
+    const auto shaped = [&](const char* what, const AiffLayout& layout, const char* refusal = nullptr)
+    {
+        rows.push_back({what, "ir.aif", aiffOf({{nullptr, 16}}, 2, samples, layout), stereo,
+                        quantisationOf(int16), refusal});
+    };
+    shaped("the sound chunk before the common chunk", {frameCount, true});
+    shaped("a frame count of 2^31, past a signed 32-bit number", {0x80000000u});
+    shaped("an offset leaving two bytes of the sound chunk, less than one stereo 16-bit frame",
+           {frameCount, false, static_cast<juce::uint32>(samples.size() - 2)}, malformed);
+    rows.push_back({"an empty sound chunk", "ir.aif", aiffOf({{nullptr, 16}}, 2, ""), stereo,
+                    quantisationOf(int16), malformed});
+
     aifc("AIFF-C 64-bit float, which the reader cannot open", "fl64", bigEndian(float64), unsupportedAiff);
     rows.push_back({"a float common chunk, then a 32-bit integer one, which the reader reads as float",
                     "ir.aif", aiffOf({{"fl32", 32}, {"NONE", 32}}, 2, samplesOf(stereo, bigEndian(int32))),
@@ -520,6 +577,12 @@ TEST(IrFileGateAgreement, flacFilesPassExactlyWhenTheReaderReadsThemRight)
     rows.push_back({"16-bit frames under a 24-bit stream header, which the reader scales down", "ir.flac",
                     header.substr(0, firstFlacFrame(header)) + frames.substr(firstFlacFrame(frames)), stereo,
                     quantisationOf(int16), unsupportedFlac});
+
+    // The reader counts the frames itself when the stream header gives no total.
+    rows.push_back({"a stream header whose total samples are 0", "ir.flac", withoutTotalSamples(frames),
+                    stereo, quantisationOf(int16)});
+    rows.push_back({"a stream header and no frame after it", "ir.flac",
+                    frames.substr(0, firstFlacFrame(frames)), stereo, quantisationOf(int16), malformed});
 
     expectTheGateAndTheReaderAgree(rows);
 }

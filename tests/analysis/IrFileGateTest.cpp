@@ -301,7 +301,7 @@ TEST(IrFileGate, anOffsetOrLengthOutsideItsChunkOrTheFileMakesTheFileMalformed)
         {"a format chunk longer than the file", "long-fmt.wav", longFormat.done(), 0},
         {"a ds64 chunk longer than the file", "long-ds64.wav", rf64WithDs64(0x8000, 0xffff), 0},
         {"a ds64 RIFF length that wraps past zero", "wrap.wav", rf64WithDs64(28, ~juce::uint64(7)), 0},
-        {"FLAC metadata ending at the file's end", "padding.flac", flacWithPadding(10), 1},
+        {"FLAC metadata ending at the file's end, no frame after it", "padding.flac", flacWithPadding(10), 0},
         {"FLAC metadata running past the file's end", "long-padding.flac", flacWithPadding(0xffffff), 0},
     };
 
@@ -355,7 +355,7 @@ TEST(IrFileGate, theBufferIsSizedFromTheBytesTheFileHoldsNotFromItsHeader)
     EXPECT_EQ(audio->samples.getNumSamples(), 8);
 
     // A FLAC header may claim 2^36 frames at 655 kHz in eight channels; with no
-    // audio frame behind it nothing but one silent frame is read.
+    // audio frame behind it there is nothing to make a buffer for.
     Bytes flac;
     flac.id("fLaC").raw(std::string("\x80\x00\x00\x22", 4)).be16(4096).be16(4096).zeros(6);
     const juce::uint64 packed = (juce::uint64(655350) << 44) | (juce::uint64(7) << 41) |
@@ -366,13 +366,9 @@ TEST(IrFileGate, theBufferIsSizedFromTheBytesTheFileHoldsNotFromItsHeader)
     const auto flacFile = folder.file("claims-millions.flac");
     ASSERT_TRUE(test::writeRawTestFile(flacFile, flac.done()));
 
-    const auto admission = admitIrFile(flacFile, 1 << 24);
-    EXPECT_EQ(admission.decodedFrames, 0);
-    const auto flacAudio = readIrFile(flacFile, error);
-    if (flacAudio.has_value())
-    {
-        EXPECT_LE(flacAudio->samples.getNumSamples(), 1);
-    }
+    EXPECT_FALSE(admitIrFile(flacFile, 1 << 24).admitted);
+    EXPECT_FALSE(readIrFile(flacFile, error).has_value());
+    EXPECT_EQ(error, "Could not open IR file");
 }
 
 TEST(IrFileGate, realFilesPassWithTheirLengthsAndMetadata)

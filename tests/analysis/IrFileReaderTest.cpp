@@ -174,17 +174,37 @@ TEST(IrFileReader, ReadsOnlyTheFirstEighteenSeconds)
     EXPECT_EQ(audio->samples.getSample(0, 143999), source.getSample(0, 143999));
 }
 
-TEST(IrFileReader, AFileWithoutSamplesGivesOneSilentSample)
+// No frame is made up for a file that holds none: it would be measured as a
+// silent IR.
+TEST(IrFileReader, AFileWithoutAWholeFrameCannotBeOpened)
 {
-    IrTestFolder folder;
-    const auto file = folder.file("empty-data.wav");
-    ASSERT_TRUE(test::writeRawTestFile(file, makeWav({})));
+    WavHeader oneByte;
+    oneByte.declaredDataBytes = 1;
+    oneByte.actualDataBytes = 1;
 
-    juce::String error;
-    const auto audio = readIrFile(file, error);
-    ASSERT_TRUE(audio.has_value()) << error;
-    EXPECT_EQ(audio->samples.getNumSamples(), 1);
-    EXPECT_EQ(audio->samples.getSample(0, 0), 0.0f);
+    const struct
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        {"an empty data chunk", "empty-data.wav", makeWav({})},
+        {"one byte of a two-byte frame", "one-byte.wav", makeWav(oneByte)},
+        // The sound is there, but the common chunk counts no frame of it.
+        {"an AIFF whose common chunk counts no frames", "no-frames.aif", makeAiffWithLateComm(1, 16, 0)},
+    };
+
+    IrTestFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = folder.file(c.name);
+        ASSERT_TRUE(test::writeRawTestFile(file, c.bytes));
+
+        juce::String error;
+        EXPECT_FALSE(readIrFile(file, error).has_value());
+        EXPECT_EQ(error, "Could not open IR file");
+    }
 }
 
 TEST(IrFileReader, TruncatedDataIsReadAsFarAsItGoes)
