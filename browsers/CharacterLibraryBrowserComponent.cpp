@@ -8,6 +8,31 @@
 
 using namespace tarnwhistle;
 
+namespace
+{
+juce::String noteSummary(const LegacyCopyNote& note)
+{
+    const auto path = note.file.getFullPathName();
+    if (!note.readWhole)
+        return "Many items of the older data folder were not copied: they are listed in " + path;
+    if (note.items == 1)
+        return "1 item of the older data folder was not copied: it is listed in " + path;
+    return juce::String(note.items) + " items of the older data folder were not copied: they are listed in " +
+           path;
+}
+
+/** The lines the label's text wraps to at that width, no more than maxLines. */
+int wrappedLines(const juce::Label& label, int width, int maxLines)
+{
+    juce::AttributedString text;
+    text.append(label.getText(), label.getFont());
+    text.setWordWrap(juce::AttributedString::byWord);
+    juce::TextLayout layout;
+    layout.createLayout(text, static_cast<float>(width - label.getBorderSize().getLeftAndRight()));
+    return juce::jlimit(1, maxLines, layout.getNumLines());
+}
+} // namespace
+
 CharacterLibraryBrowserComponent::CharacterLibraryBrowserComponent(SkelvaneAudioProcessor& owner,
                                                                    const juce::String& search, bool favourites,
                                                                    int sort, HeaderActions actions,
@@ -126,12 +151,28 @@ bool CharacterLibraryBrowserComponent::isRenamingACard() const
 
 void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
 {
+    // The user removes the note, or edits it, without anything of ours
+    // moving: one look at its file every few seconds tells.
+    if (!force && note.has_value() && ++ticksSinceNoteChecked >= noteCheckTicks)
+    {
+        ticksSinceNoteChecked = 0;
+        noteChanged = noteChanged || !legacyCopyNoteIsUnchanged(*note);
+    }
     const auto counters = CaptureWindowCounters::of(processor);
-    if (!force && counters == seenCounters)
+    if (!force && counters == seenCounters && !noteChanged)
         return;
     // The counters stay unseen, so the rebuild follows once the rename is done.
     if (!force && isRenamingACard())
         return;
+    // A copy that arrives, with or without a note, moves the library counter.
+    // A note already shown is looked for again only once it changed: a
+    // capture moves the counter many times a second.
+    if (noteChanged || (!note.has_value() && counters.libraryVersion != seenCounters.libraryVersion))
+    {
+        note = processor.getLegacyCopyNote();
+        noteChanged = false;
+        ticksSinceNoteChecked = 0;
+    }
     seenCounters = counters;
     const auto batchRunning = counters.batchRunning;
 
@@ -166,16 +207,21 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     const auto total = entries.size();
     const juce::String sortWords[] = {"recent first",     "sorted by tail",  "sorted by family",
                                       "sorted by traits", "favorites first", "sorted by confidence"};
-    summaryLabel.setText(storeFailure.isNotEmpty()
-                             ? storeFailure
+    // The note of the copy lies in a folder the user never looks at: this line
+    // says where, while it is there; the counts stay in the page line.
+    summaryShowsNote = storeFailure.isEmpty() && note.has_value();
+    summaryLabel.setText(storeFailure.isNotEmpty() ? storeFailure
+                         : summaryShowsNote
+                             ? noteSummary(*note)
                              : juce::String(count) + " " + (count == 1 ? "entry" : "entries") +
                                    " showing  |  " + juce::String(total) + " " +
                                    (total == 1 ? "saved IR" : "saved IRs") + "  |  " +
                                    sortWords[juce::jlimit(0, 5, sortMode)] + "  |  page " +
                                    juce::String(pageIndex + 1) + " / " + juce::String(pageCount),
                          juce::dontSendNotification);
-    summaryLabel.setColour(juce::Label::textColourId,
-                           storeFailure.isNotEmpty() ? warningColour : mutedTextColour.withAlpha(0.92f));
+    summaryLabel.setColour(juce::Label::textColourId, storeFailure.isNotEmpty() || summaryShowsNote
+                                                          ? warningColour
+                                                          : mutedTextColour.withAlpha(0.92f));
 
     juce::String description = "Choose a Base Character in the main view, then load, capture, and sort IR here "
                                "for audition and merge.\n";
@@ -259,7 +305,10 @@ void CharacterLibraryBrowserComponent::resized()
 {
     auto area = getLocalBounds().reduced(18);
     titleLabel.setBounds(takeTop(area, 38));
-    summaryLabel.setBounds(takeTop(area, 20));
+    // The note's path is long: the line wraps, and all below moves down.
+    const auto summaryLines = summaryShowsNote ? wrappedLines(summaryLabel, area.getWidth(), 3) : 1;
+    const auto lineHeight = juce::roundToInt(summaryLabel.getFont().getHeight());
+    summaryLabel.setBounds(takeTop(area, summaryLines == 1 ? 20 : summaryLines * lineHeight + 6));
     takeTop(area, 6);
     // Two lines: the standing hint and the capture state under it.
     descriptionLabel.setBounds(takeTop(area, 34));

@@ -3,14 +3,19 @@
 #include "browsers/CaptureDropTargetComponent.h"
 #include "browsers/CaptureWindowCounters.h"
 #include "browsers/DexGridComponent.h"
+#include "library/LegacyCopyNote.h"
 #include "records/CaptureRecords.h"
+
+#include <optional>
 
 class SkelvaneAudioProcessor;
 
 /** The IR Library window's content: the active and needs-review entries as
     compact cards, a page at a time, with search, favourites, six sorts and a
     drop zone that captures dropped IR files or folders. Reads the processor on
-    its own timer and rebuilds when the library or a capture moved. */
+    its own timer and rebuilds when the library or a capture moved, or when the
+    note of what the first-use copy left behind, which its summary line names
+    while it is there, was removed or changed. */
 class CharacterLibraryBrowserComponent : public CaptureDropTargetComponent, private juce::Timer
 {
 public:
@@ -30,6 +35,10 @@ public:
     /** Rebuilds when forced or when a watched counter moved; a timer tick never
         throws away a card rename that is being typed. */
     void refreshIrLibrary(bool force);
+
+    /** Timer ticks (six a second) between two looks at the file of the note
+        the summary line names: whether the user removed or changed it. */
+    static constexpr int noteCheckTicks = 18;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -56,6 +65,11 @@ private:
     juce::Viewport viewport;
     std::unique_ptr<DexGridComponent> grid;
     CaptureWindowCounters seenCounters;
+    // Found again only when it may have changed, never at every tick.
+    std::optional<tarnwhistle::LegacyCopyNote> note;
+    int ticksSinceNoteChecked = 0;
+    bool noteChanged = false;
+    bool summaryShowsNote = false;
     int pageIndex = 0;
     int pageSize = 50;
 

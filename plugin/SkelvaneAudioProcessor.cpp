@@ -467,6 +467,12 @@ std::optional<tarnwhistle::CharacterRow> SkelvaneAudioProcessor::getCharacter(co
     return characterStore.loadCharacter(characterId);
 }
 
+std::optional<tarnwhistle::LegacyCopyNote> SkelvaneAudioProcessor::getLegacyCopyNote() const
+{
+    // The root is set once, when the stores are made, and never changes.
+    return tarnwhistle::findLegacyCopyNote(libraryStore.root);
+}
+
 float SkelvaneAudioProcessor::readRaw(ParameterIndex index, float fallback) const noexcept
 {
     const auto* value = rawValue(index);

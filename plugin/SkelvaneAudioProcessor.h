@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/CharacterStore.h"
+#include "library/LegacyCopyNote.h"
 #include "library/LibraryStore.h"
 #include "library/SceneStore.h"
 #include "plugin/OutputTrace.h"
@@ -107,6 +108,11 @@ public:
         the library, scene and Character counters they all poll. */
     juce::String getStoreFailure(Store store) const;
     std::optional<tarnwhistle::CharacterRow> getCharacter(const juce::String& characterId) const;
+    /** The note in the data folder of what the first-use copy left in the
+        older data folder, while there is one that names anything. Looks at
+        the data folder's own names and the note alone, never at a store, so
+        it takes no lock. */
+    std::optional<tarnwhistle::LegacyCopyNote> getLegacyCopyNote() const;
 
     int getStatusVersion() const noexcept { return statusVersion.load(); }
     int getCaptureProgressVersion() const noexcept { return captureProgressVersion.load(); }

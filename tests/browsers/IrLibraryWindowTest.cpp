@@ -1,9 +1,14 @@
 // The IR Library over a seeded library: what it lists and counts, paging, the
-// timer's rebuild around a rename being typed, and drops that start captures.
+// timer's rebuild around a rename being typed, drops that start captures, and
+// the note of what the first-use copy left behind.
 
 #include "browsers/CharacterLibraryBrowserComponent.h"
+#include "library/DataRoot.h"
+#include "library/LegacyCopyNote.h"
+#include "library/LegacyDataMigration.h"
 #include "look/Palette.h"
 #include "tests/browsers/SeededLibraryFixture.h"
+#include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/TextContrast.h"
 
 namespace tarnwhistle::test
@@ -205,6 +210,63 @@ TEST_F(IrLibraryWindow, aFailureEndsWithTheNextIrActionThatSucceeds)
         EXPECT_FALSE(showsColourIn(windowPicture(*window), window->getLocalBounds(), warningColour));
         EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
     }
+}
+
+// The note of the first-use copy lies in a folder the user never looks at:
+// the summary line names it, and how much it lists, while it is there, and
+// looks at its file now and then, never reading it at every tick.
+TEST_F(IrLibraryWindow, theSummaryLineNamesTheCopysNoteUntilTheUserRemovesIt)
+{
+    const auto root = getDataDirectory();
+    const auto older = legacyDataDirectoryFor(root);
+    const auto note = root.getChildFile(legacyCopyNoteFileName);
+    const auto writeNote = [&](const juce::String& lines)
+    { return note.replaceWithText(legacyCopyNoteText(older, lines), false, false, "\n"); };
+    const auto counts = "2 entries showing  |  2 saved IRs  |  recent first  |  page 1 / 1";
+    const auto ticks = [this](int count)
+    {
+        for (int tick = 0; tick < count; ++tick)
+            window->refreshIrLibrary(false);
+    };
+    open();
+    const auto searchTop = findChild(*window, "searchEditor").getY();
+    window.reset();
+
+    ASSERT_TRUE(writeNote("feed: is a named pipe\nlive: is a named pipe\n"
+                          "Old IRs/hall.wav: could not be read whole (Input/output error)\n"));
+    open();
+    saveSnapshot(*window, "ir-library-copy-note");
+    auto& summary = findChild<juce::Label>(*window, "summaryLabel");
+    EXPECT_EQ(summary.getText(), "3 items of the older data folder were not copied: they are listed in " +
+                                     note.getFullPathName());
+    EXPECT_EQ(summary.findColour(juce::Label::textColourId), warningColour);
+    EXPECT_TRUE(showsColourIn(windowPicture(*window), summary.getBounds(), warningColour));
+    EXPECT_EQ(textsBelowContrastIn(*window, "summaryLabel", 4.5, backgroundColour), juce::StringArray());
+    EXPECT_TRUE(labelsCutOff(*window).isEmpty()) << labelsCutOff(*window).joinIntoString("\n");
+    EXPECT_GE(findChild(*window, "descriptionLabel").getY(), summary.getBottom());
+    EXPECT_GT(findChild(*window, "searchEditor").getY(), searchTop) << "all below moves down";
+    EXPECT_EQ(text("pageLabel"), "1-2 of 2") << "the counts stay";
+
+    {
+        const ScopedFailingOpen watched(note);
+        ticks(2 * CharacterLibraryBrowserComponent::noteCheckTicks);
+        EXPECT_EQ(watched.failures(), 0) << "an unchanged note is never read again";
+    }
+    EXPECT_TRUE(text("summaryLabel").startsWith("3 items"));
+
+    // The user brings two items over by hand and takes their lines out.
+    ASSERT_TRUE(writeNote("feed: is a named pipe\n"));
+    ticks(CharacterLibraryBrowserComponent::noteCheckTicks);
+    EXPECT_EQ(text("summaryLabel"),
+              "1 item of the older data folder was not copied: it is listed in " + note.getFullPathName());
+
+    ASSERT_TRUE(note.deleteFile());
+    ticks(CharacterLibraryBrowserComponent::noteCheckTicks);
+    saveSnapshot(*window, "ir-library-copy-note-removed");
+    EXPECT_EQ(text("summaryLabel"), counts);
+    EXPECT_EQ(summary.findColour(juce::Label::textColourId), mutedTextColour.withAlpha(0.92f));
+    EXPECT_EQ(findChild(*window, "searchEditor").getY(), searchTop);
+    EXPECT_FALSE(showsColourIn(windowPicture(*window), window->getLocalBounds(), warningColour));
 }
 
 } // namespace tarnwhistle::test

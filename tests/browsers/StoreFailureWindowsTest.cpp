@@ -10,6 +10,8 @@
 #include "browsers/DexBrowserComponent.h"
 #include "editor/BrowserWindowHost.h"
 #include "editor/SkelvaneAudioProcessorEditor.h"
+#include "library/LegacyCopyNote.h"
+#include "library/LegacyCopyRules.h"
 #include "look/Palette.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "tests/browsers/BrowserTestSupport.h"
@@ -59,6 +61,40 @@ protected:
         pumpMessages(20);
     }
 
+    void openIrLibrary()
+    {
+        irLibrary = std::make_unique<CharacterLibraryBrowserComponent>(
+            *processor, juce::String(), false, 0, CharacterLibraryBrowserComponent::HeaderActions{},
+            DexCardComponent::Callbacks{});
+        irLibrary->setSize(810, 760);
+    }
+
+    /** A note of the copy in the data folder, written elsewhere: the data
+        folder's disk is full. */
+    juce::File placeNote()
+    {
+        const auto written = home.folder().getChildFile("note.txt");
+        const auto note = copy.root.getChildFile(legacyCopyNoteFileName);
+        EXPECT_TRUE(written.replaceWithText(legacyCopyNoteText(copy.older, "feed: is a named pipe\n"), false,
+                                            false, "\n"));
+        EXPECT_TRUE(copy.root.createDirectory().wasOk());
+        EXPECT_TRUE(written.moveFileTo(note));
+        return note;
+    }
+
+    /** The IR Library's summary line names the note, in the warning colour,
+        and its page line keeps the counts. */
+    void expectNoteLine(const juce::File& note)
+    {
+        EXPECT_EQ(labelText(*irLibrary, "summaryLabel"),
+                  "1 item of the older data folder was not copied: it is listed in " +
+                      note.getFullPathName());
+        EXPECT_EQ(findChild<juce::Label>(*irLibrary, "summaryLabel").findColour(juce::Label::textColourId),
+                  warningColour);
+        EXPECT_EQ(labelText(*irLibrary, "pageLabel"), "1-2 of 2");
+        EXPECT_EQ(irLibrary->getGrid()->getNumCards(), 2);
+    }
+
     /** The label says the failure, readable, in the warning colour. */
     static void expectFailureLabel(juce::Component& window, const juce::String& labelId)
     {
@@ -92,10 +128,7 @@ protected:
 
 TEST_F(StoreFailureWindows, theIrLibrarySaysItInPlaceOfItsCountsAndCards)
 {
-    irLibrary = std::make_unique<CharacterLibraryBrowserComponent>(
-        *processor, juce::String(), false, 0, CharacterLibraryBrowserComponent::HeaderActions{},
-        DexCardComponent::Callbacks{});
-    irLibrary->setSize(810, 760);
+    openIrLibrary();
     saveSnapshot(*irLibrary, "window-ir-library-store-failure");
 
     expectFailureLabel(*irLibrary, "summaryLabel");
@@ -200,6 +233,31 @@ TEST_F(StoreFailureWindows, aCardBeingRenamedKeepsTheCharacterManagerUntilItIsDo
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(labelText(*manager, "subtitleLabel"),
               "Could not read the Characters folder: Input/output error");
+}
+
+// The copy's note does not hide why the library cannot be listed; it shows
+// once the copy is in, whether it was there before or came with the copy.
+TEST_F(StoreFailureWindows, theIrLibrarySaysAStoreFailureBeforeTheCopysNote)
+{
+    const auto note = placeNote();
+    openIrLibrary();
+    saveSnapshot(*irLibrary, "window-ir-library-store-failure-with-copy-note");
+    expectFailureLabel(*irLibrary, "summaryLabel");
+
+    copyArrivesAndTheTimerAsks();
+    irLibrary->refreshIrLibrary(false);
+    expectNoteLine(note);
+}
+
+TEST_F(StoreFailureWindows, theIrLibraryNamesTheNoteThatCameWithTheCopy)
+{
+    openIrLibrary();
+    expectFailureLabel(*irLibrary, "summaryLabel");
+
+    const auto note = placeNote();
+    copyArrivesAndTheTimerAsks();
+    irLibrary->refreshIrLibrary(false);
+    expectNoteLine(note);
 }
 
 } // namespace tarnwhistle::test
