@@ -32,22 +32,16 @@ constexpr std::string_view headerClosing =
     "a backslash in a name is written \\x5C.\n\n";
 constexpr std::string_view firstLine = headerOpening.substr(0, headerOpening.find('\n'));
 
-/** 1 for the note's own name, n for "... n.txt" as the copy numbers it (from
-    2, no leading zero), 0 for any other name. */
+/** 1 for the note's own name, n for "... n.txt" as the copy numbers it, 0
+    for any other name. */
 int noteNumberOf(const juce::String& name)
 {
-    const juce::String plain(legacyCopyNoteFileName);
-    if (name == plain)
-        return 1;
-    const auto stem = plain.upToLastOccurrenceOf(".txt", false, false) + " ";
-    if (!name.startsWith(stem) || !name.endsWith(".txt"))
-        return 0;
-    const auto digits = name.substring(stem.length(), name.length() - 4);
+    const auto stem = legacyCopyNoteName(1).dropLastCharacters(4) + " ";
+    const auto digits =
+        name.fromFirstOccurrenceOf(stem, false, false).upToLastOccurrenceOf(".txt", false, false);
     // Nine digits stay within an int; no copy numbers that far.
-    if (digits.isEmpty() || digits.length() > 9 || !digits.containsOnly("0123456789") || digits[0] == '0')
-        return 0;
-    const auto number = digits.getIntValue();
-    return number >= 2 ? number : 0;
+    const auto number = digits.length() <= 9 && digits.containsOnly("0123456789") ? digits.getIntValue() : 0;
+    return name == legacyCopyNoteName(1) ? 1 : number >= 2 && name == legacyCopyNoteName(number) ? number : 0;
 }
 
 juce::int64 nanosecondsOf(const struct timespec& time)

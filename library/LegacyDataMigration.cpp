@@ -1,6 +1,7 @@
 #include "library/LegacyDataMigration.h"
 
 #include "library/CheckedFileWrites.h"
+#include "library/LegacyCopyNote.h"
 #include "library/LegacyMoveIn.h"
 #include "library/LegacyTreeCopy.h"
 #include "records/FolderLister.h"
@@ -68,19 +69,12 @@ WorkLeft workLeft(const juce::File& root, const juce::File& olderFolder, const j
     return work;
 }
 
-/** True unless the disk of the folder open as fd (or at path) plainly lacks
-    the room or the free items the copy needs. */
+/** True unless the disk plainly lacks the room or the free items the copy needs. */
 bool hasRoomFor(const struct statvfs& disk, const Need& need)
 {
-    const auto freeBytes = static_cast<juce::uint64>(disk.f_bavail) * disk.f_frsize;
     // Some disks (btrfs, FAT through FUSE) count no items at all.
-    return freeBytes >= need.bytes && (disk.f_files == 0 || disk.f_favail >= need.items);
-}
-
-bool hasRoomFor(const juce::File& root, const Need& need)
-{
-    struct statvfs disk = {};
-    return ::statvfs(root.getFullPathName().toRawUTF8(), &disk) != 0 || hasRoomFor(disk, need);
+    return static_cast<juce::uint64>(disk.f_bavail) * disk.f_frsize >= need.bytes &&
+           (disk.f_files == 0 || disk.f_favail >= need.items);
 }
 
 // The last failure of each root's copy in this load of the plug-in: a failed
@@ -98,34 +92,35 @@ struct RecentFailures
 {
     std::mutex lock;
     std::map<juce::String, RecentFailure> byRoot;
-
-    static RecentFailures& shared()
-    {
-        static RecentFailures failures;
-        return failures;
-    }
 };
+
+RecentFailures& recentFailures()
+{
+    static RecentFailures failures;
+    return failures;
+}
 
 std::optional<juce::Result> recentFailure(const juce::File& root)
 {
-    auto& failures = RecentFailures::shared();
+    auto& failures = recentFailures();
     std::optional<RecentFailure> last;
     {
         const std::lock_guard<std::mutex> guard(failures.lock);
-        const auto found = failures.byRoot.find(root.getFullPathName());
-        if (found != failures.byRoot.end())
+        if (const auto found = failures.byRoot.find(root.getFullPathName()); found != failures.byRoot.end())
             last = found->second;
     }
+    struct statvfs disk = {};
     if (!last || (std::chrono::steady_clock::now() - last->at >=
                       std::chrono::milliseconds(legacyCopyRetryMilliseconds) &&
-                  (last->need.bytes == 0 || hasRoomFor(root, last->need))))
+                  (last->need.bytes == 0 || ::statvfs(root.getFullPathName().toRawUTF8(), &disk) != 0 ||
+                   hasRoomFor(disk, last->need))))
         return std::nullopt;
     return last->result;
 }
 
 juce::Result remember(const juce::File& root, int error, const Need& need)
 {
-    auto& failures = RecentFailures::shared();
+    auto& failures = recentFailures();
     const std::lock_guard<std::mutex> guard(failures.lock);
     failures.byRoot.erase(root.getFullPathName());
     if (error == 0)
@@ -147,6 +142,13 @@ int lockRoot(int rootFd)
         if (errno != EINTR)
             return keepsNoLocks(errno) ? 0 : errno;
     return 0;
+}
+
+/** Removes a folder of the copy's own. 0, or why something of it stays. */
+int removeOwn(const juce::File& folder)
+{
+    errno = 0;
+    return FolderLister::removeTree(folder) ? 0 : (errno != 0 ? errno : ENOTEMPTY);
 }
 
 std::string linesOf(const std::vector<LeftBehind>& items)
@@ -257,24 +259,16 @@ int moveIn(const juce::File& root, int rootFd, const LegacyCopyFolders& folders,
     const auto lines = listed.toString() + juce::String(linesOf(moveIn.kept()));
     if (lines.isNotEmpty())
     {
-        juce::String text;
-        text << "Tarnwhistle copied its older data folder into this one, except for what is listed below.\n"
-             << "All of it is still in the older folder, which was left as it was:\n\n"
-             << "    " << olderFolder.getFullPathName() << "\n\n"
-             << "To bring an item over, copy it by hand from there to the same place in this folder.\n"
-             << "In a name, \\x and two hex digits stand for one byte that is not shown as text;\n"
-             << "a backslash in a name is written \\x5C.\n\n"
-             << lines;
         // One left part-made by a run that stopped while it wrote it is made again.
         if (::unlinkat(finishedFd.get(), legacyCopyNoteWorkName, 0) != 0 && errno != ENOENT)
             return errno;
-        if (const auto error =
-                writeNewFile(finishedFd.get(), legacyCopyNoteWorkName, text.toStdString(), true))
+        if (const auto error = writeNewFile(finishedFd.get(), legacyCopyNoteWorkName,
+                                            legacyCopyNoteText(olderFolder, lines).toStdString(), true))
             return error;
     }
     // Every move on disk before the copy can go.
-    if (::syncfs(rootFd) != 0 || ::renameat(rootFd, finished, rootFd, folders.names[copyMovedIn].c_str()) != 0 ||
-        ::fsync(rootFd) != 0)
+    if (::syncfs(rootFd) != 0 ||
+        ::renameat(rootFd, finished, rootFd, folders.names[copyMovedIn].c_str()) != 0 || ::fsync(rootFd) != 0)
         return errno;
     return 0;
 }
@@ -301,8 +295,7 @@ int placeNote(const juce::File& root, int rootFd, const LegacyCopyFolders& folde
                 return placed;
         }
     }
-    errno = 0;
-    return FolderLister::removeTree(root.getChildFile(movedIn)) ? 0 : (errno != 0 ? errno : ENOTEMPTY);
+    return removeOwn(root.getChildFile(movedIn));
 }
 
 /** Whatever is left to do, under the lock. 0, or our reason. */
@@ -316,10 +309,9 @@ int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, c
 
     // Whether or not a copy is still due: a run that stopped while it made one
     // left this behind.
-    errno = 0;
-    if (folders.left[copyBeingMade] &&
-        !FolderLister::removeTree(root.getChildFile(folders.names[copyBeingMade])))
-        return errno != 0 ? errno : ENOTEMPTY;
+    if (folders.left[copyBeingMade])
+        if (const auto error = removeOwn(root.getChildFile(folders.names[copyBeingMade])))
+            return error;
 
     if (!folders.left[copyFinished] && !folders.left[copyMovedIn])
     {

@@ -73,17 +73,12 @@ int LegacyTreeCopy::measure(int sourceFd, const std::vector<struct stat>& notInt
 {
     measured = &need;
     block = juce::jmax(juce::uint64(1), blockBytes);
-    const auto error = walk(sourceFd, -1, notInto);
+    const auto error = copy(sourceFd, -1, notInto);
     measured = nullptr;
     return error;
 }
 
-int LegacyTreeCopy::copy(int sourceFd, int targetFd, const std::vector<struct stat>& notInto)
-{
-    return walk(sourceFd, targetFd, notInto);
-}
-
-int LegacyTreeCopy::walk(int sourceTop, int targetTop, const std::vector<struct stat>& notInto)
+int LegacyTreeCopy::copy(int sourceTop, int targetTop, const std::vector<struct stat>& notInto)
 {
     left.clear();
     excluded = notInto;

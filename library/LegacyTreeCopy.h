@@ -58,7 +58,7 @@ public:
         as targetFd. A folder that is one of notInto (the data folder, the
         copy's own) is named, never walked into. 0 when the copy is whole but
         for what it names; otherwise the system's reason for the copy's own
-        failure that ended it. */
+        failure that ended it. With targetFd -1 it writes nothing: measure. */
     int copy(int sourceFd, int targetFd, const std::vector<struct stat>& notInto);
 
     /** For an older folder that could not be opened at all. */
@@ -76,8 +76,6 @@ private:
     };
     using FolderPath = std::vector<Step>;
 
-    /** Copies, or measures when targetTop is -1. */
-    int walk(int sourceTop, int targetTop, const std::vector<struct stat>& notInto);
     int copyFolder(int sourceTop, int targetTop, const FolderPath& path);
     int copyEntry(int sourceFd, int targetFd, const FolderLister::RawEntry& entry, const FolderPath& path);
     int copyFile(int sourceFd, int targetFd, const FolderLister::RawEntry& entry, const juce::String& named);
