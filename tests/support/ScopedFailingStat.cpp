@@ -2,10 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -25,7 +23,6 @@ struct FailingEntry
     int error = EACCES;
     int failures = 0;
     int looksLeft = 0;
-    std::function<void()> afterNothing; // instead of a failure, once
 };
 
 FailingEntry& failing()
@@ -53,7 +50,7 @@ int failureNow(int folderFd, const char* name)
 {
     auto& shared = failing();
     const std::lock_guard<std::mutex> guard(shared.lock);
-    if (!isTheEntry(shared, folderFd, name) || shared.afterNothing)
+    if (!isTheEntry(shared, folderFd, name))
         return 0;
     if (shared.looksLeft > 0)
     {
@@ -62,24 +59,6 @@ int failureNow(int folderFd, const char* name)
     }
     ++shared.failures;
     return shared.error;
-}
-
-/** The look's own result, once the action for a look that found nothing has run. */
-int looked(int result, int folderFd, const char* name)
-{
-    if (result == 0 || errno != ENOENT)
-        return result;
-    std::function<void()> action;
-    {
-        auto& shared = failing();
-        const std::lock_guard<std::mutex> guard(shared.lock);
-        if (!isTheEntry(shared, folderFd, name) || !shared.afterNothing)
-            return result;
-        action = std::exchange(shared.afterNothing, nullptr);
-    }
-    action();
-    errno = ENOENT;
-    return result;
 }
 
 using Fstatat = int (*)(int, const char*, struct stat*, int);
@@ -98,10 +77,10 @@ int fstatatOrFail(Fstatat next, int folderFd, const char* name, struct stat* inf
         errno = error;
         return -1;
     }
-    return looked(next(folderFd, name, info, flags), folderFd, name);
+    return next(folderFd, name, info, flags);
 }
 
-void arm(const juce::File& entry, int error, int looksBeforeFailure, std::function<void()> action)
+void arm(const juce::File& entry, int error, int looksBeforeFailure)
 {
     auto& shared = failing();
     const std::lock_guard<std::mutex> guard(shared.lock);
@@ -113,7 +92,6 @@ void arm(const juce::File& entry, int error, int looksBeforeFailure, std::functi
     shared.error = error;
     shared.failures = 0;
     shared.looksLeft = looksBeforeFailure;
-    shared.afterNothing = std::move(action);
 }
 
 void disarm()
@@ -121,26 +99,15 @@ void disarm()
     auto& shared = failing();
     const std::lock_guard<std::mutex> guard(shared.lock);
     shared.armed = false;
-    shared.afterNothing = nullptr;
 }
 } // namespace
 
 ScopedFailingStat::ScopedFailingStat(const juce::File& entry, int error, int looksBeforeFailure)
 {
-    arm(entry, error, looksBeforeFailure, nullptr);
+    arm(entry, error, looksBeforeFailure);
 }
 
 ScopedFailingStat::~ScopedFailingStat()
-{
-    disarm();
-}
-
-ScopedActionAfterLook::ScopedActionAfterLook(const juce::File& entry, std::function<void()> action)
-{
-    arm(entry, 0, 0, std::move(action));
-}
-
-ScopedActionAfterLook::~ScopedActionAfterLook()
 {
     disarm();
 }

@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
-
 #include <cerrno>
 
 namespace tarnwhistle::test
@@ -27,20 +25,6 @@ public:
     int failures() const;
 
     JUCE_DECLARE_NON_COPYABLE(ScopedFailingStat)
-};
-
-/** Something that happens to an entry right after a look at it (fstatat by its
-    name in an open folder) found nothing there: another program making it
-    between that look and what the looker does next. The action runs once.
-    Shares the interception with ScopedFailingStat: only one of the two at a
-    time. */
-class ScopedActionAfterLook
-{
-public:
-    ScopedActionAfterLook(const juce::File& entry, std::function<void()> action);
-    ~ScopedActionAfterLook();
-
-    JUCE_DECLARE_NON_COPYABLE(ScopedActionAfterLook)
 };
 
 } // namespace tarnwhistle::test

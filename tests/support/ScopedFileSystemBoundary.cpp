@@ -84,23 +84,16 @@ struct RenameAction
     }
 };
 
-RenameAction& beforeRename()
-{
-    static RenameAction shared;
-    return shared;
-}
-
 RenameAction& afterRename()
 {
     static RenameAction shared;
     return shared;
 }
 
-/** The rename's own result, with the actions for its destination run before
-    and, when it went through, after it. */
+/** The rename's own result, with the action for its destination run when it
+    went through. */
 template <typename Destination, typename Rename> int renamed(Destination destination, Rename rename)
 {
-    beforeRename().runFor(destination);
     const auto result = rename();
     if (result == 0)
         afterRename().runFor(destination);
@@ -137,17 +130,6 @@ ScopedActionAfterRename::ScopedActionAfterRename(const juce::File& destination, 
 ScopedActionAfterRename::~ScopedActionAfterRename()
 {
     afterRename().disarm();
-}
-
-ScopedActionBeforeRename::ScopedActionBeforeRename(const juce::File& destination,
-                                                   std::function<void()> action)
-{
-    beforeRename().arm(destination, std::move(action));
-}
-
-ScopedActionBeforeRename::~ScopedActionBeforeRename()
-{
-    beforeRename().disarm();
 }
 
 int ScopedFileSystemBoundary::refusals() const

@@ -38,15 +38,4 @@ public:
     JUCE_DECLARE_NON_COPYABLE(ScopedActionAfterRename)
 };
 
-/** The same, right before a rename to that path is made: a host that ends
-    just before it, say. */
-class ScopedActionBeforeRename
-{
-public:
-    ScopedActionBeforeRename(const juce::File& destination, std::function<void()> action);
-    ~ScopedActionBeforeRename();
-
-    JUCE_DECLARE_NON_COPYABLE(ScopedActionBeforeRename)
-};
-
 } // namespace tarnwhistle::test
