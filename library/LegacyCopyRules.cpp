@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace tarnwhistle
 {
@@ -18,7 +19,8 @@ bool isWantOfRoom(int error) noexcept
 
 bool refusesName(int error) noexcept
 {
-    return error == EINVAL || error == EILSEQ || error == ENAMETOOLONG || error == EEXIST || error == ENOENT;
+    return error == EINVAL || error == EILSEQ || error == ENAMETOOLONG || error == EEXIST ||
+           error == ENOENT || error == EPERM;
 }
 
 bool diskDoesNotDo(int error) noexcept
@@ -83,14 +85,16 @@ LegacyCopyFolders findLegacyCopyFolders(const juce::File& root)
     for (int number = 1;; ++number)
     {
         LegacyCopyFolders folders;
+        folders.copying = numbered(legacyCopyFolderName, number);
+        folders.whole = numbered(legacyCopyWholeFolderName, number);
         bool usersItem = false;
-        for (int stage = 0; stage < legacyCopyStages; ++stage)
+        for (auto [name, left] :
+             {std::pair{&folders.copying, &folders.copyingLeft}, {&folders.whole, &folders.wholeLeft}})
         {
-            folders.names[stage] = numbered(legacyCopyStageNames[stage], number);
             struct stat info = {};
-            if (::lstat((rootPath + folders.names[stage]).c_str(), &info) == 0)
+            if (::lstat((rootPath + *name).c_str(), &info) == 0)
             {
-                folders.left[stage] = S_ISDIR(info.st_mode);
+                *left = S_ISDIR(info.st_mode);
                 usersItem = usersItem || !S_ISDIR(info.st_mode);
             }
             else if (errno != ENOENT)

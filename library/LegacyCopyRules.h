@@ -26,9 +26,11 @@ bool isShortage(int error) noexcept;
 bool isWantOfRoom(int error) noexcept;
 
 /** The data folder's disk will not take the name of an item: a character it
-    does not allow (exFAT answers EINVAL, or ENOENT through its FUSE driver),
-    a name too long, or a name it takes for one already made in the same
-    folder (a disk that ignores letter case). Only the item stays behind. */
+    does not allow (exFAT answers EINVAL, or ENOENT through its FUSE driver;
+    FAT through its FUSE driver EPERM, which in a folder the copy has just
+    made can mean nothing else), a name too long, or a name it takes for one
+    already made in the same folder (a disk that ignores letter case). Only
+    the item stays behind. */
 bool refusesName(int error) noexcept;
 
 /** The disk does not do what was asked, though it holds the bytes: FAT and
@@ -72,24 +74,33 @@ struct LeftBehind
 inline constexpr const char* legacyCopyNoteFileName = "Not copied from the older data folder.txt";
 juce::String legacyCopyNoteName(int number);
 
-/** The folders in the data folder that a copy passes through, by rename: made
-    in the first; whole and on disk in the second, and moved in from there;
-    with its note made whole in the third, from which the note is placed. All
-    lie in the data folder itself, so each move is a rename within one disk.
-    A real folder at one of them is the copy's; anything else there is the
-    user's, and the copy works under the next set, "... 2" and so on. */
+/** The folder in the data folder that the copy is made in, and stays in
+    until all of it is moved in: in the data folder itself, so that each move
+    is a rename within one disk. A real folder at that name is the copy's;
+    anything else there is the user's, and the copy works under the next name,
+    "... 2" and so on. The folder is never renamed: FAT through its FUSE
+    driver loses what a renamed folder holds. */
+inline constexpr const char* legacyCopyFolderName = ".tarnwhistle-copying";
+
+/** Where the version before kept a copy once it was whole. One left there is
+    whole, and is moved in from where it lies. */
+inline constexpr const char* legacyCopyWholeFolderName = ".tarnwhistle-copied";
+
+/** What the copy has come to, said by one empty file in its folder, made
+    when the copy begins and renamed at each step: a folder without it, or
+    with the first, is half-made. */
 enum LegacyCopyStage
 {
     copyBeingMade,
-    copyFinished,
-    copyMovedIn,
+    copyWhole,   // forced to disk: it is moved in from here
+    copyMovedIn, // moved in, with the note made whole beside the mark: the note is placed from here
     legacyCopyStages
 };
-inline constexpr const char* legacyCopyStageNames[legacyCopyStages] = {
-    ".tarnwhistle-copying", ".tarnwhistle-copied", ".tarnwhistle-noting"};
+inline constexpr const char* legacyCopyStageMarks[legacyCopyStages] = {
+    ".tarnwhistle-being-made", ".tarnwhistle-whole", ".tarnwhistle-moved-in"};
 
-/** In a finished copy, beside what it holds: the lines of what the older
-    folder would not give. In a moved-in one: the note, whole. */
+/** In the copy's folder, beside what it holds: the lines of what the older
+    folder would not give, and the note once the copy is moved in. */
 inline constexpr const char* legacyCopyListName = ".tarnwhistle-left-behind";
 inline constexpr const char* legacyCopyNoteWorkName = ".tarnwhistle-note";
 
@@ -99,13 +110,13 @@ inline constexpr const char* legacyCopyNoteWorkName = ".tarnwhistle-note";
 inline constexpr const char* legacyCopyWorkingPrefix = ".tarnwhistle-";
 bool isLegacyCopyWorkingName(const std::string& name);
 
-/** The set of working folders a copy into root uses now, and which of them it
-    left there. */
+/** The folders a copy into root uses now, and which of them it left there. */
 struct LegacyCopyFolders
 {
-    std::string names[legacyCopyStages];
-    bool left[legacyCopyStages] = {};
-    int error = 0; // a look at one of the names failed: nothing is known
+    std::string copying, whole;
+    bool copyingLeft = false; // a real folder: a copy this version began
+    bool wholeLeft = false;   // a real folder: a whole copy of the version before
+    int error = 0;            // a look at one of the names failed: nothing is known
 };
 
 LegacyCopyFolders findLegacyCopyFolders(const juce::File& root);

@@ -55,8 +55,7 @@ struct WorkLeft
 
     bool any() const
     {
-        return folders.error != 0 || folders.left[copyBeingMade] || folders.left[copyFinished] ||
-               folders.left[copyMovedIn] || fromEarlierCopy || copyDue;
+        return folders.error != 0 || folders.copyingLeft || folders.wholeLeft || fromEarlierCopy || copyDue;
     }
 };
 
@@ -166,13 +165,36 @@ int writeNewFile(int folderFd, const char* name, const std::string& bytes, bool 
                        [&bytes](int out) { return writeOpenFile(out, bytes.data(), bytes.size()); });
 }
 
-/** Makes a plain copy of source in the folder of the first stage, with the
-    list of what stayed behind beside it, and only once the data folder's disk
-    has room for all of it (need says how much); forces all of it to disk and
-    only then renames it finished. 0, or the system's reason for our failure;
-    nothing of the copy is then left. */
-int makeFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders& folders,
-                     const juce::File& source, Need& need)
+/** The stage the copy in the folder open as copyFd has come to, by its mark,
+    or -1 with error set when a look at the marks fails. */
+int stageOf(int copyFd, int& error)
+{
+    for (int stage = legacyCopyStages - 1; stage > copyBeingMade; --stage)
+    {
+        if (::faccessat(copyFd, legacyCopyStageMarks[stage], F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+            return stage;
+        if (errno != ENOENT)
+            return error = errno, -1;
+    }
+    return copyBeingMade;
+}
+
+/** The copy comes to the next stage, on disk, by one rename of its mark. */
+int markStage(int copyFd, int stage)
+{
+    return ::renameat(copyFd, legacyCopyStageMarks[stage - 1], copyFd, legacyCopyStageMarks[stage]) == 0 &&
+                   ::fsync(copyFd) == 0
+               ? 0
+               : errno;
+}
+
+/** Makes a plain copy of source in the copy's folder, with the list of what
+    stayed behind beside it, and only once the data folder's disk has room
+    for all of it (need says how much); forces all of it to disk and only then
+    marks it whole. 0, or the system's reason for our failure; nothing of the
+    copy is then left. */
+int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const juce::File& source,
+                  Need& need)
 {
     // Gone, or not the user's to read, the older folder is named; away for a
     // moment, it is tried again.
@@ -195,107 +217,115 @@ int makeFinishedCopy(const juce::File& root, int rootFd, const LegacyCopyFolders
             return ENOSPC;
     }
 
-    const auto* staging = folders.names[copyBeingMade].c_str();
-    if (::mkdirat(rootFd, staging, S_IRWXU) != 0)
+    if (::mkdirat(rootFd, folder, S_IRWXU) != 0)
         return errno;
     const auto error = [&]
     {
-        const OwnedDescriptor stagingFd(::openat(rootFd, staging, folderFlags));
-        struct stat stagingInfo = {};
-        if (!stagingFd.isOpen() || ::fstat(stagingFd.get(), &stagingInfo) != 0)
+        const OwnedDescriptor copyFd(::openat(rootFd, folder, folderFlags));
+        struct stat copyInfo = {};
+        if (!copyFd.isOpen() || ::fstat(copyFd.get(), &copyInfo) != 0)
             return errno;
+        if (const auto failed = writeNewFile(copyFd.get(), legacyCopyStageMarks[copyBeingMade], {}, false))
+            return failed;
 
         if (sourceError != 0)
             treeCopy.leaveAll(sourceError);
-        else if (const auto failed = treeCopy.copy(sourceFd.get(), stagingFd.get(), {rootInfo, stagingInfo}))
+        else if (const auto failed = treeCopy.copy(sourceFd.get(), copyFd.get(), {rootInfo, copyInfo}))
             return failed;
 
         // A root that holds no store folder once the copy is in would have the
         // copy made again by a later run.
-        if (!rootIsInUse(root) && !rootIsInUse(root.getChildFile(staging)) &&
-            ::mkdirat(stagingFd.get(), "Library", 0755) != 0)
+        if (!rootIsInUse(root) && !rootIsInUse(root.getChildFile(folder)) &&
+            ::mkdirat(copyFd.get(), "Library", 0755) != 0)
             return errno;
         if (!treeCopy.leftBehind().empty())
             if (const auto failed =
-                    writeNewFile(stagingFd.get(), legacyCopyListName, linesOf(treeCopy.leftBehind()), false))
+                    writeNewFile(copyFd.get(), legacyCopyListName, linesOf(treeCopy.leftBehind()), false))
                 return failed;
 
-        // Once, for the whole copy: it is on disk before anything takes it for finished.
-        if (::syncfs(stagingFd.get()) != 0 ||
-            ::renameat(rootFd, staging, rootFd, folders.names[copyFinished].c_str()) != 0 ||
-            ::fsync(rootFd) != 0)
-            return errno;
-        return 0;
+        // Once, for the whole copy: it is on disk before anything takes it for whole.
+        return ::syncfs(copyFd.get()) == 0 ? markStage(copyFd.get(), copyWhole) : errno;
     }();
 
     if (error != 0)
-        FolderLister::removeTree(root.getChildFile(staging));
+        FolderLister::removeTree(root.getChildFile(folder));
     return error;
 }
 
-/** Moves the finished copy in and, when anything did not arrive, makes the
-    note that names it whole inside the copy, which is then renamed to the
-    last stage: a stop before that rename has the move-in and the note made
-    again, never a second note placed. 0, or our reason. */
-int moveIn(const juce::File& root, int rootFd, const LegacyCopyFolders& folders,
-           const juce::File& olderFolder)
+/** Moves the whole copy in and, when anything did not arrive, makes the note
+    that names it whole beside it; only then marks it moved in: a stop before
+    that has the move-in and the note made again, never a second note placed.
+    0, or our reason. */
+int moveIn(int rootFd, int copyFd, const juce::File& folder, const juce::File& olderFolder)
 {
-    const auto* finished = folders.names[copyFinished].c_str();
-    const OwnedDescriptor finishedFd(::openat(rootFd, finished, folderFlags));
-    if (!finishedFd.isOpen())
-        return errno;
     LegacyMoveIn moveIn;
-    if (const auto error = moveIn.moveAll(finishedFd.get(), rootFd))
+    if (const auto error = moveIn.moveAll(copyFd, rootFd))
         return error;
 
     errno = 0;
     // What the older folder would not give, as the copy found it; a look that
     // fails may not leave it out of the note.
     juce::MemoryBlock listed;
-    if (::faccessat(finishedFd.get(), legacyCopyListName, F_OK, AT_SYMLINK_NOFOLLOW) == 0
-            ? !root.getChildFile(finished).getChildFile(legacyCopyListName).loadFileAsData(listed)
+    if (::faccessat(copyFd, legacyCopyListName, F_OK, AT_SYMLINK_NOFOLLOW) == 0
+            ? !folder.getChildFile(legacyCopyListName).loadFileAsData(listed)
             : errno != ENOENT)
         return errno != 0 ? errno : EIO;
     const auto lines = listed.toString() + juce::String(linesOf(moveIn.kept()));
     if (lines.isNotEmpty())
     {
         // One left part-made by a run that stopped while it wrote it is made again.
-        if (::unlinkat(finishedFd.get(), legacyCopyNoteWorkName, 0) != 0 && errno != ENOENT)
+        if (::unlinkat(copyFd, legacyCopyNoteWorkName, 0) != 0 && errno != ENOENT)
             return errno;
-        if (const auto error = writeNewFile(finishedFd.get(), legacyCopyNoteWorkName,
+        if (const auto error = writeNewFile(copyFd, legacyCopyNoteWorkName,
                                             legacyCopyNoteText(olderFolder, lines).toStdString(), true))
             return error;
     }
     // Every move on disk before the copy can go.
-    if (::syncfs(rootFd) != 0 ||
-        ::renameat(rootFd, finished, rootFd, folders.names[copyMovedIn].c_str()) != 0 || ::fsync(rootFd) != 0)
-        return errno;
-    return 0;
+    return ::syncfs(rootFd) == 0 ? markStage(copyFd, copyMovedIn) : errno;
 }
 
 /** Places the note, if the moved-in copy holds one, under the first of its
-    names the root does not hold, and lets the copy go. 0, or our reason. */
-int placeNote(const juce::File& root, int rootFd, const LegacyCopyFolders& folders)
+    names the root does not hold. 0, or our reason. */
+int placeNote(int rootFd, int copyFd)
 {
-    const auto* movedIn = folders.names[copyMovedIn].c_str();
+    for (int number = 1;; ++number)
     {
-        const OwnedDescriptor movedInFd(::openat(rootFd, movedIn, folderFlags));
-        if (!movedInFd.isOpen())
-            return errno;
-        for (int number = 1;; ++number)
-        {
-            const auto placed = placeWithoutReplacing(movedInFd.get(), legacyCopyNoteWorkName, rootFd,
-                                                      legacyCopyNoteName(number).toRawUTF8());
-            if (placed == 0 && ::fsync(rootFd) != 0)
-                return errno;
-            // ENOENT: no note, or one placed by a run that stopped before the copy went.
-            if (placed == 0 || placed == ENOENT)
-                break;
-            if (placed != EEXIST)
-                return placed;
-        }
+        const auto placed = placeWithoutReplacing(copyFd, legacyCopyNoteWorkName, rootFd,
+                                                  legacyCopyNoteName(number).toRawUTF8());
+        if (placed == 0)
+            return ::fsync(rootFd) == 0 ? 0 : errno;
+        // No note, or one placed by a run that stopped before the copy went.
+        if (placed == ENOENT)
+            return 0;
+        if (placed != EEXIST)
+            return placed;
     }
-    return removeOwn(root.getChildFile(movedIn));
+}
+
+/** The version before kept a whole copy under another name: marked whole
+    where it lies, it becomes this version's copy. 0, or our reason. */
+int adoptWholeCopy(const juce::File& root, int rootFd, const LegacyCopyFolders& folders)
+{
+    {
+        const OwnedDescriptor wholeFd(::openat(rootFd, folders.whole.c_str(), folderFlags));
+        if (!wholeFd.isOpen())
+            return errno;
+        auto error = writeNewFile(wholeFd.get(), legacyCopyStageMarks[copyWhole], {}, true);
+        if (error == EEXIST)
+            error = 0; // marked by a run that stopped before the rename
+        if (error == 0 && ::fsync(wholeFd.get()) != 0)
+            error = errno;
+        if (error != 0)
+            return error;
+    }
+    // Beside it, only a half-made copy of the version before can lie.
+    if (folders.copyingLeft)
+        if (const auto error = removeOwn(root.getChildFile(folders.copying)))
+            return error;
+    return ::renameat(rootFd, folders.whole.c_str(), rootFd, folders.copying.c_str()) == 0 &&
+                   ::fsync(rootFd) == 0
+               ? 0
+               : errno;
 }
 
 /** Whatever is left to do, under the lock. 0, or our reason. */
@@ -306,28 +336,49 @@ int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, c
     const auto& folders = work.folders;
     if (folders.error != 0)
         return folders.error;
-
-    // Whether or not a copy is still due: a run that stopped while it made one
-    // left this behind.
-    if (folders.left[copyBeingMade])
-        if (const auto error = removeOwn(root.getChildFile(folders.names[copyBeingMade])))
+    if (folders.wholeLeft)
+        if (const auto error = adoptWholeCopy(root, rootFd, folders))
             return error;
 
-    if (!folders.left[copyFinished] && !folders.left[copyMovedIn])
+    const auto* name = folders.copying.c_str();
+    const auto folder = root.getChildFile(folders.copying);
+    auto stage = -1;
+    if (folders.copyingLeft || folders.wholeLeft)
+    {
+        const OwnedDescriptor copyFd(::openat(rootFd, name, folderFlags));
+        if (!copyFd.isOpen())
+            return errno;
+        auto error = 0;
+        stage = stageOf(copyFd.get(), error);
+        // Whether or not a copy is still due: a run that stopped while it
+        // made one left this behind.
+        if (stage == copyBeingMade)
+            error = removeOwn(folder);
+        if (error != 0)
+            return error;
+    }
+    if (stage < copyWhole)
     {
         if (!work.fromEarlierCopy && !work.copyDue)
             return 0;
-        if (const auto error = makeFinishedCopy(root, rootFd, folders,
-                                                work.fromEarlierCopy ? earlierCopy : olderFolder, need))
+        if (const auto error =
+                makeWholeCopy(root, rootFd, name, work.fromEarlierCopy ? earlierCopy : olderFolder, need))
             return error;
         // An earlier version's finished copy is ours, and all of it is in ours now.
         if (work.fromEarlierCopy)
             FolderLister::removeTree(earlierCopy);
+        stage = copyWhole;
     }
-    if (!folders.left[copyMovedIn])
-        if (const auto error = moveIn(root, rootFd, folders, olderFolder))
+
+    const OwnedDescriptor copyFd(::openat(rootFd, name, folderFlags));
+    if (!copyFd.isOpen())
+        return errno;
+    if (stage == copyWhole)
+        if (const auto error = moveIn(rootFd, copyFd.get(), folder, olderFolder))
             return error;
-    return placeNote(root, rootFd, folders);
+    if (const auto error = placeNote(rootFd, copyFd.get()))
+        return error;
+    return removeOwn(folder);
 }
 } // namespace
 

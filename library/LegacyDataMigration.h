@@ -21,26 +21,32 @@ inline constexpr int legacyCopyRetryMilliseconds = 60 * 1000;
     folder is never changed. A root the copy makes is no wider than the older
     folder.
 
-    The copy is made whole in a folder inside the root, with the list of what
-    the older folder would not give and what the root's disk would not name
-    beside it, forced to disk once, renamed to mark it finished, and only then
-    moved in name by name. The move-in alone decides what the root keeps: it
-    never replaces anything, merges folders, and names what the root holds
-    already. Last, a note in the root names everything that did not arrive,
-    under a name free at that moment; the user can bring those items over by
-    hand. A run stopped part-way leaves either a half-made copy, removed by the
-    next run whether or not a copy is still due, or a finished one, whose rest
-    the next run moves in. A finished copy left beside the root by an earlier
-    version is brought in the same way, then removed.
+    The older folder is measured first, and nothing is written unless the
+    root's disk has room for all of it. The copy is made whole in a folder
+    inside the root, with the list of what the older folder would not give and
+    what the root's disk would not name beside it, forced to disk once, marked
+    whole, and only then moved in item by item, each by one rename that never
+    replaces anything. The move-in alone decides what the root keeps: it
+    merges folders and names what the root holds already. Last, a note made
+    whole beside the copy, which is then marked moved in, is placed in the root
+    under a name free at that moment, by the same kind of rename; the user can
+    bring the items it names over by hand. The copy's folder is never renamed,
+    and its mark, one empty file renamed at each step, says what a run that
+    stopped part-way left: a half-made copy, removed by the next run whether
+    or not a copy is still due, a whole one, whose rest the next run moves in,
+    or a moved-in one, whose note it places. A whole copy left by the version
+    before, or one beside the root by an earlier version, is brought in the
+    same way.
 
     One copy is made at a time, under a lock on the root that every process
     shares. Fails only when the copy could not be made or moved in on our side
-    (no space, a write error, no descriptor or memory left): nothing half-made
-    stays, the failure names the system's reason ("Could not copy the older
-    data folder: No space left on device"), and until the copy has arrived
-    every call fails with it; it is tried again no sooner than
-    legacyCopyRetryMilliseconds after the last failure within one load of the
-    plug-in. */
+    (no room, a write error, no descriptor or memory left, an older folder
+    that cannot be opened or read for a moment): nothing half-made stays, the
+    failure names the system's reason ("Could not copy the older data folder:
+    No space left on device"), and until the copy has arrived every call fails
+    with it; it is tried again no sooner than legacyCopyRetryMilliseconds after
+    the last failure within one load of the plug-in, and after a want of room
+    only once the root's disk has room for it. */
 juce::Result migrateLegacyDataDirectory(const juce::File& root);
 
 } // namespace tarnwhistle

@@ -29,6 +29,28 @@ int openBelow(int top, const std::vector<std::string>& path)
     }
     return folder.release();
 }
+
+/** Not an error of the system's: the folder was made in the data folder, and
+    what the copy's holds is to be merged into it. */
+constexpr int mergeIt = -1;
+
+/** A folder goes in by one rename that never replaces. Where the disk cannot
+    be told not to replace, it is made there instead and merged item by item:
+    such disks (FAT through its FUSE driver) may lose what a renamed folder
+    holds. 0, mergeIt, EEXIST when the name is taken, or the system's reason. */
+int placeFolder(int fromFd, int toFd, const FolderLister::RawEntry& entry)
+{
+    const auto* name = entry.name.c_str();
+    if (::renameat2(fromFd, name, toFd, name, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!diskDoesNotDo(errno))
+        return errno;
+    if (::mkdirat(toFd, name, S_IRWXU) != 0)
+        return errno;
+    // A disk that keeps no permission bits keeps its own.
+    return ::fchmodat(toFd, name, entry.info.st_mode & 07777, 0) == 0 || diskDoesNotDo(errno) ? mergeIt
+                                                                                              : errno;
+}
 } // namespace
 
 int placeWithoutReplacing(int fromFd, const char* fromName, int toFd, const char* toName)
@@ -84,19 +106,20 @@ int LegacyMoveIn::moveFolder(int fromTop, int toTop, const FolderPath& path)
         if (path.empty() && isLegacyCopyWorkingName(entry.name))
             continue;
         const auto* name = entry.name.c_str();
-        const auto placed = placeWithoutReplacing(fromFd, name, toFd, name);
+        const bool isFolder = S_ISDIR(entry.info.st_mode);
+        auto placed =
+            isFolder ? placeFolder(fromFd, toFd, entry) : placeWithoutReplacing(fromFd, name, toFd, name);
         if (placed == 0)
             continue;
-        if (placed != EEXIST)
+        if (placed != EEXIST && placed != mergeIt)
             return placed;
 
         // The data folder holds the name. A look that fails tells nothing, and
         // nothing may be decided on it.
         struct stat there = {};
-        if (::fstatat(toFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
+        if (placed == EEXIST && ::fstatat(toFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0)
             return errno;
-        const bool isFolder = S_ISDIR(entry.info.st_mode);
-        if (isFolder && S_ISDIR(there.st_mode))
+        if (placed == mergeIt || (isFolder && S_ISDIR(there.st_mode)))
         {
             auto inner = path;
             inner.push_back(entry.name);

@@ -16,12 +16,15 @@ namespace tarnwhistle
     lie on one disk. 0, or the system's reason. */
 int placeWithoutReplacing(int fromFd, const char* fromName, int toFd, const char* toName);
 
-/** Moves a finished copy into the data folder item by item, and alone decides
+/** Moves a whole copy into the data folder item by item, and alone decides
     what the data folder keeps: nothing there is ever replaced. A folder of a
     name the data folder holds as a folder too is merged into it; any other
-    item of a name it holds stays in the copy and is named. Each item is whole
-    in the copy before it is moved, so a stop at any point leaves every name in
-    the data folder whole, and a later run moves in the rest. */
+    item of a name it holds stays in the copy and is named. Where the disk
+    cannot be told not to replace, a folder is made in the data folder and
+    merged, never renamed: FAT through its FUSE driver loses what a renamed
+    folder holds. Each item is whole in the copy before it is moved, so a stop
+    at any point leaves every name in the data folder whole, and a later run
+    moves in the rest. */
 class LegacyMoveIn
 {
 public:

@@ -11,7 +11,7 @@ packages=(
     libasound2-dev libcurl4-gnutls-dev ca-certificates
     libgtest-dev libbenchmark-dev
     xvfb xauth openbox fonts-dejavu-core fontconfig-config
-    exfatprogs exfat-fuse
+    exfatprogs exfat-fuse dosfstools fusefat
 )
 
 missing=()

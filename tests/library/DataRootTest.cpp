@@ -103,7 +103,8 @@ TEST_F(DataRoot, aFolderAnotherProcessMakesAtTheSameMomentIsAFolderMade)
         bool madeByTheOther = false;
         {
             const ScopedActionBeforeMkdir otherHost(
-                c.folder, [&] { madeByTheOther = ::mkdir(c.folder.getFullPathName().toRawUTF8(), 0755) == 0; });
+                c.folder,
+                [&] { madeByTheOther = ::mkdir(c.folder.getFullPathName().toRawUTF8(), 0755) == 0; });
             const auto result = c.step(root);
             EXPECT_TRUE(result.wasOk()) << result.getErrorMessage();
         }
@@ -242,7 +243,7 @@ TEST_F(OlderDataFolder, isNotCopiedIntoARootHoldingPresets)
 
 TEST_F(OlderDataFolder, anInterruptedCopyIsRedone)
 {
-    const auto partial = root.getChildFile(legacyCopyStageNames[copyBeingMade]);
+    const auto partial = root.getChildFile(legacyCopyFolderName);
     ASSERT_TRUE(partial.getChildFile("Library").createDirectory().wasOk());
     ASSERT_TRUE(partial.getChildFile("stale.txt").replaceWithText("half-copied"));
 

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -76,6 +77,8 @@ TEST_F(FirstUseCopyFaults, aNameTheDataFoldersDiskRefusesIsNamedAndTheRestArrive
     const Case cases[] = {
         {"exFAT through its FUSE driver", ScopedForeignDisk::exFat,
          "the data folder's disk does not take this name"},
+        {"FAT through its FUSE driver", ScopedForeignDisk::fat,
+         "the data folder's disk does not take this name (Operation not permitted)"},
         {"exFAT in the kernel",
          {EINVAL, true, false, false},
          "the data folder's disk does not take this name (Invalid argument)"},
@@ -95,55 +98,76 @@ TEST_F(FirstUseCopyFaults, aNameTheDataFoldersDiskRefusesIsNamedAndTheRestArrive
     }
 }
 
-TEST_F(FirstUseCopyFaults, aRealExFatDiskTakesTheRestOfTheOlderFolder)
+TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
 {
     addNamesAForeignDiskRefuses();
-    const auto image = home.folder().getChildFile("exfat.img");
+    const auto image = home.folder().getChildFile("stick.img");
     const auto mountPoint = home.folder().getChildFile("stick");
     ASSERT_TRUE(mountPoint.createDirectory().wasOk());
+    const auto quoted = [](const juce::File& file) { return "'" + file.getFullPathName() + "'"; };
+    const auto device = home.folder().getChildFile("device");
 
-    // Mounted in a namespace of the child's own, through the FUSE driver:
-    // nothing of it outlives the child.
-    ChildProcesses child;
-    child.start(
-        [&]
+    struct Case
+    {
+        const char* what;
+        juce::String mount, release;
+        const char* colonLine;
+    };
+    const Case cases[] = {
+        {"exFAT through its FUSE driver",
+         "mkfs.exfat " + quoted(image) + " >/dev/null 2>&1 && losetup -f --show " + quoted(image) + " > " +
+             quoted(device) + " 2>/dev/null && mount.exfat-fuse -o allow_other $(cat " + quoted(device) +
+             ") " + quoted(mountPoint) + " >/dev/null 2>&1",
+         "umount " + quoted(mountPoint) + "; losetup -d $(cat " + quoted(device) + ")",
+         "Old IRs/Hall: Large.wav: the data folder's disk does not take this name"},
+        {"FAT through its FUSE driver",
+         "mkfs.vfat " + quoted(image) + " >/dev/null 2>&1 && fusefat -o rw+,allow_other " + quoted(image) +
+             " " + quoted(mountPoint) + " >/dev/null 2>&1",
+         "fusermount -u " + quoted(mountPoint),
+         "Old IRs/Hall: Large.wav: the data folder's disk does not take this name (Operation not permitted)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(FolderLister::removeTree(image));
+
+        // Mounted in a namespace of the child's own, through the FUSE driver:
+        // nothing of it outlives the child.
+        ChildProcesses child;
+        child.start(
+            [&]
+            {
+                if (::unshare(CLONE_NEWNS) != 0 ||
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    std::system(("truncate -s 16M " + quoted(image) + " && " + c.mount).toRawUTF8()) != 0)
+                    return 77;
+
+                auto code = 0;
+                const auto onTheStick = mountPoint.getChildFile("Tarnwhistle");
+                if (!onTheStick.createDirectory().wasOk() ||
+                    !root.getParentDirectory().createDirectory().wasOk() ||
+                    !onTheStick.createSymbolicLink(root, false))
+                    code = 10;
+                else if (!saveAScene().wasOk())
+                    code = 1;
+                else if (root.getChildFile("Old IRs/small.wav").loadFileAsString() != "small" ||
+                         store.listEntries(false).size() != 1 || noteLines().size() != 2 ||
+                         !noteLines().contains(c.colonLine))
+                    code = 2;
+                std::system(c.release.toRawUTF8());
+                return code;
+            });
+        child.go();
+        const auto code = child.wait().front();
+        if (code == 77)
         {
-            const auto quoted = [](const juce::File& file) { return "'" + file.getFullPathName() + "'"; };
-            const auto device = home.folder().getChildFile("device");
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                std::system(("truncate -s 16M " + quoted(image) + " && mkfs.exfat " + quoted(image) +
-                             " >/dev/null 2>&1 && losetup -f --show " + quoted(image) + " > " +
-                             quoted(device) + " 2>/dev/null && mount.exfat-fuse -o allow_other $(cat " +
-                             quoted(device) + ") " + quoted(mountPoint) + " >/dev/null 2>&1")
-                                .toRawUTF8()) != 0)
-                return 77;
-            const auto release = [&] {
-                std::system(("umount " + quoted(mountPoint) + "; losetup -d $(cat " + quoted(device) + ")")
-                                .toRawUTF8());
-            };
-
-            auto code = 0;
-            const auto onTheStick = mountPoint.getChildFile("Tarnwhistle");
-            if (!onTheStick.createDirectory().wasOk() ||
-                !root.getParentDirectory().createDirectory().wasOk() ||
-                !onTheStick.createSymbolicLink(root, false))
-                code = 10;
-            else if (!saveAScene().wasOk())
-                code = 1;
-            else if (root.getChildFile("Old IRs/small.wav").loadFileAsString() != "small" ||
-                     store.listEntries(false).size() != 1 || noteLines().size() != 2 ||
-                     !noteLines().contains(
-                         "Old IRs/Hall: Large.wav: the data folder's disk does not take this name"))
-                code = 2;
-            release();
-            return code;
-        });
-    child.go();
-    const auto code = child.wait().front();
-    if (code == 77)
-        GTEST_SKIP() << "this machine lets no test mount an exFAT disk of its own";
-    EXPECT_EQ(code, 0);
+            std::cout << "[ SKIPPED  ] " << c.what
+                      << ": this machine lets no test mount such a disk of its own\n";
+            continue;
+        }
+        EXPECT_EQ(code, 0);
+    }
 }
 
 TEST_F(FirstUseCopyFaults, anOlderFolderAwayForAMomentIsTriedAgainAndOneNotTheUsersIsNamed)
@@ -159,7 +183,8 @@ TEST_F(FirstUseCopyFaults, anOlderFolderAwayForAMomentIsTriedAgainAndOneNotTheUs
          [this] { return std::make_shared<ScopedFailingOpen>(legacy, EIO); }, nullptr},
         {"its top cannot be read for a moment",
          [this] { return std::make_shared<ScopedFailingReaddir>(legacy, 0, EIO); }, nullptr},
-        {"its top is not the user's to open", [this] { return std::make_shared<ScopedFailingOpen>(legacy, EACCES); },
+        {"its top is not the user's to open",
+         [this] { return std::make_shared<ScopedFailingOpen>(legacy, EACCES); },
          "./: could not be opened (Permission denied)"},
         {"a folder below it cannot be read",
          [this] { return std::make_shared<ScopedFailingReaddir>(legacy.getChildFile("Scenes"), 0, EIO); },
@@ -220,7 +245,8 @@ TEST_F(FirstUseCopyFaults, aDiskThatKeepsNoShapeTakesTheBytesWhole)
     }
     expectMigrated();
     // Each file's bytes, whatever mode the disk gave it.
-    const auto contentsOf = [](const std::string& snapshot) { return snapshot.substr(snapshot.find(':') + 1); };
+    const auto contentsOf = [](const std::string& snapshot)
+    { return snapshot.substr(snapshot.find(':') + 1); };
     const auto arrived = regularFiles(root);
     for (const auto& [path, snapshot] : regularFiles(legacy))
         EXPECT_EQ(arrived.count(path) == 1 ? contentsOf(arrived.at(path)) : "(missing)", contentsOf(snapshot))

@@ -36,14 +36,15 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsOnceTheCopyIsFinishedLosesNothingOfIt)
     host.start(
         [this]
         {
-            const ScopedActionAfterRename endsHere(root.getChildFile(legacyCopyStageNames[copyFinished]),
-                                                   [] { ::_exit(9); });
+            const ScopedActionAfterRename endsHere(
+                root.getChildFile(legacyCopyFolderName).getChildFile(legacyCopyStageMarks[copyWhole]),
+                [] { ::_exit(9); });
             saveAScene();
             return 0;
         });
     host.go();
     ASSERT_EQ(host.wait().front(), 9);
-    ASSERT_TRUE(root.getChildFile(legacyCopyStageNames[copyFinished]).isDirectory());
+    ASSERT_TRUE(root.getChildFile(legacyCopyFolderName).isDirectory());
 
     // Before the next load the user puts files of their own where the older ones go.
     ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
@@ -74,13 +75,13 @@ TEST_F(FirstUseCopyMoveIn, aNoteThatCannotBeWrittenWaitsForTheNextTry)
             {
                 // The note is made whole in the finished copy before it is linked in.
                 const ScopedFailingWrite diskFull(
-                    root.getChildFile(legacyCopyStageNames[copyFinished]).getChildFile(legacyCopyNoteWorkName), 0);
+                    root.getChildFile(legacyCopyFolderName).getChildFile(legacyCopyNoteWorkName), 0);
                 if (saveAScene().getErrorMessage() != noSpace)
                     return 1;
             }
             // Everything else is in; what the note is to say waits with the finished copy.
             if (store.listEntries(false).size() != 0 || !root.getChildFile("settings.txt").existsAsFile() ||
-                !root.getChildFile(legacyCopyStageNames[copyFinished]).isDirectory())
+                !root.getChildFile(legacyCopyFolderName).isDirectory())
                 return 2;
             return aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 3; });
         });
@@ -100,6 +101,7 @@ const Disk disks[] = {
     {"a disk that can be told not to replace", {}},
     {"a disk that cannot be told not to replace and takes no links, as exFAT through its FUSE driver",
      {0, false, true, false}},
+    {"FAT through its FUSE driver, which loses what a renamed folder holds", ScopedForeignDisk::fat},
 };
 
 TEST_F(FirstUseCopyMoveIn, aHostThatEndsAnywhereLeavesEveryNameWholeAndOneWholeNote)
@@ -112,20 +114,24 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsAnywhereLeavesEveryNameWholeAndOneWholeN
     {
         SCOPED_TRACE(disk.what);
         // The host ends at each write the copy makes under the data folder in
-        // turn, and after each rename that puts something at a final name.
+        // turn, and after each rename that puts something at a final name (a
+        // disk that cannot be told not to replace gets its folders made, not
+        // renamed in).
         std::vector<std::pair<juce::String, std::function<void()>>> stops;
         for (int write = 0; write < 40; ++write)
-            stops.push_back({"at write " + juce::String(write), [=] {
+            stops.push_back({"at write " + juce::String(write), [=]
+                             {
                                  const ScopedActionAtWrite endsAtWrite(root, endsHere, write);
                                  saveAScene();
                              }});
         for (const auto* name : {"settings.txt", "Old IRs", legacyCopyNoteFileName})
-            stops.push_back({juce::String("once ") + name + " is in", [=] {
+            stops.push_back({juce::String("once ") + name + " is in", [=]
+                             {
                                  const ScopedActionAfterRename endsOnceIn(root.getChildFile(name), endsHere);
                                  saveAScene();
                              }});
 
-        int writesStoppedAt = 0;
+        int writesStoppedAt = 0, renamesStoppedAfter = 0;
         for (const auto& [where, run] : stops)
         {
             SCOPED_TRACE(where);
@@ -137,10 +143,10 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsAnywhereLeavesEveryNameWholeAndOneWholeN
                     run();
                     return 0;
                 });
-            if (code == 0 && where.startsWith("at write"))
-                continue; // the copy makes no more writes
+            if (code == 0)
+                continue; // no such write or rename on this disk
             ASSERT_EQ(code, 9);
-            writesStoppedAt += where.startsWith("at write") ? 1 : 0;
+            (where.startsWith("at write") ? writesStoppedAt : renamesStoppedAfter) += 1;
 
             // The next load.
             {
@@ -148,9 +154,13 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsAnywhereLeavesEveryNameWholeAndOneWholeN
                 ASSERT_TRUE(saveAScene().wasOk());
             }
             expectMigrated();
+            // Each file's bytes, whatever mode the disk gave it.
+            const auto contentsOf = [](const std::string& snapshot)
+            { return snapshot.substr(snapshot.find(':') + 1); };
             const auto arrived = regularFiles(root);
-            for (const auto& [path, contents] : regularFiles(legacy))
-                EXPECT_EQ(arrived.count(path) == 1 ? arrived.at(path) : "(missing)", contents) << path;
+            for (const auto& [path, snapshot] : regularFiles(legacy))
+                EXPECT_TRUE(arrived.count(path) == 1 && contentsOf(arrived.at(path)) == contentsOf(snapshot))
+                    << path;
             juce::StringArray notes;
             for (const auto& entry : FolderLister::list(root).entries)
                 if (entry.name.startsWith("Not copied"))
@@ -160,7 +170,27 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsAnywhereLeavesEveryNameWholeAndOneWholeN
         }
         // Each small file, the two large ones twice, the list, the note, the scene.
         EXPECT_GE(writesStoppedAt, 10);
+        EXPECT_GE(renamesStoppedAfter, 2) << "settings.txt and the note go in by a rename on every disk";
     }
+}
+
+TEST_F(FirstUseCopyMoveIn, aWholeCopyTheVersionBeforeLeftIsMovedInFromWhereItLies)
+{
+    // The version before kept its whole copy under another name, with the
+    // list of what stayed behind beside it, and ended before it was in.
+    const auto whole = root.getChildFile(legacyCopyWholeFolderName);
+    ASSERT_TRUE(legacy.copyDirectoryTo(whole));
+    ASSERT_TRUE(writeText(whole.getChildFile(legacyCopyListName), "feed: is a named pipe\n"));
+    ASSERT_TRUE(FolderLister::removeTree(legacy));
+    ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
+
+    ASSERT_TRUE(saveAScene().wasOk());
+
+    EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "my settings");
+    EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
+    EXPECT_EQ(store.listEntries(false).size(), 1);
+    EXPECT_EQ(noteLines(), (juce::StringArray{"feed: is a named pipe", "settings.txt" + keptLine}));
+    expectNoCopyInTheWay();
 }
 
 TEST_F(FirstUseCopyMoveIn, keepsEveryItemOfTheUsersOnEveryDisk)
@@ -175,7 +205,8 @@ TEST_F(FirstUseCopyMoveIn, keepsEveryItemOfTheUsersOnEveryDisk)
         ASSERT_TRUE(FolderLister::removeTree(root));
         ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
         ASSERT_TRUE(writeText(root.getChildFile("Old IRs/hall.wav"), "my hall"));
-        ASSERT_TRUE(writeText(root.getChildFile("notes"), "a file of mine where the older folder has a folder"));
+        ASSERT_TRUE(
+            writeText(root.getChildFile("notes"), "a file of mine where the older folder has a folder"));
         {
             const ScopedForeignDisk foreign(root.getParentDirectory(), disk.kind);
             ASSERT_TRUE(saveAScene().wasOk());
@@ -185,7 +216,8 @@ TEST_F(FirstUseCopyMoveIn, keepsEveryItemOfTheUsersOnEveryDisk)
         EXPECT_EQ(root.getChildFile("Old IRs/hall.wav").loadFileAsString(), "my hall");
         EXPECT_EQ(root.getChildFile("notes").loadFileAsString(),
                   "a file of mine where the older folder has a folder");
-        EXPECT_EQ(root.getChildFile("Old IRs/ir.wav").loadFileAsString(), "old ir") << "folders of one name merge";
+        EXPECT_EQ(root.getChildFile("Old IRs/ir.wav").loadFileAsString(), "old ir")
+            << "folders of one name merge";
         EXPECT_EQ(store.listEntries(false).size(), 1);
         auto lines = noteLines();
         lines.sort(false);

@@ -94,7 +94,7 @@ TEST_F(FirstUseCopyOwnNames, aHalfMadeCopyGoesAtTheNextLoadWhetherOrNotACopyIsDu
     {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(FolderLister::removeTree(root));
-        const auto halfMade = root.getChildFile(legacyCopyStageNames[copyBeingMade]);
+        const auto halfMade = root.getChildFile(legacyCopyFolderName);
         ASSERT_TRUE(
             writeText(halfMade.getChildFile("Old IRs/big.wav"), juce::String::repeatedString("x", 4096)));
         c.arrange();
@@ -121,14 +121,12 @@ TEST_F(FirstUseCopyOwnNames, somethingOfTheUsersAtOneOfItsNamesIsNeverInTheWay)
         const char* what;
     };
     const Case cases[] = {
-        {legacyCopyStageNames[copyBeingMade], "file"},
-        {legacyCopyStageNames[copyBeingMade], "link to a folder"},
-        {legacyCopyStageNames[copyBeingMade], "link to a file"},
-        {legacyCopyStageNames[copyFinished], "file"},
-        {legacyCopyStageNames[copyFinished], "link to a folder"},
-        {legacyCopyStageNames[copyFinished], "link to a file"},
-        {legacyCopyStageNames[copyMovedIn], "file"},
-        {legacyCopyStageNames[copyMovedIn], "link to a folder"},
+        {legacyCopyFolderName, "file"},
+        {legacyCopyFolderName, "link to a folder"},
+        {legacyCopyFolderName, "link to a file"},
+        {legacyCopyWholeFolderName, "file"},
+        {legacyCopyWholeFolderName, "link to a folder"},
+        {legacyCopyWholeFolderName, "link to a file"},
     };
     makePipe("feed"); // so that a note is made, through every working name
     for (const auto& c : cases)
@@ -160,7 +158,7 @@ TEST_F(FirstUseCopyOwnNames, somethingOfTheUsersAtOneOfItsNamesIsNeverInTheWay)
             EXPECT_TRUE(item.isSymbolicLink());
         EXPECT_EQ(project.getChildFile("song.wav").loadFileAsString(), "mine");
         EXPECT_EQ(FolderLister::list(project).entries.size(), 1u) << "nothing went into the user's folder";
-        for (const auto* own : legacyCopyStageNames)
+        for (const auto* own : {legacyCopyFolderName, legacyCopyWholeFolderName})
             EXPECT_FALSE(root.getChildFile(juce::String(own) + " 2").exists()) << own;
     }
 }

@@ -139,7 +139,8 @@ TEST_F(FirstUseCopy, aCopyThatCannotFitIsNotMadeAgainUntilTheDiskHasRoom)
         const auto code = aLoadOfItsOwn(
             [&]
             {
-                ScopedDiskRoom disk(root.getParentDirectory(), c.failsAtAWrite ? juce::uint64(64) << 20 : 32 << 10);
+                ScopedDiskRoom disk(root.getParentDirectory(),
+                                    c.failsAtAWrite ? juce::uint64(64) << 20 : 32 << 10);
                 {
                     std::unique_ptr<ScopedFailingWrite> fills;
                     std::unique_ptr<ScopedActionAtWrite> neverWritten;
@@ -306,7 +307,7 @@ TEST_F(FirstUseCopy, leavesWhatOnlyLooksLikeItsOwnBesideTheRoot)
     for (const auto* name : lookAlikes)
         ASSERT_TRUE(writeText(root.getSiblingFile(name).getChildFile("keep.txt"), "mine")) << name;
     // A copy left part-way in the root is the copy's own, and goes.
-    ASSERT_TRUE(writeText(root.getChildFile(legacyCopyStageNames[copyBeingMade]).getChildFile("stale.txt"), "half"));
+    ASSERT_TRUE(writeText(root.getChildFile(legacyCopyFolderName).getChildFile("stale.txt"), "half"));
 
     ASSERT_TRUE(saveAScene().wasOk());
 
@@ -366,7 +367,7 @@ TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing
     {
         // The disk fills at the copy's last write, its list of what stayed behind.
         const ScopedFailingWrite diskFull(
-            root.getChildFile(legacyCopyStageNames[copyBeingMade]).getChildFile(legacyCopyListName), 0);
+            root.getChildFile(legacyCopyFolderName).getChildFile(legacyCopyListName), 0);
         EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
         EXPECT_EQ(diskFull.failures(), 1);
     }
@@ -565,13 +566,14 @@ TEST_F(FirstUseCopy, anEntrySwappedForALinkWhileCopiedIsNotFollowed)
         ASSERT_TRUE(FolderLister::removeTree(root));
         const auto original = legacy.getChildFile(name);
         {
-            const ScopedActionBeforeOpen swap(original,
-                                              [&]
-                                              {
-                                                  original.moveFileTo(setAside);
-                                                  linkTarget.createSymbolicLink(original, false);
-                                              },
-                                              opensBefore);
+            const ScopedActionBeforeOpen swap(
+                original,
+                [&]
+                {
+                    original.moveFileTo(setAside);
+                    linkTarget.createSymbolicLink(original, false);
+                },
+                opensBefore);
             ASSERT_TRUE(saveAScene().wasOk());
         }
         ASSERT_TRUE(original.isSymbolicLink()) << "the swap happened";

@@ -144,7 +144,7 @@ TEST_F(NonUtf8Names, theFirstUseCopyCarriesEverythingElse)
     const auto folder = makeOverlongNamedFolder(legacy.getChildFile("Scenes"));
 
     // A copy that stopped part-way left its staging folder with such names too.
-    const auto staging = root.getChildFile(legacyCopyStageNames[copyBeingMade]);
+    const auto staging = root.getChildFile(legacyCopyFolderName);
     writeOverlongNamedFiles(staging);
 
     ASSERT_EQ(store.listEntries(false).size(), 1);

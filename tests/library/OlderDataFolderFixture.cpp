@@ -112,7 +112,7 @@ void OlderDataFolder::expectMigrated() const
 
 void OlderDataFolder::expectNoCopyInTheWay() const
 {
-    for (const auto* own : legacyCopyStageNames)
+    for (const auto* own : {legacyCopyFolderName, legacyCopyWholeFolderName})
         EXPECT_FALSE(rawPathExists(root.getChildFile(own).getFullPathName().toStdString())) << own;
     EXPECT_FALSE(rawPathExists(root.getFullPathName().toStdString() + ".migrated"));
 }

@@ -123,7 +123,7 @@ TEST_F(TwoHosts, startingOnOneOlderFolderCopiesEveryEntryOnce)
         EXPECT_EQ(entryFolders().size(), olderEntries);
         for (const auto& id : ids)
             EXPECT_TRUE(entriesFolder().getChildFile(id).getChildFile("dna.json").existsAsFile()) << id;
-        for (const auto* own : legacyCopyStageNames)
+        for (const auto* own : {legacyCopyFolderName, legacyCopyWholeFolderName})
             EXPECT_FALSE(root.getChildFile(own).exists()) << own << ": no copy of the copy's own is left";
     }
 }

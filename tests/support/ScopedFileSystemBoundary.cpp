@@ -162,8 +162,11 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-    return renamed([&] { return locationAt(toFolder, to); },
-                   [&] { return real(fromFolder, from, toFolder, to); });
+    const auto result = renamed([&] { return locationAt(toFolder, to); },
+                                [&] { return real(fromFolder, from, toFolder, to); });
+    if (result == 0)
+        foreignDiskRenamed(toFolder, to);
+    return result;
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
@@ -180,6 +183,9 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
         return -1;
     }
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    return renamed([&] { return locationAt(toFolder, to); },
-                   [&] { return real(fromFolder, from, toFolder, to, flags); });
+    const auto result = renamed([&] { return locationAt(toFolder, to); },
+                                [&] { return real(fromFolder, from, toFolder, to, flags); });
+    if (result == 0)
+        foreignDiskRenamed(toFolder, to);
+    return result;
 }

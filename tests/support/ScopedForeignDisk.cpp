@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +123,22 @@ int foreignDiskRefusesName(int folderFd, const char* name)
 bool foreignDiskRefusesNoReplace(int folderFd, const char* name)
 {
     return !folderOnTheDisk(folderFd, name).empty() && disk().kind.refusesNoReplace && refused(EINVAL) != 0;
+}
+
+void foreignDiskRenamed(int folderFd, const char* name)
+{
+    if (folderOnTheDisk(folderFd, name).empty() || disk().kind.keepsRenamedFolders)
+        return;
+    const auto folder = locationAt(folderFd, name);
+    struct stat info = {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    // Deepest first; the folder itself stays, empty.
+    ::nftw(
+        folder.c_str(),
+        [](const char* path, const struct stat*, int, FTW* at)
+        { return at->level == 0 ? 0 : ::remove(path); },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 namespace

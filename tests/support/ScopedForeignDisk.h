@@ -20,7 +20,10 @@ namespace tarnwhistle::test
     - without takesLinks, linkat fails with EPERM;
     - without keepsShape, as FAT through its FUSE driver: ftruncate fails
       with EPERM, fchmod and fchmodat with ENOSYS, and lseek asked where data
-      or a hole lies with EINVAL.
+      or a hole lies with EINVAL;
+    - without keepsRenamedFolders, as FAT through its FUSE driver again: a
+      folder renamed on the disk (rename, renameat or renameat2) arrives
+      empty, what it held lost.
     Everything else goes on to the real call. */
 class ScopedForeignDisk
 {
@@ -32,10 +35,15 @@ public:
         bool refusesNoReplace = false;
         bool takesLinks = true;
         bool keepsShape = true;
+        bool keepsRenamedFolders = true;
     };
 
     /** exFAT as its FUSE driver shows it: a refused name is "not there". */
-    static constexpr Kind exFat{ENOENT, true, true, false, true};
+    static constexpr Kind exFat{ENOENT, true, true, false, true, true};
+
+    /** FAT through its FUSE driver (fusefat): a refused name is "not
+        permitted", and it keeps no shape and no renamed folder's contents. */
+    static constexpr Kind fat{EPERM, true, true, false, false, false};
 
     ScopedForeignDisk(const juce::File& folder, Kind kind);
     ~ScopedForeignDisk();
@@ -51,5 +59,9 @@ int foreignDiskRefusesName(int folderFd, const char* name);
 
 /** True when a rename into the folder open as folderFd told not to replace is refused. */
 bool foreignDiskRefusesNoReplace(int folderFd, const char* name);
+
+/** After a rename that put name in the folder open as folderFd: on a disk
+    that keeps no renamed folder's contents, a folder there is emptied. */
+void foreignDiskRenamed(int folderFd, const char* name);
 
 } // namespace tarnwhistle::test
