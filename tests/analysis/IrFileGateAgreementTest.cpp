@@ -384,6 +384,16 @@ void expectTheGateAndTheReaderAgree(const std::vector<Row>& rows)
     }
 }
 
+// The least a file can hold and still be sound, of values no silence or
+// stray byte gives back.
+juce::AudioBuffer<float> oneStereoFrame()
+{
+    juce::AudioBuffer<float> frame(2, 1);
+    frame.setSample(0, 0, 0.5f);
+    frame.setSample(1, 0, -0.25f);
+    return frame;
+}
+
 const char* const malformed = "Could not open IR file";
 const char* const unsupportedWav = "IR file uses an unsupported WAV encoding";
 const char* const unsupportedAiff = "IR file uses an unsupported AIFF encoding";
@@ -469,6 +479,8 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
     rows.push_back({"an empty fact chunk before the data chunk", "ir.wav",
                     riff({format, wavChunk("fact", ""), data}), stereo, quantisationOf(int16)});
 
+    plain("one frame", {1, 2, int16}, oneStereoFrame());
+
     // No whole frame to read: the file holds no sound.
     const auto samples = samplesOf(stereo, int16);
     rows.push_back({"a data chunk of three bytes, less than one stereo 16-bit frame", "ir.wav",
@@ -542,6 +554,9 @@ TEST(IrFileGateAgreement, aiffFilesPassExactlyWhenTheReaderReadsThemRight)
     };
     shaped("the sound chunk before the common chunk", {frameCount, true});
     shaped("a frame count of 2^31, past a signed 32-bit number", {0x80000000u});
+    rows.push_back({"one frame", "ir.aif",
+                    aiffOf({{nullptr, 16}}, 2, samplesOf(oneStereoFrame(), bigEndian(int16)), {1}),
+                    oneStereoFrame(), quantisationOf(int16)});
     shaped("an offset leaving two bytes of the sound chunk, less than one stereo 16-bit frame",
            {frameCount, false, static_cast<juce::uint32>(samples.size() - 2)}, malformed);
     rows.push_back({"an empty sound chunk", "ir.aif", aiffOf({{nullptr, 16}}, 2, ""), stereo,
