@@ -200,6 +200,7 @@ struct AiffLayout
     juce::uint32 frames = frameCount; // the common chunk's count
     bool soundFirst = false;          // the sound chunk before the common chunk
     juce::uint32 offset = 0;          // the sound chunk's offset, into the samples that follow
+    std::string after = {};           // bytes inside the form after its chunks
 };
 
 // An AIFF-C file with a common chunk for each compression type and sample
@@ -223,6 +224,7 @@ std::string aiffOf(const std::vector<std::pair<const char*, int>>& commons, int 
     }
     const auto sound = "SSND" + be(8 + samples.size(), 4) + be(layout.offset, 4) + be(0, 4) + samples;
     body += layout.soundFirst ? sound + commonChunks : commonChunks + sound;
+    body += layout.after;
     return "FORM" + be(body.size(), 4) + body;
 }
 
@@ -394,6 +396,20 @@ juce::AudioBuffer<float> oneStereoFrame()
     return frame;
 }
 
+// A chunk's name and the first bytes of its size, cut short by the file's
+// end inside the container's length.
+std::string cutShortHeader(const char* name, size_t sizeBytes)
+{
+    return std::string(name, 4) + std::string("\x40\0\0", sizeBytes);
+}
+
+const char* const cutShortHeaders[] = {
+    "a chunk name and none of its size after the last chunk",
+    "a chunk name and one byte of its size after the last chunk",
+    "a chunk name and two bytes of its size after the last chunk",
+    "a chunk name and three bytes of its size after the last chunk",
+};
+
 const char* const malformed = "Could not open IR file";
 const char* const unsupportedWav = "IR file uses an unsupported WAV encoding";
 const char* const unsupportedAiff = "IR file uses an unsupported AIFF encoding";
@@ -479,6 +495,10 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
     rows.push_back({"an empty fact chunk before the data chunk", "ir.wav",
                     riff({format, wavChunk("fact", ""), data}), stereo, quantisationOf(int16)});
 
+    for (size_t sizeBytes = 0; sizeBytes < 4; ++sizeBytes)
+        rows.push_back({cutShortHeaders[sizeBytes], "ir.wav",
+                        riff({format, data, cutShortHeader("data", sizeBytes)}), stereo,
+                        quantisationOf(int16)});
     plain("one frame", {1, 2, int16}, oneStereoFrame());
 
     // No whole frame to read: the file holds no sound.
@@ -554,6 +574,8 @@ TEST(IrFileGateAgreement, aiffFilesPassExactlyWhenTheReaderReadsThemRight)
     };
     shaped("the sound chunk before the common chunk", {frameCount, true});
     shaped("a frame count of 2^31, past a signed 32-bit number", {0x80000000u});
+    for (size_t sizeBytes = 0; sizeBytes < 4; ++sizeBytes)
+        shaped(cutShortHeaders[sizeBytes], {frameCount, false, 0, cutShortHeader("SSND", sizeBytes)});
     rows.push_back({"one frame", "ir.aif",
                     aiffOf({{nullptr, 16}}, 2, samplesOf(oneStereoFrame(), bigEndian(int16)), {1}),
                     oneStereoFrame(), quantisationOf(int16)});
