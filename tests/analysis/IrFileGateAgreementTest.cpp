@@ -183,14 +183,26 @@ std::string riff(const std::vector<std::string>& chunks)
     return "RIFF" + le(body.size(), 4) + body;
 }
 
-// The data size in the ds64 chunk, as usual, or (sizeInDs64 false) a ds64
-// data size of 0 and the size in the data chunk, as a plain RIFF file has it.
-std::string rf64(const std::string& format, const std::string& samples, bool sizeInDs64 = true)
+// Where an RF64 file gives its data size: in the ds64 chunk, as usual, with
+// 0xFFFFFFFF in the data chunk; in the data chunk, with 0 in the ds64 chunk,
+// as a plain RIFF file has it; or nowhere, 0 in the ds64 chunk beside
+// 0xFFFFFFFF in the data chunk.
+enum class Rf64Size
 {
-    const auto afterDs64 = format + "data" + le(sizeInDs64 ? 0xffffffffu : samples.size(), 4) + samples;
+    inDs64,
+    inDataChunk,
+    unknown
+};
+
+std::string rf64(const std::string& format, const std::string& samples, Rf64Size size = Rf64Size::inDs64,
+                 const std::string& chunksAfter = {})
+{
+    const auto afterDs64 = format + "data" +
+                           le(size == Rf64Size::inDataChunk ? samples.size() : 0xffffffffu, 4) + samples +
+                           chunksAfter;
     const auto riffLength = 4 + 8 + 28 + afterDs64.size();
-    const auto ds64 =
-        le(riffLength, 8) + le(sizeInDs64 ? samples.size() : 0, 8) + le(frameCount, 8) + le(0, 4);
+    const auto ds64 = le(riffLength, 8) + le(size == Rf64Size::inDs64 ? samples.size() : 0, 8) +
+                      le(size == Rf64Size::unknown ? 0 : frameCount, 8) + le(0, 4);
     return "RF64" + le(0xffffffffu, 4) + "WAVE" + wavChunk("ds64", ds64) + afterDs64;
 }
 
@@ -475,8 +487,28 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
     rows.push_back({"RF64, 24 bits", "ir.wav", rf64(formatChunk({1, 2, int24}), samplesOf(stereo, int24)),
                     stereo, quantisationOf(int24)});
     rows.push_back({"RF64 whose ds64 data size is 0, the data chunk giving the length", "ir.wav",
-                    rf64(formatChunk({1, 2, int16}), samplesOf(stereo, int16), false), stereo,
+                    rf64(formatChunk({1, 2, int16}), samplesOf(stereo, int16), Rf64Size::inDataChunk), stereo,
                     quantisationOf(int16)});
+
+    // With no length in either place, what follows the samples could not be
+    // told from them: such a file is refused, whatever follows its samples.
+    {
+        juce::AudioBuffer<float> ramp(1, 100);
+        for (int i = 0; i < ramp.getNumSamples(); ++i)
+            ramp.setSample(0, i, static_cast<float>(i + 1) / 128.0f);
+        const auto monoFormat = formatChunk({1, 1, int16});
+        const auto rampSamples = samplesOf(ramp, int16);
+        const auto junkAfter = wavChunk("JUNK", std::string(64, '\0'));
+        rows.push_back({"RF64 of no length anywhere, 100 frames and a JUNK chunk after them", "ir.wav",
+                        rf64(monoFormat, rampSamples, Rf64Size::unknown, junkAfter), ramp,
+                        quantisationOf(int16), malformed});
+        rows.push_back({"RF64 of no length anywhere, no frame and a JUNK chunk after it", "ir.wav",
+                        rf64(monoFormat, "", Rf64Size::unknown, junkAfter), ramp, quantisationOf(int16),
+                        malformed});
+        rows.push_back({"RF64 of no length anywhere, 100 frames and nothing after them", "ir.wav",
+                        rf64(monoFormat, rampSamples, Rf64Size::unknown), ramp, quantisationOf(int16),
+                        malformed});
+    }
 
     const auto bext = wavChunk("bext", "Hall" + std::string(598, '\0'));
     const auto list = wavChunk("LIST", "INFOINAM" + le(10, 4) + std::string("Big hall\0\0", 10));
