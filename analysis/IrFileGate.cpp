@@ -305,6 +305,13 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
                 dataLength = rf64DataLength;
                 chunkEnd = start + dataLength + (dataLength & 1);
             }
+            else if (isRf64 && length == 0xffffffff)
+            {
+                // RF64 writes this size where ds64 holds the length; beside a
+                // ds64 size of 0 no length is known, and whatever follows the
+                // samples could not be told from them.
+                return refused();
+            }
             admission.sampleDataBytes = juce::jlimit(juce::int64(0), left, dataLength);
         }
         else if (isOneOf(type,

@@ -49,7 +49,9 @@ inline constexpr int maxIrMetadataEntries = 128;
     (only the samples may be cut short by its end), the samples present hold
     at least one whole frame (for FLAC: its frames decode to at least one),
     and the chunk walk keeps in step with the reader's (even padding for WAV
-    and AIFF alike, RF64 sizes from ds64 unless it gives 0).
+    and AIFF alike, RF64 sizes from ds64 unless it gives 0; beside a ds64
+    size of 0, a data chunk size of 0xFFFFFFFF leaves the length unknown and
+    the file is refused).
     Only the encodings the readers decode as this gate has read them pass:
     integer PCM of 8, 16, 24 or 32 bits and 32-bit float, in one format chunk
     (WAV tags 1 and 3, or an extensible header naming integer PCM, float or

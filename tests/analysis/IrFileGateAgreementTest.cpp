@@ -183,14 +183,26 @@ std::string riff(const std::vector<std::string>& chunks)
     return "RIFF" + le(body.size(), 4) + body;
 }
 
-// The data size in the ds64 chunk, as usual, or (sizeInDs64 false) a ds64
-// data size of 0 and the size in the data chunk, as a plain RIFF file has it.
-std::string rf64(const std::string& format, const std::string& samples, bool sizeInDs64 = true)
+// Where an RF64 file gives its data size: in the ds64 chunk, as usual, with
+// 0xFFFFFFFF in the data chunk; in the data chunk, with 0 in the ds64 chunk,
+// as a plain RIFF file has it; or nowhere, 0 in the ds64 chunk beside
+// 0xFFFFFFFF in the data chunk.
+enum class Rf64Size
 {
-    const auto afterDs64 = format + "data" + le(sizeInDs64 ? 0xffffffffu : samples.size(), 4) + samples;
+    inDs64,
+    inDataChunk,
+    unknown
+};
+
+std::string rf64(const std::string& format, const std::string& samples, Rf64Size size = Rf64Size::inDs64,
+                 const std::string& chunksAfter = {})
+{
+    const auto afterDs64 = format + "data" +
+                           le(size == Rf64Size::inDataChunk ? samples.size() : 0xffffffffu, 4) + samples +
+                           chunksAfter;
     const auto riffLength = 4 + 8 + 28 + afterDs64.size();
-    const auto ds64 =
-        le(riffLength, 8) + le(sizeInDs64 ? samples.size() : 0, 8) + le(frameCount, 8) + le(0, 4);
+    const auto ds64 = le(riffLength, 8) + le(size == Rf64Size::inDs64 ? samples.size() : 0, 8) +
+                      le(size == Rf64Size::unknown ? 0 : frameCount, 8) + le(0, 4);
     return "RF64" + le(0xffffffffu, 4) + "WAVE" + wavChunk("ds64", ds64) + afterDs64;
 }
 
@@ -200,6 +212,7 @@ struct AiffLayout
     juce::uint32 frames = frameCount; // the common chunk's count
     bool soundFirst = false;          // the sound chunk before the common chunk
     juce::uint32 offset = 0;          // the sound chunk's offset, into the samples that follow
+    std::string after = {};           // bytes inside the form after its chunks
 };
 
 // An AIFF-C file with a common chunk for each compression type and sample
@@ -223,6 +236,7 @@ std::string aiffOf(const std::vector<std::pair<const char*, int>>& commons, int 
     }
     const auto sound = "SSND" + be(8 + samples.size(), 4) + be(layout.offset, 4) + be(0, 4) + samples;
     body += layout.soundFirst ? sound + commonChunks : commonChunks + sound;
+    body += layout.after;
     return "FORM" + be(body.size(), 4) + body;
 }
 
@@ -384,6 +398,30 @@ void expectTheGateAndTheReaderAgree(const std::vector<Row>& rows)
     }
 }
 
+// The least a file can hold and still be sound, of values no silence or
+// stray byte gives back.
+juce::AudioBuffer<float> oneStereoFrame()
+{
+    juce::AudioBuffer<float> frame(2, 1);
+    frame.setSample(0, 0, 0.5f);
+    frame.setSample(1, 0, -0.25f);
+    return frame;
+}
+
+// A chunk's name and the first bytes of its size, cut short by the file's
+// end inside the container's length.
+std::string cutShortHeader(const char* name, size_t sizeBytes)
+{
+    return std::string(name, 4) + std::string("\x40\0\0", sizeBytes);
+}
+
+const char* const cutShortHeaders[] = {
+    "a chunk name and none of its size after the last chunk",
+    "a chunk name and one byte of its size after the last chunk",
+    "a chunk name and two bytes of its size after the last chunk",
+    "a chunk name and three bytes of its size after the last chunk",
+};
+
 const char* const malformed = "Could not open IR file";
 const char* const unsupportedWav = "IR file uses an unsupported WAV encoding";
 const char* const unsupportedAiff = "IR file uses an unsupported AIFF encoding";
@@ -449,8 +487,28 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
     rows.push_back({"RF64, 24 bits", "ir.wav", rf64(formatChunk({1, 2, int24}), samplesOf(stereo, int24)),
                     stereo, quantisationOf(int24)});
     rows.push_back({"RF64 whose ds64 data size is 0, the data chunk giving the length", "ir.wav",
-                    rf64(formatChunk({1, 2, int16}), samplesOf(stereo, int16), false), stereo,
+                    rf64(formatChunk({1, 2, int16}), samplesOf(stereo, int16), Rf64Size::inDataChunk), stereo,
                     quantisationOf(int16)});
+
+    // With no length in either place, what follows the samples could not be
+    // told from them: such a file is refused, whatever follows its samples.
+    {
+        juce::AudioBuffer<float> ramp(1, 100);
+        for (int i = 0; i < ramp.getNumSamples(); ++i)
+            ramp.setSample(0, i, static_cast<float>(i + 1) / 128.0f);
+        const auto monoFormat = formatChunk({1, 1, int16});
+        const auto rampSamples = samplesOf(ramp, int16);
+        const auto junkAfter = wavChunk("JUNK", std::string(64, '\0'));
+        rows.push_back({"RF64 of no length anywhere, 100 frames and a JUNK chunk after them", "ir.wav",
+                        rf64(monoFormat, rampSamples, Rf64Size::unknown, junkAfter), ramp,
+                        quantisationOf(int16), malformed});
+        rows.push_back({"RF64 of no length anywhere, no frame and a JUNK chunk after it", "ir.wav",
+                        rf64(monoFormat, "", Rf64Size::unknown, junkAfter), ramp, quantisationOf(int16),
+                        malformed});
+        rows.push_back({"RF64 of no length anywhere, 100 frames and nothing after them", "ir.wav",
+                        rf64(monoFormat, rampSamples, Rf64Size::unknown), ramp, quantisationOf(int16),
+                        malformed});
+    }
 
     const auto bext = wavChunk("bext", "Hall" + std::string(598, '\0'));
     const auto list = wavChunk("LIST", "INFOINAM" + le(10, 4) + std::string("Big hall\0\0", 10));
@@ -468,6 +526,12 @@ TEST(IrFileGateAgreement, wavFilesPassExactlyWhenTheReaderReadsThemRight)
                     quantisationOf(int16)});
     rows.push_back({"an empty fact chunk before the data chunk", "ir.wav",
                     riff({format, wavChunk("fact", ""), data}), stereo, quantisationOf(int16)});
+
+    for (size_t sizeBytes = 0; sizeBytes < 4; ++sizeBytes)
+        rows.push_back({cutShortHeaders[sizeBytes], "ir.wav",
+                        riff({format, data, cutShortHeader("data", sizeBytes)}), stereo,
+                        quantisationOf(int16)});
+    plain("one frame", {1, 2, int16}, oneStereoFrame());
 
     // No whole frame to read: the file holds no sound.
     const auto samples = samplesOf(stereo, int16);
@@ -542,6 +606,11 @@ TEST(IrFileGateAgreement, aiffFilesPassExactlyWhenTheReaderReadsThemRight)
     };
     shaped("the sound chunk before the common chunk", {frameCount, true});
     shaped("a frame count of 2^31, past a signed 32-bit number", {0x80000000u});
+    for (size_t sizeBytes = 0; sizeBytes < 4; ++sizeBytes)
+        shaped(cutShortHeaders[sizeBytes], {frameCount, false, 0, cutShortHeader("SSND", sizeBytes)});
+    rows.push_back({"one frame", "ir.aif",
+                    aiffOf({{nullptr, 16}}, 2, samplesOf(oneStereoFrame(), bigEndian(int16)), {1}),
+                    oneStereoFrame(), quantisationOf(int16)});
     shaped("an offset leaving two bytes of the sound chunk, less than one stereo 16-bit frame",
            {frameCount, false, static_cast<juce::uint32>(samples.size() - 2)}, malformed);
     rows.push_back({"an empty sound chunk", "ir.aif", aiffOf({{nullptr, 16}}, 2, ""), stereo,
