@@ -394,6 +394,8 @@ void expectTheGateAndTheReaderAgree(const std::vector<Row>& rows)
             continue;
         }
         EXPECT_DOUBLE_EQ(audio->sampleRate, sampleRate);
+        // No more than was written either: a frame past them is another chunk's bytes.
+        EXPECT_EQ(audio->samples.getNumSamples(), row.written.getNumSamples());
         EXPECT_TRUE(sameSamples(audio->samples, row.written, row.tolerance));
     }
 }
