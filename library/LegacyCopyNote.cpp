@@ -1,15 +1,12 @@
 #include "library/LegacyCopyNote.h"
 
 #include "library/LegacyCopyRules.h"
-#include "records/FolderLister.h"
 #include "records/OwnedDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,18 +28,6 @@ constexpr std::string_view headerClosing =
     "In a name, \\x and two hex digits stand for one byte that is not shown as text;\n"
     "a backslash in a name is written \\x5C.\n\n";
 constexpr std::string_view firstLine = headerOpening.substr(0, headerOpening.find('\n'));
-
-/** 1 for the note's own name, n for "... n.txt" as the copy numbers it, 0
-    for any other name. */
-int noteNumberOf(const juce::String& name)
-{
-    const auto stem = legacyCopyNoteName(1).dropLastCharacters(4) + " ";
-    const auto digits =
-        name.fromFirstOccurrenceOf(stem, false, false).upToLastOccurrenceOf(".txt", false, false);
-    // Nine digits stay within an int; no copy numbers that far.
-    const auto number = digits.length() <= 9 && digits.containsOnly("0123456789") ? digits.getIntValue() : 0;
-    return name == legacyCopyNoteName(1) ? 1 : number >= 2 && name == legacyCopyNoteName(number) ? number : 0;
-}
 
 juce::int64 nanosecondsOf(const struct timespec& time)
 {
@@ -77,41 +62,64 @@ int countItemLines(std::string_view text)
     return count + (holdsAnything ? 1 : 0);
 }
 
-/** The note at file, counted, when it is ours and names anything. Opened
-    without waiting and without following a link: something swapped in for
-    the regular file the listing saw (a pipe would block the window for ever)
-    is not read. */
-std::optional<LegacyCopyNote> readNote(const juce::File& file)
+/** Up to share bytes of fd into bytes, no further than the first of them
+    that differs from the header's first line: a file of the user's costs
+    only what tells it from a note. False when it differs, or the read
+    failed. */
+bool readStart(int fd, std::size_t share, std::string& bytes)
 {
-    const OwnedDescriptor fd(::open(file.getFullPathName().toRawUTF8(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info = {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-
-    // One byte past the limit tells a note that is longer.
-    const auto limit = static_cast<std::size_t>(legacyCopyNoteReadLimit);
-    std::string bytes;
     char chunk[16384];
-    while (bytes.size() <= limit)
+    while (bytes.size() < share)
     {
-        const auto wanted = std::min(sizeof(chunk), limit + 1 - bytes.size());
-        const auto got = ::read(fd.get(), chunk, wanted);
+        auto wanted = std::min(sizeof(chunk), share - bytes.size());
+        if (bytes.size() < firstLine.size())
+            wanted = std::min(wanted, firstLine.size() - bytes.size());
+        const auto got = ::read(fd, chunk, wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return std::nullopt;
+            return false;
         if (got == 0)
             break;
         bytes.append(chunk, static_cast<std::size_t>(got));
-        // A file of the user's is not read past its first line.
-        if (bytes.size() >= firstLine.size() && bytes.compare(0, firstLine.size(), firstLine) != 0)
-            return std::nullopt;
+        const auto seen = std::min(bytes.size(), firstLine.size());
+        if (bytes.compare(0, seen, firstLine, 0, seen) != 0)
+            return false;
     }
+    return true;
+}
+
+/** The note at name in root (open as rootFd), counted, when it is ours and
+    names anything. Only what was a regular file when looked at is opened,
+    and without waiting and without following a link: something swapped in
+    since (a pipe would block the window for ever) is not read. It reads its
+    own share and what is left of shared, and takes from shared what it read
+    beyond its own. */
+std::optional<LegacyCopyNote> readNote(const juce::File& root, int rootFd, const juce::String& name,
+                                       std::size_t& shared)
+{
+    struct stat info = {};
+    if (::fstatat(rootFd, name.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const OwnedDescriptor fd(
+        ::openat(rootFd, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+
+    // A note that fills its share may go on past it: not read whole. At the
+    // read limit, one byte more than is counted tells just that.
+    const auto limit = static_cast<std::size_t>(legacyCopyNoteReadLimit);
+    const auto own = static_cast<std::size_t>(legacyCopyNoteNameReadLimit);
+    const auto share = std::min(limit + 1, own + shared);
+    std::string bytes;
+    const auto begunAsANote = readStart(fd.get(), share, bytes);
+    shared -= bytes.size() > own ? bytes.size() - own : 0;
+    if (!begunAsANote)
+        return std::nullopt;
 
     LegacyCopyNote note;
-    note.file = file;
-    note.readWhole = bytes.size() <= limit;
+    note.file = root.getChildFile(name);
+    note.readWhole = bytes.size() < share;
     bytes.resize(std::min(bytes.size(), limit));
     // An editor may have saved it with the line ends of another system.
     bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
@@ -138,15 +146,15 @@ juce::String legacyCopyNoteText(const juce::File& olderFolder, const juce::Strin
 
 std::optional<LegacyCopyNote> findLegacyCopyNote(const juce::File& root)
 {
-    std::vector<std::pair<int, juce::File>> candidates;
-    for (const auto& entry : FolderLister::list(root).entries)
-        if (const auto number = noteNumberOf(entry.name); number != 0 && !entry.isLink && entry.isRegularFile)
-            candidates.emplace_back(number, entry.file);
-    std::sort(candidates.begin(), candidates.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Followed when the root is a link: the user may keep the data on another disk.
+    const OwnedDescriptor rootFd(
+        ::open(root.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd.isOpen())
+        return std::nullopt;
 
-    for (const auto& [number, file] : candidates)
-        if (auto note = readNote(file))
+    auto shared = static_cast<std::size_t>(legacyCopyNoteReadLimit) + 1;
+    for (int number = 1; number <= legacyCopyNoteLastNumber; ++number)
+        if (auto note = readNote(root, rootFd.get(), legacyCopyNoteName(number), shared))
             return note;
     return std::nullopt;
 }

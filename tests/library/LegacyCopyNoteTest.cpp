@@ -4,8 +4,10 @@
 // changed since.
 
 #include "library/LegacyCopyNote.h"
+#include "library/LegacyCopyRules.h"
 #include "records/FolderLister.h"
 #include "tests/library/OlderDataFolderFixture.h"
+#include "tests/library/ScopedReadCount.h"
 
 #include <functional>
 #include <string>
@@ -58,6 +60,16 @@ TEST_F(LegacyCopyNoteFinder, takesOnlyWhatBeginsWithTheHeaderAndCountsItsItems)
         juce::String expectedName; // empty: no note
         int expectedItems;
     };
+    // Files of the user's at every name below last, one of them looking like
+    // a note that names nothing; a note at last.
+    const auto pastTheUsersFiles = [&](int last)
+    {
+        std::vector<Item> items;
+        for (int number = 1; number < last; ++number)
+            items.push_back({legacyCopyNoteName(number), number == last / 2 ? header + "\n" : "my notes\n"});
+        items.push_back({legacyCopyNoteName(last), note(threeItems)});
+        return items;
+    };
     const Case cases[] = {
         {"nothing there", {}, {}, 0},
         {"a note", {{plain, note(threeItems)}}, plain, 3},
@@ -106,6 +118,9 @@ TEST_F(LegacyCopyNoteFinder, takesOnlyWhatBeginsWithTheHeaderAndCountsItsItems)
          {},
          0},
         {"the header cut short", {{plain, header.substr(0, header.size() - 3)}}, {}, 0},
+        {"a note past the user's files at every lower name it looks at",
+         pastTheUsersFiles(legacyCopyNoteLastNumber), legacyCopyNoteName(legacyCopyNoteLastNumber), 3},
+        {"a note past the last name it looks at", pastTheUsersFiles(legacyCopyNoteLastNumber + 1), {}, 0},
     };
     for (const auto& c : cases)
     {
@@ -163,6 +178,55 @@ TEST_F(LegacyCopyNoteFinder, aNoteLongerThanItReadsIsStillOurs)
     EXPECT_FALSE(found->readWhole);
     EXPECT_GT(found->items, lines / 3);
     EXPECT_LT(found->items, lines);
+}
+
+// Each of these files costs the whole read limit to tell from a note, and
+// one look may meet hundreds of them: yet it reads about one note's worth.
+TEST_F(LegacyCopyNoteFinder, aLookReadsABoundedAmountWhateverTheFilesAtTheNotesNames)
+{
+    const auto namesNothing = root.getChildFile("names nothing.txt");
+    const auto note = legacyCopyNoteText(legacy, threeItems).toStdString();
+    struct Case
+    {
+        const char* what;
+        int noteAt; // 0: nowhere
+    };
+    const Case cases[] = {
+        {"none of them names anything", 0},
+        {"a note at the last name it looks at, past them all", legacyCopyNoteLastNumber},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(root.createDirectory().wasOk());
+        // A header, then a read limit's worth of blank lines: the same file
+        // at each of 200 names, by hard links.
+        const auto blank = legacyCopyNoteText(legacy, {}).toStdString() +
+                           std::string(static_cast<size_t>(legacyCopyNoteReadLimit), '\n');
+        ASSERT_TRUE(namesNothing.replaceWithData(blank.data(), blank.size()));
+        for (int number = 1; number <= 200; ++number)
+        {
+            const auto file = root.getChildFile(legacyCopyNoteName(number));
+            if (number == c.noteAt)
+                ASSERT_TRUE(file.replaceWithData(note.data(), note.size()));
+            else
+                ASSERT_EQ(
+                    ::link(namesNothing.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()),
+                    0);
+        }
+
+        const ScopedReadCount reads(root);
+        const auto found = findLegacyCopyNote(root);
+        EXPECT_LE(reads.bytes(), 2 * legacyCopyNoteReadLimit);
+        ASSERT_EQ(found.has_value(), c.noteAt != 0);
+        if (!found.has_value())
+            continue;
+        EXPECT_GE(reads.bytes(), static_cast<juce::int64>(note.size()));
+        EXPECT_EQ(found->file, root.getChildFile(legacyCopyNoteName(c.noteAt)));
+        EXPECT_EQ(found->items, 3);
+        EXPECT_TRUE(found->readWhole);
+    }
 }
 
 TEST_F(LegacyCopyNoteFinder, tellsANoteThatChangedSinceItWasCounted)
