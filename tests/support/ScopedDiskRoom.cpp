@@ -3,6 +3,7 @@
 #include "tests/support/ResolvedPaths.h"
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,8 @@ struct DiskRoom
     std::atomic<bool> armed{false};
     std::string folder; // as the system resolves it
     juce::uint64 freeBytes = 0;
+    juce::uint64 totalBytes = 0; // 0: as the real disk says
+    bool noBlocks = false, noItems = false, noAnswer = false;
     int asked = 0;
 };
 
@@ -38,8 +41,19 @@ int answer(const std::string& path, int realResult, struct statvfs* info)
     if (!isAtOrBelow(path, shared.folder))
         return realResult;
     ++shared.asked;
+    if (shared.noAnswer)
+    {
+        errno = ENOSYS;
+        return -1;
+    }
     const auto block = info->f_frsize > 0 ? info->f_frsize : 4096;
     info->f_bavail = info->f_bfree = static_cast<fsblkcnt_t>(shared.freeBytes / block);
+    if (shared.totalBytes != 0)
+        info->f_blocks = static_cast<fsblkcnt_t>(shared.totalBytes / block);
+    if (shared.noBlocks)
+        info->f_blocks = info->f_bfree = info->f_bavail = 0;
+    if (shared.noItems)
+        info->f_files = info->f_ffree = info->f_favail = 0;
     return realResult;
 }
 
@@ -55,6 +69,8 @@ ScopedDiskRoom::ScopedDiskRoom(const juce::File& folder, juce::uint64 freeBytes)
     const std::lock_guard<std::mutex> guard(shared.lock);
     shared.folder = resolvedPath(folder.getFullPathName().toStdString());
     shared.freeBytes = freeBytes;
+    shared.totalBytes = 0;
+    shared.noBlocks = shared.noItems = shared.noAnswer = false;
     shared.asked = 0;
     shared.armed = true;
 }
@@ -69,6 +85,34 @@ void ScopedDiskRoom::setFreeBytes(juce::uint64 freeBytes)
     auto& shared = room();
     const std::lock_guard<std::mutex> guard(shared.lock);
     shared.freeBytes = freeBytes;
+}
+
+void ScopedDiskRoom::setTotalBytes(juce::uint64 totalBytes)
+{
+    auto& shared = room();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.totalBytes = totalBytes;
+}
+
+void ScopedDiskRoom::countNoBlocks()
+{
+    auto& shared = room();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.noBlocks = true;
+}
+
+void ScopedDiskRoom::countNoItems()
+{
+    auto& shared = room();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.noItems = true;
+}
+
+void ScopedDiskRoom::answerNothing()
+{
+    auto& shared = room();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.noAnswer = true;
 }
 
 int ScopedDiskRoom::asked() const

@@ -9,7 +9,7 @@ namespace tarnwhistle::test
     statvfs and fstatvfs of anything at or below the given folder (this test
     program has its own, which the dynamic linker finds before the C
     library's) report that many bytes free for an ordinary user, and the rest
-    as the real disk says. Writes are not limited: pair it with
+    as the real disk says, unless set otherwise below. Writes are not limited: pair it with
     ScopedFailingWrite for a disk that also refuses them. */
 class ScopedDiskRoom
 {
@@ -19,6 +19,19 @@ public:
 
     /** The user makes room, or fills the disk further. */
     void setFreeBytes(juce::uint64 freeBytes);
+
+    /** Its whole size, free or not. */
+    void setTotalBytes(juce::uint64 totalBytes);
+
+    /** Every block figure 0, as a tmpfs without a limit, FAT of small
+        clusters through its FUSE driver or a FUSE disk that does not say. */
+    void countNoBlocks();
+
+    /** Every item figure 0, as btrfs. */
+    void countNoItems();
+
+    /** No answer at all (ENOSYS), as a FUSE disk that does not do statfs. */
+    void answerNothing();
 
     /** How often the disk was asked for its room since the scope began. */
     int asked() const;

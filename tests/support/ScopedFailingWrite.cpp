@@ -9,6 +9,8 @@
 #include <utility>
 
 #include <dlfcn.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwhistle::test
@@ -85,6 +87,39 @@ FailingCalls& syncs()
     return shared;
 }
 
+struct Quota
+{
+    std::mutex lock;
+    std::atomic<bool> armed{false};
+    std::string under; // as the system resolves it
+    juce::uint64 bytes = 0;
+    juce::uint64 written = 0;
+    int refusals = 0;
+};
+
+Quota& quota()
+{
+    static Quota shared;
+    return shared;
+}
+
+/** The lengths of the regular files at or below path, added up. */
+juce::uint64 heldBelow(const std::string& path)
+{
+    static juce::uint64 held = 0;
+    held = 0;
+    ::nftw(
+        path.c_str(),
+        [](const char*, const struct stat* info, int, FTW*)
+        {
+            if (S_ISREG(info->st_mode))
+                held += static_cast<juce::uint64>(info->st_size);
+            return 0;
+        },
+        16, FTW_PHYS);
+    return held;
+}
+
 template <typename Function> Function next(const char* name)
 {
     // Whatever would have answered without us: the C library's, or a
@@ -134,6 +169,61 @@ int ScopedFailingSync::failures() const
     return syncs().failed();
 }
 
+ScopedQuota::ScopedQuota(const juce::File& folder, juce::uint64 bytes)
+{
+    auto& shared = quota();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.under = resolvedPath(folder.getFullPathName().toStdString());
+    shared.bytes = bytes;
+    shared.written = 0;
+    shared.refusals = 0;
+    shared.armed = true;
+}
+
+ScopedQuota::~ScopedQuota()
+{
+    quota().armed = false;
+}
+
+void ScopedQuota::setBytes(juce::uint64 bytes)
+{
+    auto& shared = quota();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.bytes = bytes;
+}
+
+juce::uint64 ScopedQuota::written() const
+{
+    auto& shared = quota();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    return shared.written;
+}
+
+int ScopedQuota::refusals() const
+{
+    auto& shared = quota();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    return shared.refusals;
+}
+
+juce::int64 quotaAllows(int fd, juce::uint64 bytes, bool isWrite)
+{
+    auto& shared = quota();
+    if (!shared.armed.load())
+        return -1;
+    const auto path = pathOfDescriptor(fd);
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    if (!shared.armed.load() || path.empty() || !isAtOrBelow(path, shared.under))
+        return -1;
+    const auto held = heldBelow(shared.under);
+    const auto allowed = held < shared.bytes ? juce::jmin(bytes, shared.bytes - held) : 0;
+    if (allowed == 0 && bytes > 0)
+        ++shared.refusals;
+    if (isWrite)
+        shared.written += allowed;
+    return static_cast<juce::int64>(allowed);
+}
+
 } // namespace tarnwhistle::test
 
 using namespace tarnwhistle::test;
@@ -146,6 +236,15 @@ extern "C" ssize_t write(int fd, const void* data, size_t numBytes)
         return -1;
     }
     static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (const auto allowed = quotaAllows(fd, numBytes, true); allowed >= 0)
+    {
+        if (allowed == 0 && numBytes > 0)
+        {
+            errno = EDQUOT;
+            return -1;
+        }
+        numBytes = static_cast<size_t>(allowed);
+    }
     return real(fd, data, numBytes);
 }
 

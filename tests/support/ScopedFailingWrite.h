@@ -40,6 +40,36 @@ public:
     JUCE_DECLARE_NON_COPYABLE(ScopedActionAtWrite)
 };
 
+/** A quota that the disk's figures do not show: while an object of this
+    class lives, the files at or below the given folder may hold only so many
+    bytes in all (their lengths added up when each call is made). A write()
+    into one of them that would pass that goes only as far as it allows, and
+    the next fails with EDQUOT; a fallocate() that would pass it fails with
+    EDQUOT and sets nothing aside. Shares the interception of write() with
+    the two above, so only one of the three at a time. */
+class ScopedQuota
+{
+public:
+    ScopedQuota(const juce::File& folder, juce::uint64 bytes);
+    ~ScopedQuota();
+
+    /** The user's quota is raised, or lowered. */
+    void setBytes(juce::uint64 bytes);
+
+    /** Bytes written below the folder since the scope began. */
+    juce::uint64 written() const;
+
+    /** Calls refused since the scope began. */
+    int refusals() const;
+
+    JUCE_DECLARE_NON_COPYABLE(ScopedQuota)
+};
+
+/** How much of the quota above a write (or, without isWrite, a reservation)
+    of length bytes on the open descriptor fd may take, or -1 when no quota
+    is armed for it. */
+juce::int64 quotaAllows(int fd, juce::uint64 bytes, bool isWrite);
+
 /** A disk that cannot be forced to write out what it holds, as one that fails
     or is pulled: while an object of this class lives, syncfs on a descriptor
     of anything at or below the given path (this test program has its own

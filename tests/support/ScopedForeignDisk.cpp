@@ -1,6 +1,8 @@
 #include "tests/support/ScopedForeignDisk.h"
 
 #include "tests/support/ResolvedPaths.h"
+#include "tests/support/ScopedFailingWrite.h"
+#include "tests/support/ScopedLockWatch.h"
 
 #include <atomic>
 #include <cerrno>
@@ -86,6 +88,7 @@ template <typename Function> Function next(const char* name)
 
 ScopedForeignDisk::ScopedForeignDisk(const juce::File& folder, Kind kind)
 {
+    linkLockRules();
     auto& shared = disk();
     const std::lock_guard<std::mutex> guard(shared.lock);
     shared.folder = resolvedPath(folder.getFullPathName().toStdString());
@@ -139,6 +142,23 @@ void foreignDiskRenamed(int folderFd, const char* name)
         [](const char* path, const struct stat*, int, FTW* at)
         { return at->level == 0 ? 0 : ::remove(path); },
         16, FTW_DEPTH | FTW_PHYS);
+}
+
+int foreignDiskRefusesLock(int fd)
+{
+    auto& shared = disk();
+    if (!shared.armed.load())
+        return 0;
+    const auto path = pathOfDescriptor(fd);
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    if (shared.kind.locks == ScopedForeignDisk::Locks::kept || path.empty() ||
+        !isAtOrBelow(path, shared.folder))
+        return 0;
+    const auto mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+    if (shared.kind.locks == ScopedForeignDisk::Locks::onlyForWriting && (mode == O_WRONLY || mode == O_RDWR))
+        return 0;
+    ++shared.refusals;
+    return shared.kind.locks == ScopedForeignDisk::Locks::none ? ENOLCK : EBADF;
 }
 
 namespace
@@ -219,6 +239,29 @@ extern "C" int fchmodat(int folderFd, const char* name, mode_t mode, int flags) 
     }
     static const auto real = next<int (*)(int, const char*, mode_t, int)>("fchmodat");
     return real(folderFd, name, mode, flags);
+}
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) noexcept
+{
+    auto error = shapeRefused(fd, nullptr, EOPNOTSUPP);
+    if (error == 0 && disk().armed.load() && !disk().kind.setsAside)
+    {
+        const auto path = pathOfDescriptor(fd);
+        const std::lock_guard<std::mutex> guard(disk().lock);
+        if (!path.empty() && isAtOrBelow(path, disk().folder))
+            error = EOPNOTSUPP;
+    }
+    // A quota sets nothing aside past it.
+    if (const auto allowed = quotaAllows(fd, static_cast<juce::uint64>(length), false);
+        error == 0 && allowed >= 0 && allowed < length)
+        error = EDQUOT;
+    if (error != 0)
+    {
+        errno = error;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, int, off_t, off_t)>("fallocate");
+    return real(fd, mode, offset, length);
 }
 
 extern "C" off_t lseek(int fd, off_t offset, int whence) noexcept

@@ -23,11 +23,24 @@ namespace tarnwhistle::test
       or a hole lies with EINVAL;
     - without keepsRenamedFolders, as FAT through its FUSE driver again: a
       folder renamed on the disk (rename, renameat or renameat2) arrives
-      empty, what it held lost.
+      empty, what it held lost;
+    - without setsAside, or without keepsShape, fallocate fails with
+      EOPNOTSUPP, as on a disk that reserves nothing;
+    - with locks other than kept, flock asked for an exclusive lock on a
+      descriptor of anything on the disk fails: with EBADF unless the
+      descriptor is open for writing (a network home, where such a lock is a
+      byte-range lock), or with ENOLCK always (a disk that keeps no locks).
     Everything else goes on to the real call. */
 class ScopedForeignDisk
 {
 public:
+    enum class Locks
+    {
+        kept,
+        onlyForWriting,
+        none
+    };
+
     struct Kind
     {
         int refusedNameError = 0;
@@ -36,14 +49,22 @@ public:
         bool takesLinks = true;
         bool keepsShape = true;
         bool keepsRenamedFolders = true;
+        bool setsAside = true;
+        Locks locks = Locks::kept;
     };
 
-    /** exFAT as its FUSE driver shows it: a refused name is "not there". */
-    static constexpr Kind exFat{ENOENT, true, true, false, true, true};
+    /** exFAT as its FUSE driver shows it: a refused name is "not there", and
+        nothing is set aside. */
+    static constexpr Kind exFat{ENOENT, true, true, false, true, true, false, Locks::kept};
 
     /** FAT through its FUSE driver (fusefat): a refused name is "not
         permitted", and it keeps no shape and no renamed folder's contents. */
-    static constexpr Kind fat{EPERM, true, true, false, false, false};
+    static constexpr Kind fat{EPERM, true, true, false, false, false, false, Locks::kept};
+
+    /** A home on a network disk, as the system's NFS client keeps one: a
+        rename cannot be told not to replace, nothing is set aside, and an
+        exclusive lock needs a descriptor open for writing. */
+    static constexpr Kind networkHome{0, false, true, true, true, true, false, Locks::onlyForWriting};
 
     ScopedForeignDisk(const juce::File& folder, Kind kind);
     ~ScopedForeignDisk();
@@ -59,6 +80,9 @@ int foreignDiskRefusesName(int folderFd, const char* name);
 
 /** True when a rename into the folder open as folderFd told not to replace is refused. */
 bool foreignDiskRefusesNoReplace(int folderFd, const char* name);
+
+/** Why an exclusive lock on the open descriptor fd is refused there, or 0. */
+int foreignDiskRefusesLock(int fd);
 
 /** After a rename that put name in the folder open as folderFd: on a disk
     that keeps no renamed folder's contents, a folder there is emptied. */

@@ -1,6 +1,9 @@
 #include "tests/support/ScopedLockWatch.h"
 
+#include "tests/support/ScopedForeignDisk.h"
+
 #include <atomic>
+#include <cerrno>
 
 #include <dlfcn.h>
 #include <sys/file.h>
@@ -24,6 +27,8 @@ ScopedLockWatch::~ScopedLockWatch()
     watching = false;
 }
 
+void linkLockRules() {}
+
 bool ScopedLockWatch::waitForRequests(int count) const
 {
     for (int waited = 0; requests.load() < count; ++waited)
@@ -41,6 +46,12 @@ extern "C" int flock(int fd, int operation) noexcept
 {
     if (tarnwhistle::test::watching.load() && (operation & LOCK_EX) != 0)
         ++tarnwhistle::test::requests;
+    if ((operation & LOCK_EX) != 0)
+        if (const auto error = tarnwhistle::test::foreignDiskRefusesLock(fd))
+        {
+            errno = error;
+            return -1;
+        }
     // Whatever would have answered without us: the C library's, or a
     // sanitizer's wrapper around it.
     static const auto next = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));

@@ -23,4 +23,9 @@ public:
     JUCE_DECLARE_NON_COPYABLE(ScopedLockWatch)
 };
 
+/** Nothing: called where the lock rules of ScopedForeignDisk are needed, so
+    that a test program that uses that class links the flock here, which
+    carries them out. */
+void linkLockRules();
+
 } // namespace tarnwhistle::test

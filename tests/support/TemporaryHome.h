@@ -5,8 +5,9 @@
 namespace tarnwhistle::test
 {
 
-/** Points HOME and XDG_CONFIG_HOME at a new empty folder for its lifetime, and
-    puts the previous values back afterwards. */
+/** Points HOME and XDG_CONFIG_HOME at a new empty folder for its lifetime,
+    and XDG_RUNTIME_DIR at a private folder inside it, and puts the previous
+    values back afterwards. */
 class TemporaryHome
 {
 public:
@@ -20,8 +21,8 @@ public:
 
 private:
     juce::File home;
-    juce::String previousHome, previousConfig;
-    bool hadHome = false, hadConfig = false;
+    juce::String previousHome, previousConfig, previousRuntime;
+    bool hadHome = false, hadConfig = false, hadRuntime = false;
 };
 
 } // namespace tarnwhistle::test
