@@ -300,6 +300,15 @@ FileCopyResult copyOpenFile(int in, int out)
     return copyBytes(in, sourceBytes, out);
 }
 
+int setFileLength(int fd, std::uint64_t length)
+{
+    if (!fitsUnderFileSizeLimit(length))
+        return EFBIG;
+
+    const FileSizeSignalHold hold;
+    return ::ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+}
+
 int writeOpenFile(int out, const void* data, std::size_t numBytes)
 {
     if (!fitsUnderFileSizeLimit(numBytes))

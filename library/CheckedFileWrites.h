@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace tarnwhistle
@@ -54,6 +55,11 @@ FileCopyResult copyFileWhole(const juce::File& source, const juce::File& target)
     it is taken into use. A failure to write carries the system's reason (no
     space left, a quota), so the caller can tell it from the source's. */
 FileCopyResult copyOpenFile(int in, int out);
+
+/** Sets the length of the file open as fd, as ftruncate does, but never past
+    the process's file-size limit, whose signal would end the process: such a
+    length fails with EFBIG. 0, or the system's reason. */
+int setFileLength(int fd, std::uint64_t length);
 
 /** Writes the bytes into the new, empty file open as out, every write's count
     checked, without syncing, as copyOpenFile copies. 0 when all went in, or

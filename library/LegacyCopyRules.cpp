@@ -14,7 +14,12 @@ bool isShortage(int error) noexcept
 
 bool isWantOfRoom(int error) noexcept
 {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+    return error == ENOSPC || error == EDQUOT;
+}
+
+bool isPastLargestFile(int error) noexcept
+{
+    return error == EFBIG;
 }
 
 bool refusesName(int error) noexcept
@@ -59,19 +64,15 @@ juce::String nameRefusedBecause(int error)
     return withSystemReason("the data folder's disk does not take this name", error == ENOENT ? 0 : error);
 }
 
-namespace
-{
-// The one way the copy's names are numbered: "name", "name 2", "name 3"...
-std::string numbered(const std::string& name, int number)
+std::string numberedLegacyCopyName(const std::string& name, int number)
 {
     return number == 1 ? name : name + " " + std::to_string(number);
 }
-} // namespace
 
 juce::String legacyCopyNoteName(int number)
 {
     const juce::String name(legacyCopyNoteFileName);
-    return numbered(name.dropLastCharacters(4).toStdString(), number) + ".txt";
+    return numberedLegacyCopyName(name.dropLastCharacters(4).toStdString(), number) + ".txt";
 }
 
 bool isLegacyCopyWorkingName(const std::string& name)
@@ -85,8 +86,8 @@ LegacyCopyFolders findLegacyCopyFolders(const juce::File& root)
     for (int number = 1;; ++number)
     {
         LegacyCopyFolders folders;
-        folders.copying = numbered(legacyCopyFolderName, number);
-        folders.whole = numbered(legacyCopyWholeFolderName, number);
+        folders.copying = numberedLegacyCopyName(legacyCopyFolderName, number);
+        folders.whole = numberedLegacyCopyName(legacyCopyWholeFolderName, number);
         bool usersItem = false;
         for (auto [name, left] :
              {std::pair{&folders.copying, &folders.copyingLeft}, {&folders.whole, &folders.wholeLeft}})

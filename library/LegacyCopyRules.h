@@ -21,9 +21,14 @@ namespace tarnwhistle
     at. */
 bool isShortage(int error) noexcept;
 
-/** The data folder's disk is short of room (no space, a quota, a file larger
-    than it takes): the copy waits until the disk has room for it. */
+/** The data folder's disk is short of room (no space, a quota): the copy
+    waits until the disk has room for it. */
 bool isWantOfRoom(int error) noexcept;
+
+/** A file is larger than the data folder's disk takes for one file (FAT's
+    4 GiB), or than this process may write: no room that is freed makes it
+    fit, so only the item stays behind. */
+bool isPastLargestFile(int error) noexcept;
 
 /** The data folder's disk will not take the name of an item: a character it
     does not allow (exFAT answers EINVAL, or ENOENT through its FUSE driver;
@@ -39,7 +44,8 @@ bool refusesName(int error) noexcept;
     lies. What only keeps a file's shape goes without. */
 bool diskDoesNotDo(int error) noexcept;
 
-/** The disk keeps no locks between processes (a network home). */
+/** The disk keeps no locks between processes, even on a file open for
+    writing (a network home whose lock service does not answer). */
 bool keepsNoLocks(int error) noexcept;
 
 /** The older folder itself will not be there for the copy, now or later: it
@@ -74,6 +80,9 @@ struct LeftBehind
 inline constexpr const char* legacyCopyNoteFileName = "Not copied from the older data folder.txt";
 juce::String legacyCopyNoteName(int number);
 
+/** The one way the copy's names are numbered: "name", "name 2", "name 3"... */
+std::string numberedLegacyCopyName(const std::string& name, int number);
+
 /** The folder in the data folder that the copy is made in, and stays in
     until all of it is moved in: in the data folder itself, so that each move
     is a rename within one disk. A real folder at that name is the copy's;
@@ -103,6 +112,24 @@ inline constexpr const char* legacyCopyStageMarks[legacyCopyStages] = {
     folder would not give, and the note once the copy is moved in. */
 inline constexpr const char* legacyCopyListName = ".tarnwhistle-left-behind";
 inline constexpr const char* legacyCopyNoteWorkName = ".tarnwhistle-note";
+
+/** In the data folder, kept there: the file every instance locks before it
+    looks at the copy. A network home locks only a file open for writing,
+    which the data folder itself cannot be. When an item of the user's that
+    is not a plain file holds the name, "... 2" and so on. */
+inline constexpr const char* legacyCopyLockName = ".tarnwhistle-lock";
+
+/** In the copy's folder, while the copy asks the disk for room: a file the
+    disk is asked to set the copy's bytes aside for, and that lets them go. */
+inline constexpr const char* legacyCopyRoomName = ".tarnwhistle-room";
+
+/** In the copy's folder: the copy was made of an earlier version's copy
+    beside the data folder, which goes once the copy is moved in. */
+inline constexpr const char* legacyCopyFromEarlierName = ".tarnwhistle-from-earlier-copy";
+
+/** In the data folder, once an earlier version's copy beside it was moved in
+    but could not be removed whole: it is not copied again. */
+inline constexpr const char* legacyCopyEarlierCopyInName = ".tarnwhistle-earlier-copy-in";
 
 /** Every name the copy works under begins so. An item of the older folder's
     top with such a name is left behind, or a later run would take it for the

@@ -1,9 +1,12 @@
 #include "library/LegacyDataMigration.h"
 
 #include "library/CheckedFileWrites.h"
+#include "library/LegacyCopyLock.h"
 #include "library/LegacyCopyNote.h"
+#include "library/LegacyCopyRoom.h"
 #include "library/LegacyMoveIn.h"
 #include "library/LegacyTreeCopy.h"
+#include "records/EscapedName.h"
 #include "records/FolderLister.h"
 #include "records/OwnedDescriptor.h"
 
@@ -14,9 +17,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -63,28 +66,31 @@ WorkLeft workLeft(const juce::File& root, const juce::File& olderFolder, const j
 {
     WorkLeft work;
     work.folders = findLegacyCopyFolders(root);
-    work.fromEarlierCopy = isRealFolder(earlierCopy);
+    // One that was moved in but could not be removed is not copied again.
+    work.fromEarlierCopy =
+        isRealFolder(earlierCopy) && !root.getChildFile(legacyCopyEarlierCopyInName).existsAsFile();
     work.copyDue = root != olderFolder && olderFolder.isDirectory() && !rootIsInUse(root);
     return work;
 }
 
-/** True unless the disk plainly lacks the room or the free items the copy needs. */
-bool hasRoomFor(const struct statvfs& disk, const Need& need)
+/** What an attempt learnt of the room on the data folder's disk. */
+struct Room
 {
-    // Some disks (btrfs, FAT through FUSE) count no items at all.
-    return static_cast<juce::uint64>(disk.f_bavail) * disk.f_frsize >= need.bytes &&
-           (disk.f_files == 0 || disk.f_favail >= need.items);
-}
+    Need need;                // what the copy takes, once measured
+    bool shownShort = false;  // the disk's own figures showed too little
+    bool diskReserves = true; // the disk sets bytes aside when asked
+};
 
 // The last failure of each root's copy in this load of the plug-in: a failed
 // copy is not made again at every store operation, but once the wait is over,
-// and after a want of room only once the disk has room for what it needs.
-// Made at the first failure, not when the module loads.
+// and after a want of room only once the disk may have room for what it
+// needs. Made at the first failure, not when the module loads.
 struct RecentFailure
 {
     std::chrono::steady_clock::time_point at;
     juce::Result result;
-    Need need; // none unless the copy failed for want of room
+    Need need;                  // none unless the copy failed for want of room
+    bool untilNextLoad = false; // a want of room nothing here can ask the disk about
 };
 
 struct RecentFailures
@@ -99,25 +105,29 @@ RecentFailures& recentFailures()
     return failures;
 }
 
-std::optional<juce::Result> recentFailure(const juce::File& root)
+std::optional<RecentFailure> lastFailure(const juce::File& root)
 {
     auto& failures = recentFailures();
-    std::optional<RecentFailure> last;
-    {
-        const std::lock_guard<std::mutex> guard(failures.lock);
-        if (const auto found = failures.byRoot.find(root.getFullPathName()); found != failures.byRoot.end())
-            last = found->second;
-    }
-    struct statvfs disk = {};
-    if (!last || (std::chrono::steady_clock::now() - last->at >=
-                      std::chrono::milliseconds(legacyCopyRetryMilliseconds) &&
-                  (last->need.bytes == 0 || ::statvfs(root.getFullPathName().toRawUTF8(), &disk) != 0 ||
-                   hasRoomFor(disk, last->need))))
-        return std::nullopt;
-    return last->result;
+    const std::lock_guard<std::mutex> guard(failures.lock);
+    if (const auto found = failures.byRoot.find(root.getFullPathName()); found != failures.byRoot.end())
+        return found->second;
+    return std::nullopt;
 }
 
-juce::Result remember(const juce::File& root, int error, const Need& need)
+/** True while the last failure is not to be tried again. */
+bool stands(const RecentFailure& last, const juce::File& root)
+{
+    if (last.untilNextLoad ||
+        std::chrono::steady_clock::now() - last.at < std::chrono::milliseconds(legacyCopyRetryMilliseconds))
+        return true;
+    // The disk's figures are looked at here; a quota, which they do not show,
+    // is asked about by the attempt, before it writes anything.
+    struct statvfs disk = {};
+    return last.need.bytes != 0 && ::statvfs(root.getFullPathName().toRawUTF8(), &disk) == 0 &&
+           !figuresShowRoomFor(disk, last.need);
+}
+
+juce::Result remember(const juce::File& root, int error, const Room& room)
 {
     auto& failures = recentFailures();
     const std::lock_guard<std::mutex> guard(failures.lock);
@@ -126,21 +136,17 @@ juce::Result remember(const juce::File& root, int error, const Need& need)
         return juce::Result::ok();
     const auto result = juce::Result::fail("Could not copy the older data folder: " +
                                            juce::String(std::generic_category().message(error)));
-    failures.byRoot.emplace(root.getFullPathName(), RecentFailure{std::chrono::steady_clock::now(), result,
-                                                                  isWantOfRoom(error) ? need : Need{}});
+    RecentFailure failure{std::chrono::steady_clock::now(), result, {}, false};
+    if (isWantOfRoom(error))
+    {
+        failure.need = room.need;
+        // The disk refused a write its figures had room for, and sets nothing
+        // aside: only a write would tell whether the limit still stands, and
+        // that write would fill it again.
+        failure.untilNextLoad = !room.shownShort && !room.diskReserves;
+    }
+    failures.byRoot.emplace(root.getFullPathName(), failure);
     return result;
-}
-
-/** Waits for an exclusive lock on the open root, which every process and every
-    instance in this one (each with a descriptor of its own) takes before it
-    looks at the copy; the system drops it when its holder ends. A disk that
-    keeps no such locks (a network home) has the copy made without one. */
-int lockRoot(int rootFd)
-{
-    while (::flock(rootFd, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return keepsNoLocks(errno) ? 0 : errno;
-    return 0;
 }
 
 /** Removes a folder of the copy's own. 0, or why something of it stays. */
@@ -190,11 +196,14 @@ int markStage(int copyFd, int stage)
 
 /** Makes a plain copy of source in the copy's folder, with the list of what
     stayed behind beside it, and only once the data folder's disk has room
-    for all of it (need says how much); forces all of it to disk and only then
-    marks it whole. 0, or the system's reason for our failure; nothing of the
-    copy is then left. */
+    for all of it: before anything of the older folder is read for the copy
+    or written, its figures are looked at and it is asked to set the bytes
+    aside. room brings in what a try that was short of room needed, asked for
+    first, and takes out what this one learnt. Forces all of it to disk and
+    only then marks it whole. 0, or the system's reason for our failure;
+    nothing of the copy is then left. */
 int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const juce::File& source,
-                  Need& need)
+                  bool fromEarlierCopy, Room& room)
 {
     // Gone, or not the user's to read, the older folder is named; away for a
     // moment, it is tried again.
@@ -204,20 +213,8 @@ int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const 
     if (sourceError != 0 && !olderFolderRefuses(sourceError))
         return sourceError;
 
-    LegacyTreeCopy treeCopy;
     struct stat rootInfo = {};
-    struct statvfs disk = {};
-    if (::fstat(rootFd, &rootInfo) != 0 || ::fstatvfs(rootFd, &disk) != 0)
-        return errno;
-    if (sourceFd.isOpen())
-    {
-        if (const auto failed = treeCopy.measure(sourceFd.get(), {rootInfo}, disk.f_frsize, need))
-            return failed;
-        if (!hasRoomFor(disk, need))
-            return ENOSPC;
-    }
-
-    if (::mkdirat(rootFd, folder, S_IRWXU) != 0)
+    if (::fstat(rootFd, &rootInfo) != 0 || ::mkdirat(rootFd, folder, S_IRWXU) != 0)
         return errno;
     const auto error = [&]
     {
@@ -225,12 +222,34 @@ int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const 
         struct stat copyInfo = {};
         if (!copyFd.isOpen() || ::fstat(copyFd.get(), &copyInfo) != 0)
             return errno;
-        if (const auto failed = writeNewFile(copyFd.get(), legacyCopyStageMarks[copyBeingMade], {}, false))
+
+        LegacyCopyRoom disk;
+        auto failed = disk.ask(copyFd.get());
+        // A try after a want of room: the disk is asked for what the last one
+        // needed before the older folder is walked again.
+        if (failed == 0)
+            failed = disk.reserve(room.need);
+        LegacyTreeCopy treeCopy;
+        treeCopy.setDisk(disk.disk());
+        if (failed == 0 && sourceFd.isOpen())
+        {
+            room.need = {};
+            failed = treeCopy.measure(sourceFd.get(), {rootInfo, copyInfo}, room.need);
+            room.shownShort = failed == 0 && !disk.figuresShowRoomFor(room.need);
+            if (failed == 0)
+                failed = room.shownShort ? ENOSPC : disk.reserve(room.need);
+        }
+        room.diskReserves = disk.reserves();
+        if (failed != 0)
             return failed;
 
+        if ((failed = writeNewFile(copyFd.get(), legacyCopyStageMarks[copyBeingMade], {}, false)) != 0 ||
+            (fromEarlierCopy &&
+             (failed = writeNewFile(copyFd.get(), legacyCopyFromEarlierName, {}, false)) != 0))
+            return failed;
         if (sourceError != 0)
             treeCopy.leaveAll(sourceError);
-        else if (const auto failed = treeCopy.copy(sourceFd.get(), copyFd.get(), {rootInfo, copyInfo}))
+        else if ((failed = treeCopy.copy(sourceFd.get(), copyFd.get(), {rootInfo, copyInfo})) != 0)
             return failed;
 
         // A root that holds no store folder once the copy is in would have the
@@ -239,8 +258,8 @@ int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const 
             ::mkdirat(copyFd.get(), "Library", 0755) != 0)
             return errno;
         if (!treeCopy.leftBehind().empty())
-            if (const auto failed =
-                    writeNewFile(copyFd.get(), legacyCopyListName, linesOf(treeCopy.leftBehind()), false))
+            if ((failed = writeNewFile(copyFd.get(), legacyCopyListName, linesOf(treeCopy.leftBehind()),
+                                       false)) != 0)
                 return failed;
 
         // Once, for the whole copy: it is on disk before anything takes it for whole.
@@ -252,11 +271,34 @@ int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const 
     return error;
 }
 
+/** An earlier version's copy beside the data folder, all of it in the data
+    folder now, goes. One that cannot be removed whole is marked in the data
+    folder as moved in, so that no later run copies it again, and what stays
+    of it is named in lines. 0, or our reason. */
+int removeEarlierCopy(int rootFd, const juce::File& earlierCopy, juce::String& lines)
+{
+    errno = 0;
+    if (FolderLister::removeTree(earlierCopy))
+        return 0;
+    const auto reason = errno;
+    const auto marked = writeNewFile(rootFd, legacyCopyEarlierCopyInName, {}, true);
+    if (marked != 0 && marked != EEXIST)
+        return marked;
+    const auto path = earlierCopy.getFullPathName().toStdString();
+    lines << escapedName(path.data(), path.size()) << "/: "
+          << withSystemReason("is an earlier copy of the older data folder, all of it copied into this "
+                              "folder, that could not be removed whole",
+                              reason)
+          << "; what is left of it may be removed\n";
+    return 0;
+}
+
 /** Moves the whole copy in and, when anything did not arrive, makes the note
     that names it whole beside it; only then marks it moved in: a stop before
     that has the move-in and the note made again, never a second note placed.
     0, or our reason. */
-int moveIn(int rootFd, int copyFd, const juce::File& folder, const juce::File& olderFolder)
+int moveIn(int rootFd, int copyFd, const juce::File& folder, const juce::File& olderFolder,
+           const juce::File& earlierCopy)
 {
     LegacyMoveIn moveIn;
     if (const auto error = moveIn.moveAll(copyFd, rootFd))
@@ -270,7 +312,17 @@ int moveIn(int rootFd, int copyFd, const juce::File& folder, const juce::File& o
             ? !folder.getChildFile(legacyCopyListName).loadFileAsData(listed)
             : errno != ENOENT)
         return errno != 0 ? errno : EIO;
-    const auto lines = listed.toString() + juce::String(linesOf(moveIn.kept()));
+    auto lines = listed.toString() + juce::String(linesOf(moveIn.kept()));
+    if (::faccessat(copyFd, legacyCopyFromEarlierName, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+    {
+        if (const auto error = removeEarlierCopy(rootFd, earlierCopy, lines))
+            return error;
+    }
+    else if (errno != ENOENT)
+    {
+        return errno;
+    }
+
     if (lines.isNotEmpty())
     {
         // One left part-made by a run that stopped while it wrote it is made again.
@@ -302,83 +354,81 @@ int placeNote(int rootFd, int copyFd)
     }
 }
 
-/** The version before kept a whole copy under another name: marked whole
-    where it lies, it becomes this version's copy. 0, or our reason. */
-int adoptWholeCopy(const juce::File& root, int rootFd, const LegacyCopyFolders& folders)
+/** What is left to do with the copy at the root's folder called name, which
+    came to stage: moved in when whole, its note placed, and gone. 0, or our
+    reason. */
+int finishCopy(const juce::File& root, int rootFd, const std::string& name, int stage,
+               const juce::File& olderFolder, const juce::File& earlierCopy)
 {
-    {
-        const OwnedDescriptor wholeFd(::openat(rootFd, folders.whole.c_str(), folderFlags));
-        if (!wholeFd.isOpen())
-            return errno;
-        auto error = writeNewFile(wholeFd.get(), legacyCopyStageMarks[copyWhole], {}, true);
-        if (error == EEXIST)
-            error = 0; // marked by a run that stopped before the rename
-        if (error == 0 && ::fsync(wholeFd.get()) != 0)
-            error = errno;
-        if (error != 0)
-            return error;
-    }
-    // Beside it, only a half-made copy of the version before can lie.
-    if (folders.copyingLeft)
-        if (const auto error = removeOwn(root.getChildFile(folders.copying)))
-            return error;
-    return ::renameat(rootFd, folders.whole.c_str(), rootFd, folders.copying.c_str()) == 0 &&
-                   ::fsync(rootFd) == 0
-               ? 0
-               : errno;
-}
-
-/** Whatever is left to do, under the lock. 0, or our reason. */
-int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, const juce::File& earlierCopy,
-            Need& need)
-{
-    const auto work = workLeft(root, olderFolder, earlierCopy);
-    const auto& folders = work.folders;
-    if (folders.error != 0)
-        return folders.error;
-    if (folders.wholeLeft)
-        if (const auto error = adoptWholeCopy(root, rootFd, folders))
-            return error;
-
-    const auto* name = folders.copying.c_str();
-    const auto folder = root.getChildFile(folders.copying);
-    auto stage = -1;
-    if (folders.copyingLeft || folders.wholeLeft)
-    {
-        const OwnedDescriptor copyFd(::openat(rootFd, name, folderFlags));
-        if (!copyFd.isOpen())
-            return errno;
-        auto error = 0;
-        stage = stageOf(copyFd.get(), error);
-        // Whether or not a copy is still due: a run that stopped while it
-        // made one left this behind.
-        if (stage == copyBeingMade)
-            error = removeOwn(folder);
-        if (error != 0)
-            return error;
-    }
-    if (stage < copyWhole)
-    {
-        if (!work.fromEarlierCopy && !work.copyDue)
-            return 0;
-        if (const auto error =
-                makeWholeCopy(root, rootFd, name, work.fromEarlierCopy ? earlierCopy : olderFolder, need))
-            return error;
-        // An earlier version's finished copy is ours, and all of it is in ours now.
-        if (work.fromEarlierCopy)
-            FolderLister::removeTree(earlierCopy);
-        stage = copyWhole;
-    }
-
-    const OwnedDescriptor copyFd(::openat(rootFd, name, folderFlags));
+    const auto folder = root.getChildFile(name);
+    const OwnedDescriptor copyFd(::openat(rootFd, name.c_str(), folderFlags));
     if (!copyFd.isOpen())
         return errno;
     if (stage == copyWhole)
-        if (const auto error = moveIn(rootFd, copyFd.get(), folder, olderFolder))
+        if (const auto error = moveIn(rootFd, copyFd.get(), folder, olderFolder, earlierCopy))
             return error;
     if (const auto error = placeNote(rootFd, copyFd.get()))
         return error;
     return removeOwn(folder);
+}
+
+/** The stage of the copy at the root's folder called name, by its mark, or
+    -1 with error set. The version before kept a whole copy under a name of
+    its own, with no mark: marked whole where it lies, it is this version's.
+    It is never renamed: FAT through its FUSE driver loses what a renamed
+    folder holds. */
+int stageOfCopy(int rootFd, const std::string& name, bool wholeByItsName, int& error)
+{
+    const OwnedDescriptor copyFd(::openat(rootFd, name.c_str(), folderFlags));
+    if (!copyFd.isOpen())
+        return error = errno, -1;
+    const auto stage = stageOf(copyFd.get(), error);
+    if (stage != copyBeingMade || !wholeByItsName)
+        return stage;
+    error = writeNewFile(copyFd.get(), legacyCopyStageMarks[copyWhole], {}, true);
+    if (error == 0 && ::fsync(copyFd.get()) != 0)
+        error = errno;
+    return error == 0 ? copyWhole : -1;
+}
+
+/** Whatever is left to do, under the lock: what a run that stopped part-way
+    left, then the copy, if one is still due. 0, or our reason. */
+int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, const juce::File& earlierCopy,
+            Room& room)
+{
+    auto work = workLeft(root, olderFolder, earlierCopy);
+    for (const auto& [name, left, wholeByItsName] :
+         {std::tuple{work.folders.whole, work.folders.wholeLeft, true},
+          std::tuple{work.folders.copying, work.folders.copyingLeft, false}})
+    {
+        if (work.folders.error != 0)
+            return work.folders.error;
+        if (!left)
+            continue;
+        auto error = 0;
+        const auto stage = stageOfCopy(rootFd, name, wholeByItsName, error);
+        if (stage < 0)
+            return error;
+        // Whether or not a copy is still due: a run that stopped while it
+        // made one left this behind.
+        error = stage == copyBeingMade ? removeOwn(root.getChildFile(name))
+                                       : finishCopy(root, rootFd, name, stage, olderFolder, earlierCopy);
+        if (error != 0)
+            return error;
+    }
+
+    // What was left may have been all that was due.
+    work = workLeft(root, olderFolder, earlierCopy);
+    if (work.folders.error != 0)
+        return work.folders.error;
+    if (!work.fromEarlierCopy && !work.copyDue)
+        return 0;
+    const auto& name = work.folders.copying;
+    if (const auto error =
+            makeWholeCopy(root, rootFd, name.c_str(), work.fromEarlierCopy ? earlierCopy : olderFolder,
+                          work.fromEarlierCopy, room))
+        return error;
+    return finishCopy(root, rootFd, name, copyWhole, olderFolder, earlierCopy);
 }
 } // namespace
 
@@ -397,8 +447,8 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
     // while a failed copy waits, a few system calls at most.
     if (!workLeft(root, olderFolder, earlierCopy).any())
         return juce::Result::ok();
-    if (const auto failure = recentFailure(root))
-        return *failure;
+    if (const auto last = lastFailure(root); last && stands(*last, root))
+        return last->result;
 
     const auto parent = root.getParentDirectory();
     if (parent != root && !parent.exists())
@@ -413,14 +463,20 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
         ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootFd.isOpen())
         return remember(root, errno, {});
-    if (const auto error = lockRoot(rootFd.get()))
+    LegacyCopyLock lock;
+    if (const auto error = lock.take(rootFd.get()))
         return remember(root, error, {});
-    // One attempt at a time: another thread may have failed while this one waited.
-    if (const auto failure = recentFailure(root))
-        return *failure;
-    Need need;
+    // One attempt at a time: another thread may have failed while this one
+    // waited. A try after a want of room asks the disk for that room first.
+    Room room;
+    if (const auto last = lastFailure(root))
+    {
+        if (stands(*last, root))
+            return last->result;
+        room.need = last->need;
+    }
     // Kept while the lock is held, for whoever waits at it.
-    return remember(root, bringIn(root, rootFd.get(), olderFolder, earlierCopy, need), need);
+    return remember(root, bringIn(root, rootFd.get(), olderFolder, earlierCopy, room), room);
 }
 
 } // namespace tarnwhistle

@@ -22,6 +22,7 @@ juce::String escaped(const std::string& raw)
 }
 
 constexpr const char* changedMeanwhile = "changed while it was copied";
+constexpr const char* largerThanAFile = "is larger than the data folder's disk takes for one file";
 
 template <typename FolderPath> juce::String shown(const FolderPath& path)
 {
@@ -68,11 +69,9 @@ juce::String whatItIs(const FolderLister::RawEntry& entry, int sourceFd)
 }
 } // namespace
 
-int LegacyTreeCopy::measure(int sourceFd, const std::vector<struct stat>& notInto, juce::uint64 blockBytes,
-                            Need& need)
+int LegacyTreeCopy::measure(int sourceFd, const std::vector<struct stat>& notInto, Need& need)
 {
     measured = &need;
-    block = juce::jmax(juce::uint64(1), blockBytes);
     const auto error = copy(sourceFd, -1, notInto);
     measured = nullptr;
     return error;
@@ -181,8 +180,11 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::Ra
         leave(named, "has a name the copy works under");
     else if (!isFolder && !S_ISREG(entry.info.st_mode))
         leave(named, whatItIs(entry, sourceFd));
+    else if (const auto tooLarge = isFolder ? juce::String() : neverFitsBecause(entry.info);
+             tooLarge.isNotEmpty())
+        leave(named, tooLarge);
     else if (!isFolder && measured != nullptr)
-        addToNeed(entry.info);
+        addToNeed(bytesOnDisk(entry.info));
     else if (!isFolder)
         return copyFile(sourceFd, targetFd, entry, named);
     else if (isAmong(entry.info, excluded))
@@ -192,8 +194,9 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::Ra
                          " folders deep, where a copy is not made; nor of what it holds");
     else
     {
+        // A folder takes a block.
         if (measured != nullptr)
-            addToNeed(entry.info);
+            addToNeed(dataDisk.blockBytes);
         auto inner = path;
         inner.push_back({name, entry.info.st_dev, entry.info.st_ino, copiedFolderMode(entry.info)});
         pending.push_back(std::move(inner));
@@ -226,13 +229,15 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
     }
 
     const auto copied = copyOpenFile(in.get(), out.get());
-    if (copied.outcome == Outcome::targetNotWritten || isShortage(copied.error))
+    const auto pastLargest = copied.outcome == Outcome::targetNotWritten && isPastLargestFile(copied.error);
+    if ((copied.outcome == Outcome::targetNotWritten && !pastLargest) || isShortage(copied.error))
         return copied.error != 0 ? copied.error : EIO;
     if (!copied.wasCopied())
     {
         // A part of a file is not a copy of it: it goes, and the file is named.
-        leave(named, copied.error != 0 ? withSystemReason("could not be read to its end", copied.error)
-                                       : juce::String(changedMeanwhile));
+        leave(named, pastLargest         ? juce::String(largerThanAFile)
+                     : copied.error != 0 ? withSystemReason("could not be read to its end", copied.error)
+                                         : juce::String(changedMeanwhile));
         out.close();
         return ::unlinkat(targetFd, name, 0) == 0 ? 0 : errno;
     }
@@ -266,14 +271,30 @@ int LegacyTreeCopy::openListed(int folderFd, const Step& step, int flags, const 
     return opened.release();
 }
 
-void LegacyTreeCopy::addToNeed(const struct stat& info)
+void LegacyTreeCopy::addToNeed(juce::uint64 bytes)
 {
-    // A folder takes a block; a file its bytes, or only what it holds of them
-    // when it has holes, which the copy keeps.
-    const auto held =
-        juce::jmin(static_cast<juce::uint64>(info.st_size), static_cast<juce::uint64>(info.st_blocks) * 512);
-    measured->bytes += S_ISDIR(info.st_mode) ? block : (held + block - 1) / block * block;
+    measured->bytes += bytes;
     ++measured->items;
+}
+
+juce::uint64 LegacyTreeCopy::bytesOnDisk(const struct stat& info) const
+{
+    // Only what the file holds of its length when it has holes and the disk
+    // keeps them, as the copy does; all of it on a disk that keeps none.
+    const auto length = static_cast<juce::uint64>(info.st_size);
+    const auto held =
+        dataDisk.keepsHoles ? juce::jmin(length, static_cast<juce::uint64>(info.st_blocks) * 512) : length;
+    const auto block = juce::jmax(juce::uint64(1), dataDisk.blockBytes);
+    return (held + block - 1) / block * block;
+}
+
+juce::String LegacyTreeCopy::neverFitsBecause(const struct stat& info) const
+{
+    if (dataDisk.largestFile != 0 && static_cast<juce::uint64>(info.st_size) > dataDisk.largestFile)
+        return largerThanAFile;
+    if (dataDisk.totalBytes != 0 && bytesOnDisk(info) > dataDisk.totalBytes)
+        return "is larger than the whole of the data folder's disk";
+    return {};
 }
 
 void LegacyTreeCopy::leave(const juce::String& path, const juce::String& reason)

@@ -29,7 +29,8 @@ namespace tarnwhistle
 
     Each folder is opened anew from the top, name by name, so the copy holds a
     handful of descriptors however deep the tree. Files keep their permission
-    bits and their holes. Nothing is synced here.
+    bits and their holes. A file the data folder's disk can never hold
+    stays behind. Nothing is synced here.
 
     The older folder's top is the copy: when it cannot be listed for a reason
     that may pass, the copy fails on our side; only a lasting refusal (see
@@ -49,10 +50,23 @@ public:
         juce::uint64 items = 0;
     };
 
+    /** What the data folder's disk takes, as it says of itself. */
+    struct Disk
+    {
+        juce::uint64 blockBytes = 1;
+        bool keepsHoles = true;       // else a file takes its whole length
+        juce::uint64 totalBytes = 0;  // all of it, free or not; 0 when it does not say
+        juce::uint64 largestFile = 0; // 0 when it does not say
+    };
+
+    /** The disk the copy is made on: a file it can never hold, whatever is
+        freed, stays behind and is named, and is not counted in the need. */
+    void setDisk(const Disk& disk) { dataDisk = disk; }
+
     /** Walks the folder open as sourceFd as copy would, writing nothing, and
-        adds up what the copy would take of a disk of blocks of blockBytes. 0,
-        or the system's reason for the copy's own failure. */
-    int measure(int sourceFd, const std::vector<struct stat>& notInto, juce::uint64 blockBytes, Need& need);
+        adds up what the copy would take of the disk. 0, or the system's
+        reason for the copy's own failure. */
+    int measure(int sourceFd, const std::vector<struct stat>& notInto, Need& need);
 
     /** Copies what the folder open as sourceFd holds into the empty folder open
         as targetFd. A folder that is one of notInto (the data folder, the
@@ -84,13 +98,15 @@ private:
         will not give it, or -1 with failure set when the failure is ours. */
     int openListed(int folderFd, const Step& step, int flags, const juce::String& named, int& failure);
     void leave(const juce::String& path, const juce::String& reason);
-    void addToNeed(const struct stat& info);
+    void addToNeed(juce::uint64 bytes);
+    juce::uint64 bytesOnDisk(const struct stat& info) const;
+    juce::String neverFitsBecause(const struct stat& info) const;
 
     std::vector<LeftBehind> left;
     std::vector<FolderPath> pending;
     std::vector<struct stat> excluded;
     Need* measured = nullptr;
-    juce::uint64 block = 1;
+    Disk dataDisk;
 };
 
 } // namespace tarnwhistle

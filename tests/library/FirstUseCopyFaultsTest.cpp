@@ -101,6 +101,15 @@ TEST_F(FirstUseCopyFaults, aNameTheDataFoldersDiskRefusesIsNamedAndTheRestArrive
 TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
 {
     addNamesAForeignDiskRefuses();
+    // Longer than the whole of the disk, which keeps no holes.
+    {
+        juce::FileOutputStream out(legacy.getChildFile("Old IRs/long silence.wav"));
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(out.setPosition(32 << 20));
+        out.write("tail", 4);
+    }
+    const juce::String longerThanTheDisk =
+        "Old IRs/long silence.wav: is larger than the whole of the data folder's disk";
     const auto image = home.folder().getChildFile("stick.img");
     const auto mountPoint = home.folder().getChildFile("stick");
     ASSERT_TRUE(mountPoint.createDirectory().wasOk());
@@ -152,8 +161,8 @@ TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
                 else if (!saveAScene().wasOk())
                     code = 1;
                 else if (root.getChildFile("Old IRs/small.wav").loadFileAsString() != "small" ||
-                         store.listEntries(false).size() != 1 || noteLines().size() != 2 ||
-                         !noteLines().contains(c.colonLine))
+                         store.listEntries(false).size() != 1 || noteLines().size() != 3 ||
+                         !noteLines().contains(c.colonLine) || !noteLines().contains(longerThanTheDisk))
                     code = 2;
                 std::system(c.release.toRawUTF8());
                 return code;
@@ -204,7 +213,7 @@ TEST_F(FirstUseCopyFaults, anOlderFolderAwayForAMomentIsTriedAgainAndOneNotTheUs
                     return saved.wasOk() && noteLines().contains(c.noteLine) ? 0 : 1;
                 // No data folder is taken into use without the older one.
                 if (saved.getErrorMessage() != "Could not copy the older data folder: Input/output error" ||
-                    !FolderLister::list(root).entries.empty())
+                    !namesBesidesTheLock(root).isEmpty())
                     return 2;
                 return aMinuteLater(
                     [this]
@@ -235,23 +244,39 @@ TEST_F(FirstUseCopyFaults, aDiskThatKeepsNoShapeTakesTheBytesWhole)
         out.write("tail", 4);
     }
 
+    struct Case
+    {
+        const char* what;
+        juce::File disk;
+    };
+    const Case cases[] = {
+        {"the older folder and the data folder on such a disk, which tells no holes", home.folder()},
+        {"the data folder alone on it, so that the holes the older folder tells are written as zeros",
+         root.getParentDirectory()},
+    };
     ScopedForeignDisk::Kind fat;
     fat.keepsShape = false;
+    for (const auto& c : cases)
     {
-        const ScopedForeignDisk disk(home.folder(), fat);
-        const auto saved = saveAScene();
-        ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
-        EXPECT_GT(disk.refusals(), 0);
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        {
+            const ScopedForeignDisk disk(c.disk, fat);
+            const auto saved = saveAScene();
+            ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+            EXPECT_GT(disk.refusals(), 0);
+        }
+        expectMigrated();
+        // Each file's bytes, whatever mode the disk gave it.
+        const auto contentsOf = [](const std::string& snapshot)
+        { return snapshot.substr(snapshot.find(':') + 1); };
+        const auto arrived = regularFiles(root);
+        for (const auto& [path, snapshot] : regularFiles(legacy))
+            EXPECT_EQ(arrived.count(path) == 1 ? contentsOf(arrived.at(path)) : "(missing)",
+                      contentsOf(snapshot))
+                << path;
+        EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
     }
-    expectMigrated();
-    // Each file's bytes, whatever mode the disk gave it.
-    const auto contentsOf = [](const std::string& snapshot)
-    { return snapshot.substr(snapshot.find(':') + 1); };
-    const auto arrived = regularFiles(root);
-    for (const auto& [path, snapshot] : regularFiles(legacy))
-        EXPECT_EQ(arrived.count(path) == 1 ? contentsOf(arrived.at(path)) : "(missing)", contentsOf(snapshot))
-            << path;
-    EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
 }
 
 /** Runs the copy in a child that may open only this many descriptors more than
@@ -278,7 +303,7 @@ int copyWithDescriptorsToSpare(const juce::File& root, const juce::File& legacy,
 
             const auto note = root.getChildFile(legacyCopyNoteFileName);
             if (result.wasOk())
-                return regularFiles(root) == regularFiles(legacy) && !note.exists() ? 0 : 2;
+                return filesBesidesTheLock(root) == regularFiles(legacy) && !note.exists() ? 0 : 2;
             return result.getErrorMessage() == "Could not copy the older data folder: Too many open files" &&
                            !note.exists()
                        ? 1
@@ -389,7 +414,7 @@ TEST_F(FirstUseCopyFaults, aFailureOfOursStopsTheCopyWithNothingHalfMadeUntilItI
                     if (saveAScene().getErrorMessage() != failure)
                         return 1;
                 }
-                if (!FolderLister::list(root).entries.empty())
+                if (!namesBesidesTheLock(root).isEmpty())
                     return 2; // nothing half-made holds space
                 // Space is back; within the minute the operations still say why they fail.
                 if (saveAScene().getErrorMessage() != failure || store.listEntries(false).size() != 0)

@@ -174,23 +174,32 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsAnywhereLeavesEveryNameWholeAndOneWholeN
     }
 }
 
-TEST_F(FirstUseCopyMoveIn, aWholeCopyTheVersionBeforeLeftIsMovedInFromWhereItLies)
+TEST_F(FirstUseCopyMoveIn, aWholeCopyTheVersionBeforeLeftIsMovedInFromWhereItLiesOnEveryDisk)
 {
     // The version before kept its whole copy under another name, with the
     // list of what stayed behind beside it, and ended before it was in.
+    ASSERT_TRUE(legacy.moveFileTo(home.folder().getChildFile("older folder")));
+    const auto older = home.folder().getChildFile("older folder");
     const auto whole = root.getChildFile(legacyCopyWholeFolderName);
-    ASSERT_TRUE(legacy.copyDirectoryTo(whole));
-    ASSERT_TRUE(writeText(whole.getChildFile(legacyCopyListName), "feed: is a named pipe\n"));
-    ASSERT_TRUE(FolderLister::removeTree(legacy));
-    ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
 
-    ASSERT_TRUE(saveAScene().wasOk());
+    for (const auto& disk : disks)
+    {
+        SCOPED_TRACE(disk.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(older.copyDirectoryTo(whole));
+        ASSERT_TRUE(writeText(whole.getChildFile(legacyCopyListName), "feed: is a named pipe\n"));
+        ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
+        {
+            const ScopedForeignDisk foreign(root.getParentDirectory(), disk.kind);
+            ASSERT_TRUE(saveAScene().wasOk());
+        }
 
-    EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "my settings");
-    EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
-    EXPECT_EQ(store.listEntries(false).size(), 1);
-    EXPECT_EQ(noteLines(), (juce::StringArray{"feed: is a named pipe", "settings.txt" + keptLine}));
-    expectNoCopyInTheWay();
+        EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "my settings");
+        EXPECT_TRUE(root.getChildFile("Scenes/a.tarnscene").existsAsFile());
+        EXPECT_EQ(store.listEntries(false).size(), 1);
+        EXPECT_EQ(noteLines(), (juce::StringArray{"feed: is a named pipe", "settings.txt" + keptLine}));
+        expectNoCopyInTheWay();
+    }
 }
 
 TEST_F(FirstUseCopyMoveIn, keepsEveryItemOfTheUsersOnEveryDisk)
@@ -258,6 +267,8 @@ TEST_F(FirstUseCopyMoveIn, aLookThatFailsDecidesNothing)
                     const ScopedFailingStat cannotLook(root.getChildFile(c.looked), EIO,
                                                        c.looksBeforeFailure);
                     const auto saved = saveAScene();
+                    if (cannotLook.failures() == 0)
+                        return 3; // the look never failed: nothing was tried
                     if (saved.wasOk())
                         return 0;
                     if (saved.getErrorMessage() != "Could not copy the older data folder: Input/output error")

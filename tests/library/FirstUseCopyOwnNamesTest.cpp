@@ -163,6 +163,50 @@ TEST_F(FirstUseCopyOwnNames, somethingOfTheUsersAtOneOfItsNamesIsNeverInTheWay)
     }
 }
 
+TEST_F(FirstUseCopyOwnNames, anEarlierCopyThatCannotBeRemovedIsCopiedInOnce)
+{
+    // An earlier version left its copy beside the data folder, with a folder
+    // in it the user may not write: it comes in, but cannot be removed.
+    const auto earlierCopy = root.getSiblingFile(root.getFileName() + ".migrated");
+    ASSERT_TRUE(legacy.copyDirectoryTo(earlierCopy));
+    const auto locked = earlierCopy.getChildFile("Locked");
+    ASSERT_TRUE(writeText(locked.getChildFile("kept.wav"), "kept"));
+
+    for (int load = 0; load < 2; ++load)
+    {
+        SCOPED_TRACE(load);
+        const auto code = asAnOrdinaryUser(home.folder(),
+                                           [&]
+                                           {
+                                               if (::chmod(locked.getFullPathName().toRawUTF8(), 0555) != 0)
+                                                   return 10;
+                                               for (int save = 0; save < 2; ++save)
+                                                   if (!saveAScene().wasOk())
+                                                       return 1;
+                                               return 0;
+                                           });
+        if (code == 77)
+            GTEST_SKIP() << "the tests cannot become an ordinary user here";
+        EXPECT_EQ(code, 0);
+    }
+    ::chmod(locked.getFullPathName().toRawUTF8(), 0755);
+
+    EXPECT_EQ(store.listEntries(false).size(), 1);
+    EXPECT_EQ(root.getChildFile("Locked/kept.wav").loadFileAsString(), "kept");
+    EXPECT_TRUE(locked.getChildFile("kept.wav").existsAsFile()) << "it could not be removed";
+    juce::StringArray notes;
+    for (const auto& entry : FolderLister::list(root).entries)
+        if (entry.name.startsWith("Not copied"))
+            notes.add(entry.name);
+    EXPECT_EQ(notes, juce::StringArray{legacyCopyNoteFileName}) << "one note, however many saves and loads";
+    const auto lines = noteLines();
+    ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
+    EXPECT_TRUE(lines[0].startsWith(earlierCopy.getFullPathName() +
+                                    "/: is an earlier copy of the older data folder, all of it copied into "
+                                    "this folder, that could not be removed whole"))
+        << lines[0];
+}
+
 TEST_F(FirstUseCopyOwnNames, neverWalksIntoTheDataFolder)
 {
     // The older folder is a link to the folder that holds the data folder,
@@ -177,7 +221,7 @@ TEST_F(FirstUseCopyOwnNames, neverWalksIntoTheDataFolder)
 
     EXPECT_EQ(root.getChildFile("Other Plug-in/settings.txt").loadFileAsString(), "theirs");
     EXPECT_FALSE(root.getChildFile(root.getFileName()).exists()) << "no copy of the data folder in itself";
-    EXPECT_EQ(regularFiles(root).size(), 4u) << "settings.txt, unrelated.txt, the scene and the note";
+    EXPECT_EQ(filesBesidesTheLock(root).size(), 4u) << "settings.txt, unrelated.txt, the scene and the note";
     EXPECT_EQ(
         noteLines(),
         juce::StringArray{root.getFileName() +

@@ -11,10 +11,16 @@
 #include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/ScopedFailingWrite.h"
 #include "tests/support/ScopedFileSystemBoundary.h"
+#include "tests/support/ScopedForeignDisk.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,6 +28,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -103,12 +110,12 @@ TEST_F(FirstUseCopy, aDiskThatFillsPartWayStopsTheCopyUntilSpaceIsBack)
         EXPECT_EQ(diskFull.failures(), 1) << "the copy is not made again at every operation";
 
         expectNoCopyInTheWay();
-        EXPECT_TRUE(FolderLister::list(root).entries.empty()) << "nothing half-made holds space";
+        EXPECT_TRUE(namesBesidesTheLock(root).isEmpty()) << "nothing half-made holds space";
     }
 
     // Space is back; within the minute, the operations still say why they fail.
     EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
-    EXPECT_TRUE(FolderLister::list(root).entries.empty());
+    EXPECT_TRUE(namesBesidesTheLock(root).isEmpty());
 
     EXPECT_EQ(
         aMinuteLater([this] { return saveAScene().wasOk() && store.listEntries(false).size() == 1 ? 0 : 1; }),
@@ -151,7 +158,7 @@ TEST_F(FirstUseCopy, aCopyThatCannotFitIsNotMadeAgainUntilTheDiskHasRoom)
                     if (saveAScene().getErrorMessage() != noSpace)
                         return 1;
                 }
-                if (!FolderLister::list(root).entries.empty())
+                if (!namesBesidesTheLock(root).isEmpty())
                     return 2; // nothing half-made holds space
                 disk.setFreeBytes(32 << 10);
 
@@ -206,7 +213,7 @@ TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
 
             if (saveAScene().getErrorMessage() != noSpace)
                 return 1;
-            if (!FolderLister::list(target).entries.empty())
+            if (!namesBesidesTheLock(target).isEmpty())
                 return 2; // nothing half-made holds the little space there is
 
             if (::mount(nullptr, path, nullptr, MS_REMOUNT, "size=16m") != 0)
@@ -218,15 +225,192 @@ TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
             for (const auto& [name, contents] : regularFiles(legacy))
                 if (copied.count(name) == 0 || copied.at(name) != contents)
                     return 4;
-            return FolderLister::list(target).entries.size() == 4
-                       ? 0
-                       : 5; // Library, Old IRs, Scenes, settings.txt
+            return namesBesidesTheLock(target).size() == 4 ? 0 : 5; // Library, Old IRs, Scenes, settings.txt
         });
     child.go();
     const auto code = child.wait().front();
     if (code == 77)
         GTEST_SKIP() << "this machine lets no test mount a file system of its own";
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(FirstUseCopy, aDiskThatCountsNothingIsNotTakenForFull)
+{
+    addFiles("Old IRs", 10, 4000);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(ScopedDiskRoom&)> counts;
+    };
+    const Case cases[] = {
+        {"no blocks, as a tmpfs without a limit or FAT of small clusters through its FUSE driver",
+         [](ScopedDiskRoom& disk) { disk.countNoBlocks(); }},
+        {"no items, as btrfs", [](ScopedDiskRoom& disk) { disk.countNoItems(); }},
+        {"nothing at all: it does not answer", [](ScopedDiskRoom& disk) { disk.answerNothing(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        {
+            ScopedDiskRoom disk(root.getParentDirectory(), juce::uint64(64) << 20);
+            c.counts(disk);
+            const auto saved = saveAScene();
+            ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+            EXPECT_GT(disk.asked(), 0);
+        }
+        expectMigrated();
+        expectEveryFileArrivedWhole(root);
+    }
+}
+
+TEST_F(FirstUseCopy, aRealDiskThatCountsNoBlocksTakesTheCopy)
+{
+    addFiles("Old IRs", 10, 4000);
+    const auto disk = home.folder().getChildFile("disk");
+    const auto image = home.folder().getChildFile("fat32.img");
+    const auto quoted = [](const juce::File& file) { return "'" + file.getFullPathName() + "'"; };
+
+    struct Case
+    {
+        const char* what;
+        juce::String mount, release; // empty: a tmpfs
+    };
+    const Case cases[] = {
+        {"a tmpfs without a limit", {}, {}},
+        {"FAT32 of 512-byte clusters through its FUSE driver",
+         "truncate -s 64M " + quoted(image) + " && mkfs.vfat -F 32 -S 512 -s 1 " + quoted(image) +
+             " >/dev/null 2>&1 && fusefat -o rw+,allow_other " + quoted(image) + " " + quoted(disk) +
+             " >/dev/null 2>&1",
+         "fusermount -u " + quoted(disk)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const auto& folder : {root, disk, image})
+            ASSERT_TRUE(FolderLister::removeTree(folder));
+        ASSERT_TRUE(disk.createDirectory().wasOk());
+
+        // Mounted in a namespace of the child's own: nothing of it outlives the child.
+        ChildProcesses child;
+        child.start(
+            [&]
+            {
+                if (::unshare(CLONE_NEWNS) != 0 ||
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    (c.mount.isEmpty()
+                         ? ::mount("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=0") != 0
+                         : std::system(c.mount.toRawUTF8()) != 0))
+                    return 77;
+                struct statvfs figures = {};
+                auto code =
+                    ::statvfs(disk.getFullPathName().toRawUTF8(), &figures) != 0 || figures.f_blocks != 0 ? 78
+                                                                                                          : 0;
+                const auto target = disk.getChildFile("Tarnwhistle");
+                if (code == 0 && (!target.createDirectory().wasOk() ||
+                                  !root.getParentDirectory().createDirectory().wasOk() ||
+                                  !target.createSymbolicLink(root, false)))
+                    code = 10;
+                if (code == 0)
+                {
+                    const auto saved = saveAScene();
+                    const auto copied = regularFiles(target);
+                    // Each file's bytes, whatever mode the disk gave it.
+                    const auto contentsOf = [](const std::string& snapshot)
+                    { return snapshot.substr(snapshot.find(':') + 1); };
+                    for (const auto& [name, contents] : regularFiles(legacy))
+                        if (copied.count(name) == 0 || contentsOf(copied.at(name)) != contentsOf(contents))
+                            code = 2;
+                    if (!saved.wasOk() || store.listEntries(false).size() != 1)
+                        code = 1;
+                }
+                if (c.release.isNotEmpty())
+                    std::system(c.release.toRawUTF8());
+                return code;
+            });
+        child.go();
+        const auto code = child.wait().front();
+        if (code == 77)
+        {
+            std::cout << "[ SKIPPED  ] " << c.what
+                      << ": this machine lets no test mount such a disk of its own\n";
+            continue;
+        }
+        EXPECT_NE(code, 78) << "the disk counts blocks after all";
+        EXPECT_EQ(code, 0);
+    }
+}
+
+TEST_F(FirstUseCopy, aQuotaTheFiguresDoNotShowIsNeverFilledByATryAgain)
+{
+    addFiles("Old IRs", 30, 100000); // some 3 MB
+    const juce::String quotaReached = "Could not copy the older data folder: Disk quota exceeded";
+    constexpr juce::uint64 quotaBytes = 1 << 20;
+
+    struct Case
+    {
+        const char* what;
+        bool setsAside;
+    };
+    const Case cases[] = {
+        {"a disk that sets bytes aside when asked", true},
+        {"a disk that sets nothing aside, so that only a write could ask it", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ScopedForeignDisk::Kind kind;
+        kind.setsAside = c.setsAside;
+
+        const auto code = aLoadOfItsOwn(
+            [&]
+            {
+                const ScopedForeignDisk disk(root.getParentDirectory(), kind);
+                ScopedQuota quota(root.getParentDirectory(), quotaBytes);
+                if (saveAScene().getErrorMessage() != quotaReached)
+                    return 1;
+                // A disk that can be asked is asked before anything is written.
+                const auto writtenAtFirst = quota.written();
+                if ((c.setsAside && writtenAtFirst != 0) || !namesBesidesTheLock(root).isEmpty())
+                    return 2;
+
+                // The editor asks a failing store again every few seconds. While
+                // the quota stands, no try writes a byte, nor walks the older
+                // folder again.
+                auto later = aMinuteFromNow();
+                for (int ask = 0; ask < 3; ++ask, later.monotonicSeconds += 60, later.realtimeSeconds += 60)
+                {
+                    freezeClocksAt(later);
+                    const ScopedActionBeforeOpen walked(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
+                    if (saveAScene().getErrorMessage() != quotaReached || quota.written() != writtenAtFirst)
+                        return 3;
+                }
+
+                // The quota is raised: on a disk that can be asked, the try after
+                // the minute brings the copy in; on one that cannot, the next load.
+                quota.setBytes(juce::uint64(64) << 20);
+                freezeClocksAt(later);
+                const auto saved = saveAScene();
+                if (c.setsAside)
+                    return saved.wasOk() && store.listEntries(false).size() == 1 ? 0 : 4;
+                return saved.getErrorMessage() == quotaReached && quota.written() == writtenAtFirst ? 0 : 5;
+            });
+        EXPECT_EQ(code, 0);
+        if (!c.setsAside)
+        {
+            EXPECT_EQ(aLoadOfItsOwn(
+                          [&]
+                          {
+                              const ScopedForeignDisk disk(root.getParentDirectory(), kind);
+                              return saveAScene().wasOk() ? 0 : 1;
+                          }),
+                      0);
+        }
+        expectMigrated();
+        expectEveryFileArrivedWhole(root);
+    }
 }
 
 TEST_F(FirstUseCopy, everythingLeftBehindIsNamedOnceOnALineOfItsOwn)
@@ -372,7 +556,7 @@ TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing
         EXPECT_EQ(diskFull.failures(), 1);
     }
     expectNoCopyInTheWay();
-    EXPECT_TRUE(FolderLister::list(root).entries.empty()) << "a failed copy leaves nothing behind";
+    EXPECT_TRUE(namesBesidesTheLock(root).isEmpty()) << "a failed copy leaves nothing behind";
 
     EXPECT_EQ(aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 1; }), 0);
     expectMigrated();
@@ -541,6 +725,52 @@ TEST_F(FirstUseCopy, aSparseFileTakesNoMoreOfASmallDiskThanItDid)
     if (code == 77)
         GTEST_SKIP() << "this machine lets no test mount a file system of its own";
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(FirstUseCopy, aFileTheDiskCanNeverHoldIsNamedAndTheRestArrives)
+{
+    const auto original = legacy.getChildFile("Old IRs/long silence.wav");
+    ASSERT_TRUE(writeLongSilence(original));
+    ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "hall"));
+    const auto copyOfIt = root.getChildFile(legacyCopyFolderName).getChildFile("Old IRs/long silence.wav");
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::shared_ptr<void>()> arm;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"longer than the whole of a disk that keeps no holes, as exFAT",
+         [this]
+         {
+             ScopedForeignDisk::Kind noHoles;
+             noHoles.keepsShape = false;
+             auto disk = std::make_shared<std::pair<ScopedForeignDisk, ScopedDiskRoom>>(
+                 std::piecewise_construct, std::forward_as_tuple(root.getParentDirectory(), noHoles),
+                 std::forward_as_tuple(root.getParentDirectory(), juce::uint64(64) << 20));
+             disk->second.setTotalBytes(juce::uint64(64) << 20);
+             return disk;
+         },
+         "is larger than the whole of the data folder's disk"},
+        {"past the largest file the disk takes, as FAT's 4 GiB",
+         [&] { return std::make_shared<ScopedFailingWrite>(copyOfIt, 0, EFBIG); },
+         "is larger than the data folder's disk takes for one file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        {
+            const auto armed = c.arm();
+            const auto saved = saveAScene();
+            ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+        }
+        expectMigrated();
+        EXPECT_EQ(root.getChildFile("Old IRs/hall.wav").loadFileAsString(), "hall");
+        EXPECT_FALSE(root.getChildFile("Old IRs/long silence.wav").exists());
+        EXPECT_EQ(noteLines(), juce::StringArray{juce::String("Old IRs/long silence.wav: ") + c.reason});
+    }
 }
 
 TEST_F(FirstUseCopy, anEntrySwappedForALinkWhileCopiedIsNotFollowed)

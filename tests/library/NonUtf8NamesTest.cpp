@@ -154,7 +154,7 @@ TEST_F(NonUtf8Names, theFirstUseCopyCarriesEverythingElse)
 
     // Only the names that could be read came across, and a note naming the rest.
     const std::pair<juce::File, size_t> counts[] = {
-        {root, 4}, // Library, Scenes, settings.txt, the note
+        {root, 5}, // Library, Scenes, settings.txt, the note, the copy's lock
         {root.getChildFile("Scenes"), 1},
         {root.getChildFile("Library/Entries").getChildFile(entryId), 1},
     };

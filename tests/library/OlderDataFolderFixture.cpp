@@ -1,5 +1,6 @@
 #include "tests/library/OlderDataFolderFixture.h"
 
+#include "records/FolderLister.h"
 #include "tests/library/ChildProcesses.h"
 
 #include <fstream>
@@ -53,6 +54,22 @@ std::map<std::string, std::string> treeSnapshot(const juce::File& top)
 std::map<std::string, std::string> regularFiles(const juce::File& top)
 {
     return walk(top, true);
+}
+
+juce::StringArray namesBesidesTheLock(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : FolderLister::list(folder).entries)
+        if (entry.name != legacyCopyLockName)
+            names.add(entry.name);
+    return names;
+}
+
+std::map<std::string, std::string> filesBesidesTheLock(const juce::File& root)
+{
+    auto files = regularFiles(root);
+    files.erase(std::string("/") + legacyCopyLockName);
+    return files;
 }
 
 FrozenMoment aMinuteFromNow()

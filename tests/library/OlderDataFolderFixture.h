@@ -24,6 +24,13 @@ std::map<std::string, std::string> treeSnapshot(const juce::File& top);
     to compare a copy with what it was made from. */
 std::map<std::string, std::string> regularFiles(const juce::File& top);
 
+/** The names a folder holds, but for the lock file the copy keeps in a data
+    folder: what "nothing is left" means there. */
+juce::StringArray namesBesidesTheLock(const juce::File& folder);
+
+/** regularFiles of a data folder, but for the copy's lock file. */
+std::map<std::string, std::string> filesBesidesTheLock(const juce::File& root);
+
 /** Runs body in a child process, as a load of the plug-in of its own (which
     keeps its own last failure of the copy); the child's exit code is body's
     result. */
