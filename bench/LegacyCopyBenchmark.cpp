@@ -8,11 +8,11 @@
 // 4,096 bytes of varied bytes), written once. Before every timed copy both
 // copies of the last one are removed and the file system is synced, untimed,
 // so that neither sync also writes out the other's removal. Everything lives
-// in a temporary home of this run alone (HOME and XDG_CONFIG_HOME point into
-// it), removed at the end. Each case runs three copies in each of five
-// repetitions unless told otherwise, the repetitions in a shuffled order: a
-// stretch of the run in which a shared machine is slower then falls on both
-// cases alike. After the timings the program prints the median wall time of
+// in a temporary home of this run alone (HOME, XDG_CONFIG_HOME and
+// XDG_RUNTIME_DIR point into it), removed at the end. Each case runs three
+// copies in each of five repetitions unless told otherwise, the repetitions
+// in a shuffled order: a stretch of the run in which a shared machine is
+// slower then falls on both cases alike. After the timings the program prints the median wall time of
 // one copy for each case and the ratio of the first-use copy to cp and sync.
 
 #include "library/DataRoot.h"
@@ -34,6 +34,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +224,11 @@ int main(int argc, char** argv)
     home = juce::File(juce::String(pattern));
     ::setenv("HOME", pattern.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+    // The copy's lock of this machine's own lives there too.
+    const auto runtime = home.getChildFile(".run");
+    if (::mkdir(runtime.getFullPathName().toRawUTF8(), 0700) != 0)
+        return 1;
+    ::setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
 
     const auto older = legacyDataDirectoryFor(root());
     if (!older.getFullPathName().startsWith(home.getFullPathName()) ||
