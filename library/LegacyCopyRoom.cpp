@@ -57,26 +57,28 @@ int LegacyCopyRoom::ask(int folderFd)
                        static_cast<juce::uint64>(figures.f_frsize != 0 ? figures.f_frsize : figures.f_bsize));
         answers.totalBytes = static_cast<juce::uint64>(figures.f_blocks) * answers.blockBytes;
     }
-    // FAT, as the system's own driver mounts it, takes no file of 4 GiB.
+    // FAT, as the system's own driver mounts it, takes no file of 4 GiB or more.
     struct statfs kind = {};
     if (::fstatfs(folderFd, &kind) == 0 && kind.f_type == MSDOS_SUPER_MAGIC)
         answers.largestFile = 0xffffffffu;
 
-    return withQuestionFile(folderFd,
-                            [this](int fd)
-                            {
-                                // A disk that keeps holes takes no blocks for a file made longer.
-                                const auto lengthened = setFileLength(fd, holeProbeBytes);
-                                if (lengthened != 0 && !diskDoesNotDo(lengthened))
-                                    return lengthened;
-                                struct stat info = {};
-                                if (lengthened == 0 && ::fstat(fd, &info) != 0)
-                                    return errno;
-                                answers.keepsHoles =
-                                    lengthened == 0 &&
-                                    static_cast<juce::uint64>(info.st_blocks) * 512 < holeProbeBytes;
-                                return 0;
-                            });
+    return withQuestionFile(
+        folderFd,
+        [this](int fd)
+        {
+            // A disk that keeps holes takes no blocks for a file made longer.
+            // One that will not lengthen a file, or not for this process,
+            // has the copy's bytes written whole.
+            const auto lengthened = setFileLength(fd, holeProbeBytes);
+            if (lengthened != 0 && !diskDoesNotDo(lengthened) && !isPastLargestFile(lengthened))
+                return lengthened;
+            struct stat info = {};
+            if (lengthened == 0 && ::fstat(fd, &info) != 0)
+                return errno;
+            answers.keepsHoles =
+                lengthened == 0 && static_cast<juce::uint64>(info.st_blocks) * 512 < holeProbeBytes;
+            return 0;
+        });
 }
 
 bool LegacyCopyRoom::figuresShowRoomFor(const Need& need) const

@@ -753,8 +753,22 @@ TEST_F(FirstUseCopy, aFileTheDiskCanNeverHoldIsNamedAndTheRestArrives)
              return disk;
          },
          "is larger than the whole of the data folder's disk"},
-        {"past the largest file the disk takes, as FAT's 4 GiB",
+        {"past the largest file the disk takes, as FAT's 4 GiB through its FUSE driver, which says so "
+         "only when it is written",
          [&] { return std::make_shared<ScopedFailingWrite>(copyOfIt, 0, EFBIG); },
+         "is larger than the data folder's disk takes for one file"},
+        {"past the largest file FAT takes, which the system's own driver says of itself",
+         [this, original]
+         {
+             ScopedForeignDisk::Kind fat;
+             fat.saysItIsFat = true;
+             auto disk = std::make_shared<ScopedForeignDisk>(root.getParentDirectory(), fat);
+             // 4 GiB and a byte, of which only the last holds data.
+             const auto fd = ::open(original.getFullPathName().toRawUTF8(), O_WRONLY);
+             const bool lengthened = fd >= 0 && ::pwrite(fd, "x", 1, (off_t(4) << 30)) == 1;
+             EXPECT_TRUE(::close(fd) == 0 && lengthened);
+             return disk;
+         },
          "is larger than the data folder's disk takes for one file"},
     };
     for (const auto& c : cases)

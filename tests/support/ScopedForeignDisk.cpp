@@ -14,8 +14,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/magic.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tarnwhistle::test
@@ -262,6 +264,20 @@ extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) noexcept
     }
     static const auto real = next<int (*)(int, int, off_t, off_t)>("fallocate");
     return real(fd, mode, offset, length);
+}
+
+extern "C" int fstatfs(int fd, struct statfs* info) noexcept
+{
+    static const auto real = next<int (*)(int, struct statfs*)>("fstatfs");
+    const auto result = real(fd, info);
+    auto& shared = disk();
+    if (result != 0 || !shared.armed.load() || !shared.kind.saysItIsFat)
+        return result;
+    const auto path = pathOfDescriptor(fd);
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    if (!path.empty() && isAtOrBelow(path, shared.folder))
+        info->f_type = MSDOS_SUPER_MAGIC;
+    return result;
 }
 
 extern "C" off_t lseek(int fd, off_t offset, int whence) noexcept

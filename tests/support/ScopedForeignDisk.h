@@ -29,7 +29,9 @@ namespace tarnwhistle::test
     - with locks other than kept, flock asked for an exclusive lock on a
       descriptor of anything on the disk fails: with EBADF unless the
       descriptor is open for writing (a network home, where such a lock is a
-      byte-range lock), or with ENOLCK always (a disk that keeps no locks).
+      byte-range lock), or with ENOLCK always (a disk that keeps no locks);
+    - with saysItIsFat, fstatfs of anything on the disk gives FAT's type, as
+      the system's own FAT driver does.
     Everything else goes on to the real call. */
 class ScopedForeignDisk
 {
@@ -51,20 +53,21 @@ public:
         bool keepsRenamedFolders = true;
         bool setsAside = true;
         Locks locks = Locks::kept;
+        bool saysItIsFat = false;
     };
 
     /** exFAT as its FUSE driver shows it: a refused name is "not there", and
         nothing is set aside. */
-    static constexpr Kind exFat{ENOENT, true, true, false, true, true, false, Locks::kept};
+    static constexpr Kind exFat{ENOENT, true, true, false, true, true, false, Locks::kept, false};
 
     /** FAT through its FUSE driver (fusefat): a refused name is "not
         permitted", and it keeps no shape and no renamed folder's contents. */
-    static constexpr Kind fat{EPERM, true, true, false, false, false, false, Locks::kept};
+    static constexpr Kind fat{EPERM, true, true, false, false, false, false, Locks::kept, false};
 
     /** A home on a network disk, as the system's NFS client keeps one: a
         rename cannot be told not to replace, nothing is set aside, and an
         exclusive lock needs a descriptor open for writing. */
-    static constexpr Kind networkHome{0, false, true, true, true, true, false, Locks::onlyForWriting};
+    static constexpr Kind networkHome{0, false, true, true, true, true, false, Locks::onlyForWriting, false};
 
     ScopedForeignDisk(const juce::File& folder, Kind kind);
     ~ScopedForeignDisk();
