@@ -21,8 +21,6 @@
 #include <memory>
 #include <thread>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace tarnwhistle::test
@@ -141,35 +139,23 @@ TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
         ASSERT_TRUE(FolderLister::removeTree(root));
         ASSERT_TRUE(FolderLister::removeTree(image));
 
-        // Mounted in a namespace of the child's own, through the FUSE driver:
-        // nothing of it outlives the child.
-        ChildProcesses child;
-        child.start(
+        const auto code = onADiskOfItsOwn(
+            root, mountPoint,
             [&]
+            { return std::system(("truncate -s 16M " + quoted(image) + " && " + c.mount).toRawUTF8()) == 0; },
+            [&](const juce::File&)
             {
-                if (::unshare(CLONE_NEWNS) != 0 ||
-                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    std::system(("truncate -s 16M " + quoted(image) + " && " + c.mount).toRawUTF8()) != 0)
-                    return 77;
-
-                auto code = 0;
-                const auto onTheStick = mountPoint.getChildFile("Tarnwhistle");
-                if (!onTheStick.createDirectory().wasOk() ||
-                    !root.getParentDirectory().createDirectory().wasOk() ||
-                    !onTheStick.createSymbolicLink(root, false))
-                    code = 10;
-                else if (!saveAScene().wasOk())
-                    code = 1;
-                else if (root.getChildFile("Old IRs/small.wav").loadFileAsString() != "small" ||
-                         store.listEntries(false).size() != 1 || noteLines().size() != 3 ||
-                         !noteLines().contains(c.colonLine) || !noteLines().contains(longerThanTheDisk))
-                    code = 2;
-                std::system(c.release.toRawUTF8());
-                return code;
-            });
-        child.go();
-        const auto code = child.wait().front();
-        if (code == 77)
+                if (!saveAScene().wasOk())
+                    return 1;
+                const auto lines = noteLines();
+                return root.getChildFile("Old IRs/small.wav").loadFileAsString() == "small" &&
+                               store.listEntries(false).size() == 1 && lines.size() == 3 &&
+                               lines.contains(c.colonLine) && lines.contains(longerThanTheDisk)
+                           ? 0
+                           : 2;
+            },
+            [&] { std::system(c.release.toRawUTF8()); });
+        if (code == cannotMount)
         {
             std::cout << "[ SKIPPED  ] " << c.what
                       << ": this machine lets no test mount such a disk of its own\n";

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -194,29 +193,19 @@ TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
     // does not fit on, until the disk is made larger.
     addFiles("Old IRs", 40, 50000);
     const auto disk = home.folder().getChildFile("small disk");
-    ASSERT_TRUE(disk.createDirectory().wasOk());
+    const auto path = disk.getFullPathName();
     const auto later = aMinuteFromNow();
 
-    ChildProcesses child;
-    child.start(
-        [&]
+    const auto code = onADiskOfItsOwn(
+        root, disk, [&] { return ::mount("tmpfs", path.toRawUTF8(), "tmpfs", 0, "size=1m") == 0; },
+        [&](const juce::File& target)
         {
-            const auto path = disk.getFullPathName().toRawUTF8();
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", path, "tmpfs", 0, "size=1m") != 0)
-                return 77;
-            const auto target = disk.getChildFile("Tarnwhistle");
-            if (target.createDirectory().failed() || !root.getParentDirectory().createDirectory().wasOk() ||
-                !target.createSymbolicLink(root, false))
-                return 10;
-
             if (saveAScene().getErrorMessage() != noSpace)
                 return 1;
             if (!namesBesidesTheLock(target).isEmpty())
                 return 2; // nothing half-made holds the little space there is
 
-            if (::mount(nullptr, path, nullptr, MS_REMOUNT, "size=16m") != 0)
+            if (::mount(nullptr, path.toRawUTF8(), nullptr, MS_REMOUNT, "size=16m") != 0)
                 return 11;
             freezeClocksAt(later);
             if (!saveAScene().wasOk() || store.listEntries(false).size() != 1)
@@ -227,9 +216,7 @@ TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
                     return 4;
             return namesBesidesTheLock(target).size() == 4 ? 0 : 5; // Library, Old IRs, Scenes, settings.txt
         });
-    child.go();
-    const auto code = child.wait().front();
-    if (code == 77)
+    if (code == cannotMount)
         GTEST_SKIP() << "this machine lets no test mount a file system of its own";
     EXPECT_EQ(code, 0);
 }
@@ -271,6 +258,7 @@ TEST_F(FirstUseCopy, aRealDiskThatCountsNoBlocksTakesTheCopy)
     const auto disk = home.folder().getChildFile("disk");
     const auto image = home.folder().getChildFile("fat32.img");
     const auto quoted = [](const juce::File& file) { return "'" + file.getFullPathName() + "'"; };
+    constexpr int countsBlocks = 78;
 
     struct Case
     {
@@ -290,54 +278,43 @@ TEST_F(FirstUseCopy, aRealDiskThatCountsNoBlocksTakesTheCopy)
         SCOPED_TRACE(c.what);
         for (const auto& folder : {root, disk, image})
             ASSERT_TRUE(FolderLister::removeTree(folder));
-        ASSERT_TRUE(disk.createDirectory().wasOk());
 
-        // Mounted in a namespace of the child's own: nothing of it outlives the child.
-        ChildProcesses child;
-        child.start(
+        const auto code = onADiskOfItsOwn(
+            root, disk,
             [&]
             {
-                if (::unshare(CLONE_NEWNS) != 0 ||
-                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    (c.mount.isEmpty()
-                         ? ::mount("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=0") != 0
-                         : std::system(c.mount.toRawUTF8()) != 0))
-                    return 77;
+                return c.mount.isEmpty()
+                           ? ::mount("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=0") == 0
+                           : std::system(c.mount.toRawUTF8()) == 0;
+            },
+            [&](const juce::File& target)
+            {
                 struct statvfs figures = {};
-                auto code =
-                    ::statvfs(disk.getFullPathName().toRawUTF8(), &figures) != 0 || figures.f_blocks != 0 ? 78
-                                                                                                          : 0;
-                const auto target = disk.getChildFile("Tarnwhistle");
-                if (code == 0 && (!target.createDirectory().wasOk() ||
-                                  !root.getParentDirectory().createDirectory().wasOk() ||
-                                  !target.createSymbolicLink(root, false)))
-                    code = 10;
-                if (code == 0)
-                {
-                    const auto saved = saveAScene();
-                    const auto copied = regularFiles(target);
-                    // Each file's bytes, whatever mode the disk gave it.
-                    const auto contentsOf = [](const std::string& snapshot)
-                    { return snapshot.substr(snapshot.find(':') + 1); };
-                    for (const auto& [name, contents] : regularFiles(legacy))
-                        if (copied.count(name) == 0 || contentsOf(copied.at(name)) != contentsOf(contents))
-                            code = 2;
-                    if (!saved.wasOk() || store.listEntries(false).size() != 1)
-                        code = 1;
-                }
+                if (::statvfs(target.getFullPathName().toRawUTF8(), &figures) != 0 || figures.f_blocks != 0)
+                    return countsBlocks;
+                if (!saveAScene().wasOk() || store.listEntries(false).size() != 1)
+                    return 1;
+                // Each file's bytes, whatever mode the disk gave it.
+                const auto contentsOf = [](const std::string& snapshot)
+                { return snapshot.substr(snapshot.find(':') + 1); };
+                const auto copied = regularFiles(target);
+                for (const auto& [name, contents] : regularFiles(legacy))
+                    if (copied.count(name) == 0 || contentsOf(copied.at(name)) != contentsOf(contents))
+                        return 2;
+                return 0;
+            },
+            [&]
+            {
                 if (c.release.isNotEmpty())
                     std::system(c.release.toRawUTF8());
-                return code;
             });
-        child.go();
-        const auto code = child.wait().front();
-        if (code == 77)
+        if (code == cannotMount)
         {
             std::cout << "[ SKIPPED  ] " << c.what
                       << ": this machine lets no test mount such a disk of its own\n";
             continue;
         }
-        EXPECT_NE(code, 78) << "the disk counts blocks after all";
+        EXPECT_NE(code, countsBlocks) << "the disk counts blocks after all";
         EXPECT_EQ(code, 0);
     }
 }
@@ -702,27 +679,17 @@ TEST_F(FirstUseCopy, aSparseFileTakesNoMoreOfASmallDiskThanItDid)
     const auto original = legacy.getChildFile("Old IRs/long silence.wav");
     ASSERT_TRUE(writeLongSilence(original));
     const auto disk = home.folder().getChildFile("small disk");
-    ASSERT_TRUE(disk.createDirectory().wasOk());
 
-    ChildProcesses child;
-    child.start(
-        [&]
+    const auto code = onADiskOfItsOwn(
+        root, disk,
+        [&] { return ::mount("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64m") == 0; },
+        [&](const juce::File& target)
         {
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64m") != 0)
-                return 77;
-            const auto target = disk.getChildFile("Tarnwhistle");
-            if (!target.createDirectory().wasOk() || !root.getParentDirectory().createDirectory().wasOk() ||
-                !target.createSymbolicLink(root, false))
-                return 10;
             if (!saveAScene().wasOk())
                 return 1;
             return holdsTheSameData(target.getChildFile("Old IRs/long silence.wav"), original) ? 0 : 2;
         });
-    child.go();
-    const auto code = child.wait().front();
-    if (code == 77)
+    if (code == cannotMount)
         GTEST_SKIP() << "this machine lets no test mount a file system of its own";
     EXPECT_EQ(code, 0);
 }

@@ -198,8 +198,7 @@ TEST_F(FullDisk, aWholeFileWriteWhoseLimitDropsBeforeItsWriteFailsAndTheHostLive
     // first bytes go, another thread of the host has lowered it to nothing.
     const auto run = ChildProcesses::runWithFileSizeLimitHeldAtWrite(
         1 << 20,
-        [&](const juce::String& path)
-        {
+        [&](const juce::String& path) {
             return juce::File(path).getParentDirectory() == file.getParentDirectory() &&
                    path.endsWith(".tmp");
         },

@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include <ftw.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace tarnwhistle::test
@@ -70,6 +72,31 @@ std::map<std::string, std::string> filesBesidesTheLock(const juce::File& root)
     auto files = regularFiles(root);
     files.erase(std::string("/") + legacyCopyLockName);
     return files;
+}
+
+int onADiskOfItsOwn(const juce::File& root, const juce::File& mountPoint, const std::function<bool()>& mount,
+                    const std::function<int(const juce::File& dataFolder)>& body,
+                    const std::function<void()>& release)
+{
+    ChildProcesses child;
+    child.start(
+        [&]
+        {
+            if (!mountPoint.createDirectory().wasOk() || ::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !mount())
+                return cannotMount;
+            const auto onTheDisk = mountPoint.getChildFile("Tarnwhistle");
+            const auto code = onTheDisk.createDirectory().wasOk() &&
+                                      root.getParentDirectory().createDirectory().wasOk() &&
+                                      onTheDisk.createSymbolicLink(root, false)
+                                  ? body(onTheDisk)
+                                  : cannotLink;
+            if (release)
+                release();
+            return code;
+        });
+    child.go();
+    return child.wait().front();
 }
 
 FrozenMoment aMinuteFromNow()

@@ -43,6 +43,21 @@ FrozenMoment aMinuteFromNow();
     operation a minute on would; the child's exit code is body's result. */
 int aMinuteLater(const std::function<int()>& body);
 
+/** What onADiskOfItsOwn gives when this machine lets no test mount a disk of
+    its own, and when the data folder could not be linked to the disk. */
+inline constexpr int cannotMount = 77;
+inline constexpr int cannotLink = 76;
+
+/** Runs body in a child process with mounts of its own, once mount (run there)
+    has put a disk at mountPoint, with the data folder root a link to a folder
+    "Tarnwhistle" on it, which body is handed; release, when given, runs after
+    body, for a disk whose driver is a process of its own. Nothing of the disk
+    outlives the child. The child's exit code is body's result, cannotMount
+    or cannotLink. */
+int onADiskOfItsOwn(const juce::File& root, const juce::File& mountPoint, const std::function<bool()>& mount,
+                    const std::function<int(const juce::File& dataFolder)>& body,
+                    const std::function<void()>& release = {});
+
 /** An older data folder holding one library entry, one scene and a loose file. */
 class OlderDataFolder : public LibraryFixture
 {

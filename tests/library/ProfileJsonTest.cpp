@@ -51,7 +51,6 @@ DnaProfile fullProfile()
     return p;
 }
 
-
 juce::StringArray keysOf(const juce::var& object)
 {
     juce::StringArray keys;
