@@ -397,12 +397,12 @@ int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, c
             Room& room)
 {
     auto work = workLeft(root, olderFolder, earlierCopy);
+    if (work.folders.error != 0)
+        return work.folders.error;
     for (const auto& [name, left, wholeByItsName] :
          {std::tuple{work.folders.whole, work.folders.wholeLeft, true},
           std::tuple{work.folders.copying, work.folders.copyingLeft, false}})
     {
-        if (work.folders.error != 0)
-            return work.folders.error;
         if (!left)
             continue;
         auto error = 0;

@@ -21,8 +21,9 @@ inline constexpr int legacyCopyRetryMilliseconds = 60 * 1000;
     folder is never changed. A root the copy makes is no wider than the older
     folder.
 
-    The older folder is measured first, and nothing is written unless the
-    root's disk has room for all of it. The copy is made whole in a folder
+    The older folder is measured first, and nothing of it is written unless
+    the root's disk has room for all of it; a file the disk can never hold is
+    named and left. The copy is made whole in a folder
     inside the root, with the list of what the older folder would not give and
     what the root's disk would not name beside it, forced to disk once, marked
     whole, and only then moved in item by item, each by one rename that never
@@ -38,15 +39,17 @@ inline constexpr int legacyCopyRetryMilliseconds = 60 * 1000;
     before, or one beside the root by an earlier version, is brought in the
     same way.
 
-    One copy is made at a time, under a lock on the root that every process
-    shares. Fails only when the copy could not be made or moved in on our side
+    One copy is made at a time, under the lock of LegacyCopyLock, which every
+    instance takes. The root's disk is asked for its room before anything of
+    the older folder is written (see LegacyCopyRoom). Fails only when the copy could not be made or moved in on our side
     (no room, a write error, no descriptor or memory left, an older folder
     that cannot be opened or read for a moment): nothing half-made stays, the
     failure names the system's reason ("Could not copy the older data folder:
     No space left on device"), and until the copy has arrived every call fails
     with it; it is tried again no sooner than legacyCopyRetryMilliseconds after
     the last failure within one load of the plug-in, and after a want of room
-    only once the root's disk has room for it. */
+    only once the root's disk has room for it: where the disk can be asked
+    for none, at the next load. */
 juce::Result migrateLegacyDataDirectory(const juce::File& root);
 
 } // namespace tarnwhistle

@@ -180,8 +180,7 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::Ra
         leave(named, "has a name the copy works under");
     else if (!isFolder && !S_ISREG(entry.info.st_mode))
         leave(named, whatItIs(entry, sourceFd));
-    else if (const auto tooLarge = isFolder ? juce::String() : neverFitsBecause(entry.info);
-             tooLarge.isNotEmpty())
+    else if (const auto* tooLarge = isFolder ? nullptr : neverFitsBecause(entry.info))
         leave(named, tooLarge);
     else if (!isFolder && measured != nullptr)
         addToNeed(bytesOnDisk(entry.info));
@@ -288,13 +287,13 @@ juce::uint64 LegacyTreeCopy::bytesOnDisk(const struct stat& info) const
     return (held + block - 1) / block * block;
 }
 
-juce::String LegacyTreeCopy::neverFitsBecause(const struct stat& info) const
+const char* LegacyTreeCopy::neverFitsBecause(const struct stat& info) const
 {
     if (dataDisk.largestFile != 0 && static_cast<juce::uint64>(info.st_size) > dataDisk.largestFile)
         return largerThanAFile;
     if (dataDisk.totalBytes != 0 && bytesOnDisk(info) > dataDisk.totalBytes)
         return "is larger than the whole of the data folder's disk";
-    return {};
+    return nullptr;
 }
 
 void LegacyTreeCopy::leave(const juce::String& path, const juce::String& reason)

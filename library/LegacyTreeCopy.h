@@ -100,7 +100,8 @@ private:
     void leave(const juce::String& path, const juce::String& reason);
     void addToNeed(juce::uint64 bytes);
     juce::uint64 bytesOnDisk(const struct stat& info) const;
-    juce::String neverFitsBecause(const struct stat& info) const;
+    /** Why the data folder's disk can never hold a file, or null. */
+    const char* neverFitsBecause(const struct stat& info) const;
 
     std::vector<LeftBehind> left;
     std::vector<FolderPath> pending;

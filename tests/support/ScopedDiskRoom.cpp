@@ -80,39 +80,40 @@ ScopedDiskRoom::~ScopedDiskRoom()
     room().armed = false;
 }
 
-void ScopedDiskRoom::setFreeBytes(juce::uint64 freeBytes)
+namespace
+{
+/** Changes what the disk answers, between two questions. */
+template <typename Change> void change(Change&& what)
 {
     auto& shared = room();
     const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.freeBytes = freeBytes;
+    what(shared);
+}
+} // namespace
+
+void ScopedDiskRoom::setFreeBytes(juce::uint64 freeBytes)
+{
+    change([freeBytes](DiskRoom& disk) { disk.freeBytes = freeBytes; });
 }
 
 void ScopedDiskRoom::setTotalBytes(juce::uint64 totalBytes)
 {
-    auto& shared = room();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.totalBytes = totalBytes;
+    change([totalBytes](DiskRoom& disk) { disk.totalBytes = totalBytes; });
 }
 
 void ScopedDiskRoom::countNoBlocks()
 {
-    auto& shared = room();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.noBlocks = true;
+    change([](DiskRoom& disk) { disk.noBlocks = true; });
 }
 
 void ScopedDiskRoom::countNoItems()
 {
-    auto& shared = room();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.noItems = true;
+    change([](DiskRoom& disk) { disk.noItems = true; });
 }
 
 void ScopedDiskRoom::answerNothing()
 {
-    auto& shared = room();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    shared.noAnswer = true;
+    change([](DiskRoom& disk) { disk.noAnswer = true; });
 }
 
 int ScopedDiskRoom::asked() const

@@ -94,7 +94,6 @@ struct Quota
     std::string under; // as the system resolves it
     juce::uint64 bytes = 0;
     juce::uint64 written = 0;
-    int refusals = 0;
 };
 
 Quota& quota()
@@ -176,7 +175,6 @@ ScopedQuota::ScopedQuota(const juce::File& folder, juce::uint64 bytes)
     shared.under = resolvedPath(folder.getFullPathName().toStdString());
     shared.bytes = bytes;
     shared.written = 0;
-    shared.refusals = 0;
     shared.armed = true;
 }
 
@@ -199,13 +197,6 @@ juce::uint64 ScopedQuota::written() const
     return shared.written;
 }
 
-int ScopedQuota::refusals() const
-{
-    auto& shared = quota();
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    return shared.refusals;
-}
-
 juce::int64 quotaAllows(int fd, juce::uint64 bytes, bool isWrite)
 {
     auto& shared = quota();
@@ -217,8 +208,6 @@ juce::int64 quotaAllows(int fd, juce::uint64 bytes, bool isWrite)
         return -1;
     const auto held = heldBelow(shared.under);
     const auto allowed = held < shared.bytes ? juce::jmin(bytes, shared.bytes - held) : 0;
-    if (allowed == 0 && bytes > 0)
-        ++shared.refusals;
     if (isWrite)
         shared.written += allowed;
     return static_cast<juce::int64>(allowed);

@@ -59,9 +59,6 @@ public:
     /** Bytes written below the folder since the scope began. */
     juce::uint64 written() const;
 
-    /** Calls refused since the scope began. */
-    int refusals() const;
-
     JUCE_DECLARE_NON_COPYABLE(ScopedQuota)
 };
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <dirent.h>
@@ -37,6 +38,20 @@ ForeignDisk& disk()
 {
     static ForeignDisk shared;
     return shared;
+}
+
+/** The disk's kind when what the descriptor fd names, or name in the folder
+    open as fd, lies on it; nothing otherwise. */
+std::optional<ScopedForeignDisk::Kind> kindAt(int fd, const char* name = nullptr)
+{
+    auto& shared = disk();
+    if (!shared.armed.load())
+        return std::nullopt;
+    const auto path = name == nullptr ? pathOfDescriptor(fd) : locationAt(fd, name);
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    if (path.empty() || !isAtOrBelow(path, shared.folder))
+        return std::nullopt;
+    return shared.kind;
 }
 
 /** The folder a name lies in, when that is on the disk; empty otherwise. */
@@ -148,19 +163,13 @@ void foreignDiskRenamed(int folderFd, const char* name)
 
 int foreignDiskRefusesLock(int fd)
 {
-    auto& shared = disk();
-    if (!shared.armed.load())
-        return 0;
-    const auto path = pathOfDescriptor(fd);
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    if (shared.kind.locks == ScopedForeignDisk::Locks::kept || path.empty() ||
-        !isAtOrBelow(path, shared.folder))
+    const auto kind = kindAt(fd);
+    if (!kind || kind->locks == ScopedForeignDisk::Locks::kept)
         return 0;
     const auto mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
-    if (shared.kind.locks == ScopedForeignDisk::Locks::onlyForWriting && (mode == O_WRONLY || mode == O_RDWR))
+    if (kind->locks == ScopedForeignDisk::Locks::onlyForWriting && (mode == O_WRONLY || mode == O_RDWR))
         return 0;
-    ++shared.refusals;
-    return shared.kind.locks == ScopedForeignDisk::Locks::none ? ENOLCK : EBADF;
+    return refused(kind->locks == ScopedForeignDisk::Locks::none ? ENOLCK : EBADF);
 }
 
 namespace
@@ -168,16 +177,8 @@ namespace
 /** The error a call that only keeps a file's shape fails with on the disk, or 0. */
 int shapeRefused(int fd, const char* name, int error)
 {
-    auto& shared = disk();
-    if (!shared.armed.load() || shared.kind.keepsShape)
-        return 0;
-    const auto path = name == nullptr ? pathOfDescriptor(fd) : locationAt(fd, name);
-    {
-        const std::lock_guard<std::mutex> guard(shared.lock);
-        if (path.empty() || !isAtOrBelow(path, shared.folder))
-            return 0;
-    }
-    return refused(error);
+    const auto kind = kindAt(fd, name);
+    return kind && !kind->keepsShape ? refused(error) : 0;
 }
 } // namespace
 
@@ -245,14 +246,8 @@ extern "C" int fchmodat(int folderFd, const char* name, mode_t mode, int flags) 
 
 extern "C" int fallocate(int fd, int mode, off_t offset, off_t length) noexcept
 {
-    auto error = shapeRefused(fd, nullptr, EOPNOTSUPP);
-    if (error == 0 && disk().armed.load() && !disk().kind.setsAside)
-    {
-        const auto path = pathOfDescriptor(fd);
-        const std::lock_guard<std::mutex> guard(disk().lock);
-        if (!path.empty() && isAtOrBelow(path, disk().folder))
-            error = EOPNOTSUPP;
-    }
+    const auto kind = kindAt(fd);
+    auto error = kind && (!kind->keepsShape || !kind->setsAside) ? refused(EOPNOTSUPP) : 0;
     // A quota sets nothing aside past it.
     if (const auto allowed = quotaAllows(fd, static_cast<juce::uint64>(length), false);
         error == 0 && allowed >= 0 && allowed < length)
@@ -270,12 +265,7 @@ extern "C" int fstatfs(int fd, struct statfs* info) noexcept
 {
     static const auto real = next<int (*)(int, struct statfs*)>("fstatfs");
     const auto result = real(fd, info);
-    auto& shared = disk();
-    if (result != 0 || !shared.armed.load() || !shared.kind.saysItIsFat)
-        return result;
-    const auto path = pathOfDescriptor(fd);
-    const std::lock_guard<std::mutex> guard(shared.lock);
-    if (!path.empty() && isAtOrBelow(path, shared.folder))
+    if (const auto kind = result == 0 ? kindAt(fd) : std::nullopt; kind && kind->saysItIsFat)
         info->f_type = MSDOS_SUPER_MAGIC;
     return result;
 }
