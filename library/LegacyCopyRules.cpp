@@ -22,6 +22,11 @@ bool isPastLargestFile(int error) noexcept
     return error == EFBIG;
 }
 
+int asCopyFailure(int error) noexcept
+{
+    return error == EPERM ? ENOSPC : error;
+}
+
 bool refusesName(int error) noexcept
 {
     return error == EINVAL || error == EILSEQ || error == ENAMETOOLONG || error == EEXIST ||

@@ -44,6 +44,13 @@ bool refusesName(int error) noexcept;
     lies. What only keeps a file's shape goes without. */
 bool diskDoesNotDo(int error) noexcept;
 
+/** The copy's own failure as the user is told it and as the copy waits on
+    it. FAT through its FUSE driver answers EPERM to every new item and every
+    write once it is full. The copy only makes and writes items where it
+    holds every right (the data folder, whose lock file it has just opened for
+    writing, and its own folders), so there that is a disk without room. */
+int asCopyFailure(int error) noexcept;
+
 /** The disk keeps no locks between processes, even on a file open for
     writing (a network home whose lock service does not answer). */
 bool keepsNoLocks(int error) noexcept;

@@ -127,8 +127,9 @@ bool stands(const RecentFailure& last, const juce::File& root)
            !figuresShowRoomFor(disk, last.need);
 }
 
-juce::Result remember(const juce::File& root, int error, const Room& room)
+juce::Result remember(const juce::File& root, int failure, const Room& room)
 {
+    const auto error = asCopyFailure(failure);
     auto& failures = recentFailures();
     const std::lock_guard<std::mutex> guard(failures.lock);
     failures.byRoot.erase(root.getFullPathName());
@@ -136,16 +137,16 @@ juce::Result remember(const juce::File& root, int error, const Room& room)
         return juce::Result::ok();
     const auto result = juce::Result::fail("Could not copy the older data folder: " +
                                            juce::String(std::generic_category().message(error)));
-    RecentFailure failure{std::chrono::steady_clock::now(), result, {}, false};
+    RecentFailure last{std::chrono::steady_clock::now(), result, {}, false};
     if (isWantOfRoom(error))
     {
-        failure.need = room.need;
+        last.need = room.need;
         // The disk refused a write its figures had room for, and sets nothing
         // aside: only a write would tell whether the limit still stands, and
         // that write would fill it again.
-        failure.untilNextLoad = !room.shownShort && !room.diskReserves;
+        last.untilNextLoad = !room.shownShort && !room.diskReserves;
     }
-    failures.byRoot.emplace(root.getFullPathName(), failure);
+    failures.byRoot.emplace(root.getFullPathName(), last);
     return result;
 }
 

@@ -41,15 +41,16 @@ inline constexpr int legacyCopyRetryMilliseconds = 60 * 1000;
 
     One copy is made at a time, under the lock of LegacyCopyLock, which every
     instance takes. The root's disk is asked for its room before anything of
-    the older folder is written (see LegacyCopyRoom). Fails only when the copy could not be made or moved in on our side
-    (no room, a write error, no descriptor or memory left, an older folder
-    that cannot be opened or read for a moment): nothing half-made stays, the
-    failure names the system's reason ("Could not copy the older data folder:
-    No space left on device"), and until the copy has arrived every call fails
-    with it; it is tried again no sooner than legacyCopyRetryMilliseconds after
-    the last failure within one load of the plug-in, and after a want of room
-    only once the root's disk has room for it: where the disk can be asked
-    for none, at the next load. */
+    the older folder is written (see LegacyCopyRoom). Fails only when the copy
+    could not be made or moved in on our side (no room, a write error, no
+    descriptor or memory left, an older folder that cannot be opened or read
+    for a moment): nothing half-made stays, the failure names the system's
+    reason ("Could not copy the older data folder: No space left on device"),
+    and until the copy has arrived every call fails with it; it is tried again
+    no sooner than legacyCopyRetryMilliseconds after the last failure within
+    one load of the plug-in, and after a want of room only once the root's
+    disk has room for it: where the disk can be asked for none, at the next
+    load. */
 juce::Result migrateLegacyDataDirectory(const juce::File& root);
 
 } // namespace tarnwhistle

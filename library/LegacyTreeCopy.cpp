@@ -128,13 +128,7 @@ int LegacyTreeCopy::copyFolder(int sourceTop, int targetTop, const FolderPath& p
         if (i + 1 == path.size())
         {
             if (::mkdirat(parentFd, name, S_IRWXU) != 0)
-            {
-                const auto error = errno;
-                if (!refusesName(error))
-                    return error;
-                leave(named, nameRefusedBecause(error));
-                return 0;
-            }
+                return leaveRefusedName(parentFd, named, errno);
             // A disk that keeps no permission bits keeps its own.
             if (::fchmodat(parentFd, name, path[i].mode, 0) != 0 && !diskDoesNotDo(errno))
                 return errno;
@@ -219,13 +213,7 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
     OwnedDescriptor out(
         ::openat(targetFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (!out.isOpen())
-    {
-        const auto error = errno;
-        if (!refusesName(error))
-            return error;
-        leave(named, nameRefusedBecause(error));
-        return 0;
-    }
+        return leaveRefusedName(targetFd, named, errno);
 
     const auto copied = copyOpenFile(in.get(), out.get());
     const auto pastLargest = copied.outcome == Outcome::targetNotWritten && isPastLargestFile(copied.error);
@@ -294,6 +282,23 @@ const char* LegacyTreeCopy::neverFitsBecause(const struct stat& info) const
     if (dataDisk.totalBytes != 0 && bytesOnDisk(info) > dataDisk.totalBytes)
         return "is larger than the whole of the data folder's disk";
     return nullptr;
+}
+
+int LegacyTreeCopy::leaveRefusedName(int folderFd, const juce::String& named, int error)
+{
+    if (!refusesName(error))
+        return error;
+    // Whatever the name, FAT through its FUSE driver refuses every new item
+    // once it is full: the disk is judged by whether it takes a plain name.
+    const OwnedDescriptor plain(::openat(folderFd, legacyCopyRoomName,
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         S_IRUSR | S_IWUSR));
+    if (!plain.isOpen() && errno != EEXIST)
+        return errno;
+    if (plain.isOpen())
+        ::unlinkat(folderFd, legacyCopyRoomName, 0);
+    leave(named, nameRefusedBecause(error));
+    return 0;
 }
 
 void LegacyTreeCopy::leave(const juce::String& path, const juce::String& reason)

@@ -97,6 +97,9 @@ private:
         what was listed; -1 with the entry left behind when the older folder
         will not give it, or -1 with failure set when the failure is ours. */
     int openListed(int folderFd, const Step& step, int flags, const juce::String& named, int& failure);
+    /** A new item that the disk refused with error: named and left when its
+        name is what the disk refuses, else the disk's own refusal, returned. */
+    int leaveRefusedName(int folderFd, const juce::String& named, int error);
     void leave(const juce::String& path, const juce::String& reason);
     void addToNeed(juce::uint64 bytes);
     juce::uint64 bytesOnDisk(const struct stat& info) const;

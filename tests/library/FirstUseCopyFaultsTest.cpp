@@ -165,6 +165,111 @@ TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
     }
 }
 
+TEST_F(FirstUseCopyFaults, aFatDiskThatFillsIsShortOfRoomNotRefusingNamesAndIsNotFilledAgain)
+{
+    // FAT through its FUSE driver answers EPERM to every new item and every
+    // write once it is full.
+    addFiles("Old IRs", 20, 3000);
+    ScopedForeignDisk::Kind fat = ScopedForeignDisk::fat;
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::shared_ptr<void>(ScopedForeignDisk&)> arm;
+    };
+    const Case cases[] = {
+        {"a folder fills while the bytes still fit, and the rest of the disk has room for new names",
+         [this](ScopedForeignDisk& disk)
+         {
+             const auto folder = root.getChildFile(legacyCopyFolderName).getChildFile("Old IRs");
+             return std::make_shared<ScopedActionAtWrite>(
+                 root, [&disk, folder] { disk.fillUp(folder); }, 4);
+         }},
+        {"a write is refused",
+         [this](ScopedForeignDisk&) { return std::make_shared<ScopedFailingWrite>(root, 4, EPERM); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        const auto code = aLoadOfItsOwn(
+            [&]
+            {
+                ScopedForeignDisk disk(root.getParentDirectory(), fat);
+                {
+                    const auto armed = c.arm(disk);
+                    if (saveAScene().getErrorMessage() != noSpace)
+                        return 1;
+                }
+                if (!namesBesidesTheLock(root).isEmpty())
+                    return 2; // nothing half-made, and no item taken for one of a refused name
+                // A disk that sets nothing aside cannot be asked whether it has
+                // room now; only a write would tell, and fill it again.
+                freezeClocksAt(aMinuteFromNow());
+                const ScopedActionBeforeOpen walked(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
+                return saveAScene().getErrorMessage() == noSpace ? 0 : 3;
+            });
+        EXPECT_EQ(code, 0);
+
+        // The next load tries again, and with room it all arrives.
+        EXPECT_EQ(aLoadOfItsOwn(
+                      [&]
+                      {
+                          const ScopedForeignDisk disk(root.getParentDirectory(), fat);
+                          return saveAScene().wasOk() ? 0 : 1;
+                      }),
+                  0);
+        expectMigrated();
+        expectEveryFilesBytesArrived(root);
+        EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
+    }
+}
+
+TEST_F(FirstUseCopyFaults, aRealFatStickThatFillsIsNotFilledAgainUntilTheNextLoad)
+{
+    // More than a stick that counts no blocks and sets nothing aside holds.
+    addFiles("Old IRs", 24, 2000000);
+    const auto image = home.folder().getChildFile("fat32.img");
+    const auto stick = home.folder().getChildFile("stick");
+    const auto quoted = [](const juce::File& file) { return "'" + file.getFullPathName() + "'"; };
+
+    const auto code = onADiskOfItsOwn(
+        root, stick,
+        [&]
+        {
+            return std::system(("truncate -s 40M " + quoted(image) + " && mkfs.vfat -F 32 -S 512 -s 1 " +
+                                quoted(image) + " >/dev/null 2>&1 && fusefat -o rw+,allow_other " +
+                                quoted(image) + " " + quoted(stick) + " >/dev/null 2>&1")
+                                   .toRawUTF8()) == 0;
+        },
+        [&](const juce::File& target)
+        {
+            // Each load a process of its own, forked from one that never asked.
+            const auto firstLoad = aLoadOfItsOwn(
+                [&]
+                {
+                    if (saveAScene().getErrorMessage() != noSpace || !namesBesidesTheLock(target).isEmpty())
+                        return 1;
+                    freezeClocksAt(aMinuteFromNow());
+                    const ScopedActionBeforeOpen walked(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
+                    return saveAScene().getErrorMessage() == noSpace ? 0 : 2;
+                });
+            const auto nextLoad = aLoadOfItsOwn(
+                [&]
+                {
+                    bool walked = false;
+                    const ScopedActionBeforeOpen tried(legacy.getChildFile("Old IRs"),
+                                                       [&] { walked = true; });
+                    return saveAScene().getErrorMessage() == noSpace && walked ? 0 : 3;
+                });
+            return firstLoad != 0 ? firstLoad : nextLoad;
+        },
+        [&] { std::system(("fusermount -u " + quoted(stick)).toRawUTF8()); });
+    if (code == cannotMount)
+        GTEST_SKIP() << "this machine lets no test mount such a disk of its own";
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(FirstUseCopyFaults, anOlderFolderAwayForAMomentIsTriedAgainAndOneNotTheUsersIsNamed)
 {
     struct Case
@@ -253,14 +358,7 @@ TEST_F(FirstUseCopyFaults, aDiskThatKeepsNoShapeTakesTheBytesWhole)
             EXPECT_GT(disk.refusals(), 0);
         }
         expectMigrated();
-        // Each file's bytes, whatever mode the disk gave it.
-        const auto contentsOf = [](const std::string& snapshot)
-        { return snapshot.substr(snapshot.find(':') + 1); };
-        const auto arrived = regularFiles(root);
-        for (const auto& [path, snapshot] : regularFiles(legacy))
-            EXPECT_EQ(arrived.count(path) == 1 ? contentsOf(arrived.at(path)) : "(missing)",
-                      contentsOf(snapshot))
-                << path;
+        expectEveryFilesBytesArrived(root);
         EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists());
     }
 }

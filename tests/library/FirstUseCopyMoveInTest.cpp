@@ -154,13 +154,7 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsAnywhereLeavesEveryNameWholeAndOneWholeN
                 ASSERT_TRUE(saveAScene().wasOk());
             }
             expectMigrated();
-            // Each file's bytes, whatever mode the disk gave it.
-            const auto contentsOf = [](const std::string& snapshot)
-            { return snapshot.substr(snapshot.find(':') + 1); };
-            const auto arrived = regularFiles(root);
-            for (const auto& [path, snapshot] : regularFiles(legacy))
-                EXPECT_TRUE(arrived.count(path) == 1 && contentsOf(arrived.at(path)) == contentsOf(snapshot))
-                    << path;
+            expectEveryFilesBytesArrived(root);
             juce::StringArray notes;
             for (const auto& entry : FolderLister::list(root).entries)
                 if (entry.name.startsWith("Not copied"))

@@ -294,12 +294,9 @@ TEST_F(FirstUseCopy, aRealDiskThatCountsNoBlocksTakesTheCopy)
                     return countsBlocks;
                 if (!saveAScene().wasOk() || store.listEntries(false).size() != 1)
                     return 1;
-                // Each file's bytes, whatever mode the disk gave it.
-                const auto contentsOf = [](const std::string& snapshot)
-                { return snapshot.substr(snapshot.find(':') + 1); };
-                const auto copied = regularFiles(target);
-                for (const auto& [name, contents] : regularFiles(legacy))
-                    if (copied.count(name) == 0 || contentsOf(copied.at(name)) != contentsOf(contents))
+                const auto copied = fileBytes(target);
+                for (const auto& [name, contents] : fileBytes(legacy))
+                    if (copied.count(name) == 0 || copied.at(name) != contents)
                         return 2;
                 return 0;
             },

@@ -58,6 +58,14 @@ std::map<std::string, std::string> regularFiles(const juce::File& top)
     return walk(top, true);
 }
 
+std::map<std::string, std::string> fileBytes(const juce::File& top)
+{
+    auto files = regularFiles(top);
+    for (auto& [path, snapshot] : files)
+        snapshot.erase(0, snapshot.find(':') + 1);
+    return files;
+}
+
 juce::StringArray namesBesidesTheLock(const juce::File& folder)
 {
     juce::StringArray names;

@@ -24,6 +24,10 @@ std::map<std::string, std::string> treeSnapshot(const juce::File& top);
     to compare a copy with what it was made from. */
 std::map<std::string, std::string> regularFiles(const juce::File& top);
 
+/** The bytes of the regular files below top alone, whatever modes a disk
+    gave them. */
+std::map<std::string, std::string> fileBytes(const juce::File& top);
+
 /** The names a folder holds, but for the lock file the copy keeps in a data
     folder: what "nothing is left" means there. */
 juce::StringArray namesBesidesTheLock(const juce::File& folder);
@@ -126,6 +130,14 @@ protected:
             ASSERT_NE(found, copied.end()) << path;
             EXPECT_EQ(found->second, contents) << path;
         }
+    }
+
+    /** The same on a disk that keeps no modes: every file's bytes. */
+    void expectEveryFilesBytesArrived(const juce::File& copy) const
+    {
+        const auto copied = fileBytes(copy);
+        for (const auto& [path, contents] : fileBytes(legacy))
+            EXPECT_EQ(copied.count(path) == 1 ? copied.at(path) : "(missing)", contents) << path;
     }
 
     void makePipe(const std::string& name) const

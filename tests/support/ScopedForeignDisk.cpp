@@ -31,6 +31,7 @@ struct ForeignDisk
     std::atomic<bool> armed{false};
     std::string folder; // as the system resolves it
     ScopedForeignDisk::Kind kind;
+    std::string full; // a folder that takes no new name, as the system resolves it
     int refusals = 0;
 };
 
@@ -110,6 +111,7 @@ ScopedForeignDisk::ScopedForeignDisk(const juce::File& folder, Kind kind)
     const std::lock_guard<std::mutex> guard(shared.lock);
     shared.folder = resolvedPath(folder.getFullPathName().toStdString());
     shared.kind = kind;
+    shared.full.clear();
     shared.refusals = 0;
     shared.armed = true;
 }
@@ -117,6 +119,14 @@ ScopedForeignDisk::ScopedForeignDisk(const juce::File& folder, Kind kind)
 ScopedForeignDisk::~ScopedForeignDisk()
 {
     disk().armed = false;
+}
+
+void ScopedForeignDisk::fillUp(const juce::File& folder)
+{
+    auto& shared = disk();
+    const auto resolved = resolvedPath(folder.getFullPathName().toStdString());
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    shared.full = resolved;
 }
 
 int ScopedForeignDisk::refusals() const
@@ -131,7 +141,15 @@ int foreignDiskRefusesName(int folderFd, const char* name)
     const auto folder = folderOnTheDisk(folderFd, name);
     if (folder.empty())
         return 0;
-    const auto kind = disk().kind;
+    auto& shared = disk();
+    bool full = false;
+    {
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        full = !shared.full.empty() && isAtOrBelow(folder, shared.full);
+    }
+    if (full)
+        return refused(EPERM);
+    const auto kind = shared.kind;
     const auto* last = std::strrchr(name, '/') != nullptr ? std::strrchr(name, '/') + 1 : name;
     if (kind.refusedNameError != 0 && holdsRefusedCharacter(last))
         return refused(kind.refusedNameError);

@@ -75,6 +75,12 @@ public:
     /** Calls refused since the scope began. */
     int refusals() const;
 
+    /** A folder on the disk is full, as FAT through its FUSE driver tells it
+        when no cluster is left for the folder to grow by: from now on every
+        new name in it or below it (openat with O_CREAT, mkdirat, the target
+        of a link or rename) fails with EPERM. */
+    void fillUp(const juce::File& folder);
+
     JUCE_DECLARE_NON_COPYABLE(ScopedForeignDisk)
 };
 
