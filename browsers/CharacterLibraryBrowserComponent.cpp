@@ -151,33 +151,40 @@ bool CharacterLibraryBrowserComponent::isRenamingACard() const
 
 void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
 {
-    // The user removes the note, or edits it, without anything of ours
-    // moving: one look at its file every few seconds tells.
-    if (!force && note.has_value() && ++ticksSinceNoteChecked >= noteCheckTicks)
+    // The user removes the note, or edits it, and another instance brings
+    // the copy in, without anything of ours moving: one look at the note's
+    // file and at the copy's marks every few seconds tells.
+    if (!force && (note.has_value() || copyDue.isNotEmpty()) && ++ticksSinceNoteChecked >= noteCheckTicks)
     {
         ticksSinceNoteChecked = 0;
-        noteChanged = noteChanged || !legacyCopyNoteIsUnchanged(*note);
+        noteChanged = noteChanged || (note.has_value() && !legacyCopyNoteIsUnchanged(*note));
+        copyDueChanged = copyDueChanged || processor.getLegacyCopyDue() != copyDue;
     }
     const auto counters = CaptureWindowCounters::of(processor);
-    if (!force && counters == seenCounters && !noteChanged)
+    if (!force && counters == seenCounters && !noteChanged && !copyDueChanged)
         return;
     // The counters stay unseen, so the rebuild follows once the rename is done.
     if (!force && isRenamingACard())
         return;
-    // A copy that arrives, with or without a note, moves the library counter.
-    // A note already shown is looked for again only once it changed: a
-    // capture moves the counter many times a second.
-    if (noteChanged || (!note.has_value() && counters.libraryVersion != seenCounters.libraryVersion))
+    seenCounters = counters;
+    const auto batchRunning = counters.batchRunning;
+
+    lastCaptureProgress = processor.getCaptureProgress();
+    // The listing is where a copy that is due is tried again.
+    const auto entries = processor.getLibraryEntries(false);
+    const auto wasDue = copyDue;
+    copyDue = processor.getLegacyCopyDue();
+    copyDueChanged = false;
+    // A note follows a copy that arrives. A note already shown is looked for
+    // again only once it changed: a capture moves the counter many times a
+    // second.
+    if (noteChanged || (!note.has_value() && (counters.libraryVersion != seenLibraryVersion || wasDue != copyDue)))
     {
         note = processor.getLegacyCopyNote();
         noteChanged = false;
         ticksSinceNoteChecked = 0;
     }
-    seenCounters = counters;
-    const auto batchRunning = counters.batchRunning;
-
-    lastCaptureProgress = processor.getCaptureProgress();
-    const auto entries = processor.getLibraryEntries(false);
+    seenLibraryVersion = counters.libraryVersion;
     const auto activeId = processor.getActiveLibraryEntryId();
     // A library that could not be listed is said where its counts and cards
     // would be: the empty list it gave is no empty library.
@@ -207,11 +214,15 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     const auto total = entries.size();
     const juce::String sortWords[] = {"recent first",     "sorted by tail",  "sorted by family",
                                       "sorted by traits", "favorites first", "sorted by confidence"};
-    // The note of the copy lies in a folder the user never looks at: this line
-    // says where, while it is there; the counts stay in the page line.
-    summaryShowsNote = storeFailure.isEmpty() && note.has_value();
+    // A copy that is due, and then the note of the copy, which lies in a
+    // folder the user never looks at, are said here while they are there;
+    // the counts stay in the page line.
+    const auto showsCopyDue = storeFailure.isEmpty() && copyDue.isNotEmpty();
+    const auto showsNote = storeFailure.isEmpty() && !showsCopyDue && note.has_value();
+    summaryWraps = showsCopyDue || showsNote;
     summaryLabel.setText(storeFailure.isNotEmpty() ? storeFailure
-                         : summaryShowsNote
+                         : showsCopyDue            ? copyDue
+                         : showsNote
                              ? noteSummary(*note)
                              : juce::String(count) + " " + (count == 1 ? "entry" : "entries") +
                                    " showing  |  " + juce::String(total) + " " +
@@ -219,7 +230,7 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
                                    sortWords[juce::jlimit(0, 5, sortMode)] + "  |  page " +
                                    juce::String(pageIndex + 1) + " / " + juce::String(pageCount),
                          juce::dontSendNotification);
-    summaryLabel.setColour(juce::Label::textColourId, storeFailure.isNotEmpty() || summaryShowsNote
+    summaryLabel.setColour(juce::Label::textColourId, storeFailure.isNotEmpty() || summaryWraps
                                                           ? warningColour
                                                           : mutedTextColour.withAlpha(0.92f));
 
@@ -305,8 +316,9 @@ void CharacterLibraryBrowserComponent::resized()
 {
     auto area = getLocalBounds().reduced(18);
     titleLabel.setBounds(takeTop(area, 38));
-    // The note's path is long: the line wraps, and all below moves down.
-    const auto summaryLines = summaryShowsNote ? wrappedLines(summaryLabel, area.getWidth(), 3) : 1;
+    // The note's path, or the reason the copy is not in, is long: the line
+    // wraps, and all below moves down.
+    const auto summaryLines = summaryWraps ? wrappedLines(summaryLabel, area.getWidth(), 3) : 1;
     const auto lineHeight = juce::roundToInt(summaryLabel.getFont().getHeight());
     summaryLabel.setBounds(takeTop(area, summaryLines == 1 ? 20 : summaryLines * lineHeight + 6));
     takeTop(area, 6);

@@ -37,7 +37,8 @@ public:
     void refreshIrLibrary(bool force);
 
     /** Timer ticks (six a second) between two looks at the file of the note
-        the summary line names: whether the user removed or changed it. */
+        the summary line names, whether the user removed or changed it, and
+        at whether the older data folder's copy, while it is due, came in. */
     static constexpr int noteCheckTicks = 18;
 
     void paint(juce::Graphics& g) override;
@@ -65,11 +66,15 @@ private:
     juce::Viewport viewport;
     std::unique_ptr<DexGridComponent> grid;
     CaptureWindowCounters seenCounters;
+    int seenLibraryVersion = -1;
     // Found again only when it may have changed, never at every tick.
     std::optional<tarnwhistle::LegacyCopyNote> note;
     int ticksSinceNoteChecked = 0;
     bool noteChanged = false;
-    bool summaryShowsNote = false;
+    // Why the first-use copy is not in yet, while it is due.
+    juce::String copyDue;
+    bool copyDueChanged = false;
+    bool summaryWraps = false;
     int pageIndex = 0;
     int pageSize = 50;
 

@@ -134,6 +134,28 @@ std::optional<LegacyCopyNote> readNote(const juce::File& root, int rootFd, const
     stamp(note, info);
     return note;
 }
+/** The note's name that the data folder's place file holds, when it holds
+    one of them past the names a look goes to and nothing else; else empty.
+    The file is the user's to change like any other. */
+juce::String placedNoteName(int rootFd)
+{
+    const OwnedDescriptor fd(
+        ::openat(rootFd, legacyCopyNotePlaceName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info = {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    char bytes[128];
+    const auto got = ::read(fd.get(), bytes, sizeof(bytes));
+    if (got <= 0 || got == static_cast<ssize_t>(sizeof(bytes)))
+        return {};
+    const auto text = juce::String::fromUTF8(bytes, static_cast<int>(got));
+    const auto number = text.fromFirstOccurrenceOf(legacyCopyNoteName(1).dropLastCharacters(4) + " ", false, false)
+                            .upToLastOccurrenceOf(".txt", false, false);
+    if (number.isEmpty() || number.length() > 9 || !number.containsOnly("0123456789"))
+        return {};
+    const auto numbered = number.getIntValue();
+    return numbered > legacyCopyNoteLastNumber && text == legacyCopyNoteName(numbered) ? text : juce::String();
+}
 } // namespace
 
 juce::String legacyCopyNoteText(const juce::File& olderFolder, const juce::String& lines)
@@ -153,6 +175,10 @@ std::optional<LegacyCopyNote> findLegacyCopyNote(const juce::File& root)
         return std::nullopt;
 
     auto shared = static_cast<std::size_t>(legacyCopyNoteReadLimit) + 1;
+    // A note the copy placed past the names looked at says where it is.
+    if (const auto placed = placedNoteName(rootFd.get()); placed.isNotEmpty())
+        if (auto note = readNote(root, rootFd.get(), placed, shared))
+            return note;
     for (int number = 1; number <= legacyCopyNoteLastNumber; ++number)
         if (auto note = readNote(root, rootFd.get(), legacyCopyNoteName(number), shared))
             return note;

@@ -53,7 +53,9 @@ struct LegacyCopyNote
     link) at the note's name or one of its numbered names ("... 2.txt" and so
     on, up to legacyCopyNoteLastNumber) that begins with the note's header,
     whatever older folder the header names. Anything else at those names is
-    the user's. The lowest-numbered note when there are several; nothing when
+    the user's. A note the copy had to place past those names is found by
+    the name the data folder's legacyCopyNotePlaceName holds, first. The
+    lowest-numbered note when there are several; nothing when
     there is none. The item lines are counted as the user left them, whatever
     they hold and whatever their line ends; a note whose lines the user all
     took out names nothing. */

@@ -14,6 +14,14 @@ namespace tarnwhistle
     items. */
 bool figuresShowRoomFor(const struct statvfs& disk, const LegacyTreeCopy::Need& need);
 
+/** What a user who is not root may ever have of a disk by its figures: its
+    blocks, less those kept for root. The superuser may have them all. */
+juce::uint64 usersShareOf(const struct statvfs& disk, bool superUser);
+
+/** True when the folder open as folderFd lies on FAT through its FUSE
+    driver, as the process's mount table names it. */
+bool isFatThroughFuse(int folderFd);
+
 /** The data folder's disk asked, before anything of the older folder is read
     or written, what a copy may take of it: its figures, whether it keeps
     holes, the largest file it takes, and at last whether it will set the

@@ -1,8 +1,12 @@
 #include "library/LegacyCopyRules.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstdio>
 #include <system_error>
-#include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tarnwhistle
 {
@@ -22,9 +26,21 @@ bool isPastLargestFile(int error) noexcept
     return error == EFBIG;
 }
 
-int asCopyFailure(int error) noexcept
+bool isPastProcessFileSizeLimit(juce::uint64 bytes) noexcept
 {
-    return error == EPERM ? ENOSPC : error;
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           bytes > static_cast<juce::uint64>(limit.rlim_cur);
+}
+
+int asCopyFailure(int error, bool fatThroughFuse) noexcept
+{
+    return error == EPERM && fatThroughFuse ? ENOSPC : error;
+}
+
+bool isRefusedByTheUsersFolder(int error, bool fatThroughFuse) noexcept
+{
+    return error == EACCES || error == EROFS || (error == EPERM && !fatThroughFuse);
 }
 
 bool refusesName(int error) noexcept
@@ -85,32 +101,65 @@ bool isLegacyCopyWorkingName(const std::string& name)
     return name.rfind(legacyCopyWorkingPrefix, 0) == 0;
 }
 
+std::string thisMachinesLockFolder()
+{
+    const auto* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info = {};
+    if (runtime != nullptr && runtime[0] == '/' && ::lstat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::geteuid())
+        return runtime;
+    return "/tmp";
+}
+
+std::string thisMachinesCopyFolderName()
+{
+    char host[256] = {};
+    if (::gethostname(host, sizeof(host) - 1) != 0)
+        host[0] = 0;
+    const auto identity =
+        std::string(host) + "\n" + thisMachinesLockFolder() + "\n" + std::to_string(::geteuid());
+    // FNV-1a: the same key on every run of every version, in characters
+    // every disk takes in a name.
+    juce::uint64 hash = 14695981039346656037ull;
+    for (const auto c : identity)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char key[17] = {};
+    std::snprintf(key, sizeof(key), "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(legacyCopyFolderName) + "-" + key;
+}
+
+namespace
+{
+/** The first of name's numbered names that holds no item of the user's
+    (anything but a real folder), and whether a real folder is there. */
+bool findFolder(const std::string& rootPath, const std::string& name, LegacyCopyFolder& folder, int& error)
+{
+    for (int number = 1;; ++number)
+    {
+        folder.name = numberedLegacyCopyName(name, number);
+        struct stat info = {};
+        if (::lstat((rootPath + folder.name).c_str(), &info) != 0)
+        {
+            if (errno != ENOENT)
+                error = errno;
+            return error == 0;
+        }
+        folder.left = S_ISDIR(info.st_mode);
+        if (folder.left)
+            return true;
+    }
+}
+} // namespace
+
 LegacyCopyFolders findLegacyCopyFolders(const juce::File& root)
 {
     const auto rootPath = root.getFullPathName().toStdString() + "/";
-    for (int number = 1;; ++number)
-    {
-        LegacyCopyFolders folders;
-        folders.copying = numberedLegacyCopyName(legacyCopyFolderName, number);
-        folders.whole = numberedLegacyCopyName(legacyCopyWholeFolderName, number);
-        bool usersItem = false;
-        for (auto [name, left] :
-             {std::pair{&folders.copying, &folders.copyingLeft}, {&folders.whole, &folders.wholeLeft}})
-        {
-            struct stat info = {};
-            if (::lstat((rootPath + *name).c_str(), &info) == 0)
-            {
-                *left = S_ISDIR(info.st_mode);
-                usersItem = usersItem || !S_ISDIR(info.st_mode);
-            }
-            else if (errno != ENOENT)
-            {
-                folders.error = errno;
-            }
-        }
-        if (folders.error != 0 || !usersItem)
-            return folders;
-    }
+    LegacyCopyFolders folders;
+    folders.wholeBefore.wholeByItsName = true;
+    findFolder(rootPath, thisMachinesCopyFolderName(), folders.own, folders.error) &&
+        findFolder(rootPath, legacyCopyFolderName, folders.versionBefore, folders.error) &&
+        findFolder(rootPath, legacyCopyWholeFolderName, folders.wholeBefore, folders.error);
+    return folders;
 }
 
 mode_t copiedFileMode(const struct stat& original) noexcept

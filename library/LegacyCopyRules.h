@@ -26,9 +26,13 @@ bool isShortage(int error) noexcept;
 bool isWantOfRoom(int error) noexcept;
 
 /** A file is larger than the data folder's disk takes for one file (FAT's
-    4 GiB), or than this process may write: no room that is freed makes it
-    fit, so only the item stays behind. */
+    4 GiB), or than this process may write (its file-size limit): no room
+    that is freed makes it fit, so only the item stays behind. */
 bool isPastLargestFile(int error) noexcept;
+
+/** True when a file of this many bytes is past the process's own file-size
+    limit, which is not the disk's. */
+bool isPastProcessFileSizeLimit(juce::uint64 bytes) noexcept;
 
 /** The data folder's disk will not take the name of an item: a character it
     does not allow (exFAT answers EINVAL, or ENOENT through its FUSE driver;
@@ -46,10 +50,16 @@ bool diskDoesNotDo(int error) noexcept;
 
 /** The copy's own failure as the user is told it and as the copy waits on
     it. FAT through its FUSE driver answers EPERM to every new item and every
-    write once it is full. The copy only makes and writes items where it
-    holds every right (the data folder, whose lock file it has just opened for
-    writing, and its own folders), so there that is a disk without room. */
-int asCopyFailure(int error) noexcept;
+    write once it is full, so on that disk alone EPERM is a disk without room;
+    anywhere else it is what it says (a folder made append-only or immutable,
+    say). */
+int asCopyFailure(int error, bool fatThroughFuse) noexcept;
+
+/** The item could not be put into a folder of the data folder's that the
+    user may not write into (read-only, another user's, immutable): only the
+    item stays behind. On FAT through its FUSE driver, EPERM is a full disk
+    instead. */
+bool isRefusedByTheUsersFolder(int error, bool fatThroughFuse) noexcept;
 
 /** The disk keeps no locks between processes, even on a file open for
     writing (a network home whose lock service does not answer). */
@@ -95,8 +105,20 @@ std::string numberedLegacyCopyName(const std::string& name, int number);
     is a rename within one disk. A real folder at that name is the copy's;
     anything else there is the user's, and the copy works under the next name,
     "... 2" and so on. The folder is never renamed: FAT through its FUSE
-    driver loses what a renamed folder holds. */
+    driver loses what a renamed folder holds. The version before made its
+    copy under this name alone; this one adds the machine's key
+    (thisMachinesCopyFolderName): only an instance on the machine that made
+    a copy can tell, by the machine's own lock, that no one is making it any
+    more, so no instance ever touches another machine's. */
 inline constexpr const char* legacyCopyFolderName = ".tarnwhistle-copying";
+
+/** The folder that this machine's lock for the copy lies in: the user's own
+    runtime folder where there is one, else the system's temporary folder. */
+std::string thisMachinesLockFolder();
+
+/** legacyCopyFolderName followed by a key of this machine (its name, the
+    folder its locks lie in and the user). */
+std::string thisMachinesCopyFolderName();
 
 /** Where the version before kept a copy once it was whole. One left there is
     whole, and is moved in from where it lies. */
@@ -138,19 +160,44 @@ inline constexpr const char* legacyCopyFromEarlierName = ".tarnwhistle-from-earl
     but could not be removed whole: it is not copied again. */
 inline constexpr const char* legacyCopyEarlierCopyInName = ".tarnwhistle-earlier-copy-in";
 
+/** In the data folder, made before the data folder is taken into use while
+    the copy is still due: a data folder in use holds no copy due otherwise.
+    Removed once the copy is in. */
+inline constexpr const char* legacyCopyDueName = ".tarnwhistle-copy-due";
+
+/** In the data folder, kept there: the copy is in, all of it moved in or
+    named in the note, by whichever instance on whichever machine brought it.
+    Nothing is copied after it. */
+inline constexpr const char* legacyCopyInName = ".tarnwhistle-copied-in";
+
+/** In the data folder, when the note lies past legacyCopyNoteLastNumber of
+    its names: the note's name, for the IR Library to find it there. */
+inline constexpr const char* legacyCopyNotePlaceName = ".tarnwhistle-note-at";
+
 /** Every name the copy works under begins so. An item of the older folder's
     top with such a name is left behind, or a later run would take it for the
     copy's own. */
 inline constexpr const char* legacyCopyWorkingPrefix = ".tarnwhistle-";
 bool isLegacyCopyWorkingName(const std::string& name);
 
-/** The folders a copy into root uses now, and which of them it left there. */
+/** One folder a copy into root works in, by its name now. */
+struct LegacyCopyFolder
+{
+    std::string name;
+    bool left = false;           // a real folder at the name: a copy was begun there
+    bool wholeByItsName = false; // the version before's whole copy, which has no mark
+};
+
+/** The folders of copies into root that this machine may finish or remove:
+    its own first, then those of the versions before. */
 struct LegacyCopyFolders
 {
-    std::string copying, whole;
-    bool copyingLeft = false; // a real folder: a copy this version began
-    bool wholeLeft = false;   // a real folder: a whole copy of the version before
-    int error = 0;            // a look at one of the names failed: nothing is known
+    LegacyCopyFolder own;         // this machine's: a new copy is made here
+    LegacyCopyFolder versionBefore; // the version before's, under the plain name
+    LegacyCopyFolder wholeBefore; // a whole copy of the one before that
+    int error = 0;                // a look at one of the names failed: nothing is known
+
+    bool anyLeft() const noexcept { return own.left || versionBefore.left || wholeBefore.left; }
 };
 
 LegacyCopyFolders findLegacyCopyFolders(const juce::File& root);

@@ -6,6 +6,7 @@
 #include "library/LegacyCopyRoom.h"
 #include "library/LegacyMoveIn.h"
 #include "library/LegacyTreeCopy.h"
+#include "library/LibraryStore.h"
 #include "records/EscapedName.h"
 #include "records/FolderLister.h"
 #include "records/OwnedDescriptor.h"
@@ -17,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +31,10 @@ namespace
 {
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 using Need = LegacyTreeCopy::Need;
+
+/** Names past this many of the note's are not tried: only items of the
+    user's at every one of them would take the note so far. */
+constexpr int lastNoteNumber = 100000;
 
 bool rootIsInUse(const juce::File& root)
 {
@@ -48,6 +52,21 @@ bool isRealFolder(const juce::File& file)
     return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool holdsName(const juce::File& root, const char* name)
+{
+    struct stat info = {};
+    return ::lstat((root.getFullPathName().toStdString() + "/" + name).c_str(), &info) == 0;
+}
+
+/** The older folder's copy is still to be made: the data folder is not in
+    use, or was taken into use while the copy was due, and no instance has
+    brought it in since. */
+bool olderFolderCopyDue(const juce::File& root, const juce::File& olderFolder)
+{
+    return root != olderFolder && olderFolder.isDirectory() && !holdsName(root, legacyCopyInName) &&
+           (!rootIsInUse(root) || holdsName(root, legacyCopyDueName));
+}
+
 /** What a copy into root has left to do, read from names alone: cheap enough
     for every store operation, and asked again under the lock. */
 struct WorkLeft
@@ -56,63 +75,86 @@ struct WorkLeft
     bool fromEarlierCopy = false; // an earlier version's finished copy lies beside the root
     bool copyDue = false;         // the older folder is still to be copied
 
-    bool any() const
-    {
-        return folders.error != 0 || folders.copyingLeft || folders.wholeLeft || fromEarlierCopy || copyDue;
-    }
+    bool any() const { return folders.error != 0 || folders.anyLeft() || fromEarlierCopy || copyDue; }
 };
 
 WorkLeft workLeft(const juce::File& root, const juce::File& olderFolder, const juce::File& earlierCopy)
 {
     WorkLeft work;
     work.folders = findLegacyCopyFolders(root);
-    // One that was moved in but could not be removed is not copied again.
-    work.fromEarlierCopy =
-        isRealFolder(earlierCopy) && !root.getChildFile(legacyCopyEarlierCopyInName).existsAsFile();
-    work.copyDue = root != olderFolder && olderFolder.isDirectory() && !rootIsInUse(root);
+    // One that was moved in but could not be removed whole is not copied again.
+    work.fromEarlierCopy = isRealFolder(earlierCopy) && !holdsName(root, legacyCopyEarlierCopyInName);
+    work.copyDue = olderFolderCopyDue(root, olderFolder);
     return work;
 }
 
 /** What an attempt learnt of the room on the data folder's disk. */
 struct Room
 {
-    Need need;                // what the copy takes, once measured
-    bool shownShort = false;  // the disk's own figures showed too little
-    bool diskReserves = true; // the disk sets bytes aside when asked
+    Need need;                   // what the copy takes, once measured
+    bool shownShort = false;     // the disk's own figures showed too little
+    bool diskReserves = true;    // the disk sets bytes aside when asked
+    bool fatThroughFuse = false; // the disk answers EPERM when full
 };
 
-// The last failure of each root's copy in this load of the plug-in: a failed
-// copy is not made again at every store operation, but once the wait is over,
-// and after a want of room only once the disk may have room for what it
-// needs. Made at the first failure, not when the module loads.
+// The last try of each root's copy in this load of the plug-in, when it did
+// not bring the copy in: a copy is not tried again at every store operation,
+// but once the wait is over, and after a want of room only once the disk may
+// have room for what it needs. Made at the first failure, not when the
+// module loads.
 struct RecentFailure
 {
     std::chrono::steady_clock::time_point at;
-    juce::Result result;
+    int error = 0;
     Need need;                  // none unless the copy failed for want of room
     bool untilNextLoad = false; // a want of room nothing here can ask the disk about
 };
 
-struct RecentFailures
+struct RecentTries
 {
     std::mutex lock;
-    std::map<juce::String, RecentFailure> byRoot;
+    std::map<juce::String, RecentFailure> failures;
+    std::map<juce::String, int> underWay; // tries of this process going on now
 };
 
-RecentFailures& recentFailures()
+RecentTries& recentTries()
 {
-    static RecentFailures failures;
-    return failures;
+    static RecentTries tries;
+    return tries;
 }
 
 std::optional<RecentFailure> lastFailure(const juce::File& root)
 {
-    auto& failures = recentFailures();
-    const std::lock_guard<std::mutex> guard(failures.lock);
-    if (const auto found = failures.byRoot.find(root.getFullPathName()); found != failures.byRoot.end())
+    auto& tries = recentTries();
+    const std::lock_guard<std::mutex> guard(tries.lock);
+    if (const auto found = tries.failures.find(root.getFullPathName()); found != tries.failures.end())
         return found->second;
     return std::nullopt;
 }
+
+/** While a try of this process is under way, for legacyCopyDueLine. */
+class TryUnderWay
+{
+public:
+    explicit TryUnderWay(const juce::File& root) : key(root.getFullPathName())
+    {
+        const std::lock_guard<std::mutex> guard(recentTries().lock);
+        ++recentTries().underWay[key];
+    }
+
+    ~TryUnderWay()
+    {
+        const std::lock_guard<std::mutex> guard(recentTries().lock);
+        if (--recentTries().underWay[key] == 0)
+            recentTries().underWay.erase(key);
+    }
+
+    TryUnderWay(const TryUnderWay&) = delete;
+    TryUnderWay& operator=(const TryUnderWay&) = delete;
+
+private:
+    juce::String key;
+};
 
 /** True while the last failure is not to be tried again. */
 bool stands(const RecentFailure& last, const juce::File& root)
@@ -127,17 +169,15 @@ bool stands(const RecentFailure& last, const juce::File& root)
            !figuresShowRoomFor(disk, last.need);
 }
 
-juce::Result remember(const juce::File& root, int failure, const Room& room)
+void remember(const juce::File& root, int failure, const Room& room)
 {
-    const auto error = asCopyFailure(failure);
-    auto& failures = recentFailures();
-    const std::lock_guard<std::mutex> guard(failures.lock);
-    failures.byRoot.erase(root.getFullPathName());
+    const auto error = asCopyFailure(failure, room.fatThroughFuse);
+    auto& tries = recentTries();
+    const std::lock_guard<std::mutex> guard(tries.lock);
+    tries.failures.erase(root.getFullPathName());
     if (error == 0)
-        return juce::Result::ok();
-    const auto result = juce::Result::fail("Could not copy the older data folder: " +
-                                           juce::String(std::generic_category().message(error)));
-    RecentFailure last{std::chrono::steady_clock::now(), result, {}, false};
+        return;
+    RecentFailure last{std::chrono::steady_clock::now(), error, {}, false};
     if (isWantOfRoom(error))
     {
         last.need = room.need;
@@ -146,8 +186,7 @@ juce::Result remember(const juce::File& root, int failure, const Room& room)
         // that write would fill it again.
         last.untilNextLoad = !room.shownShort && !room.diskReserves;
     }
-    failures.byRoot.emplace(root.getFullPathName(), last);
-    return result;
+    tries.failures.emplace(root.getFullPathName(), last);
 }
 
 /** Removes a folder of the copy's own. 0, or why something of it stays. */
@@ -157,11 +196,18 @@ int removeOwn(const juce::File& folder)
     return FolderLister::removeTree(folder) ? 0 : (errno != 0 ? errno : ENOTEMPTY);
 }
 
-std::string linesOf(const std::vector<LeftBehind>& items)
+juce::String escapedPath(const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    return escapedName(path.data(), path.size());
+}
+
+/** One line an item; prefix, when not empty, says where the items lie. */
+std::string linesOf(const std::vector<LeftBehind>& items, const juce::String& prefix)
 {
     juce::String text;
     for (const auto& item : items)
-        text << item.path << ": " << item.reason << "\n";
+        text << prefix << item.path << ": " << item.reason << "\n";
     return text.toStdString();
 }
 
@@ -170,6 +216,16 @@ int writeNewFile(int folderFd, const char* name, const std::string& bytes, bool 
 {
     return makeNewFile(folderFd, name, sync,
                        [&bytes](int out) { return writeOpenFile(out, bytes.data(), bytes.size()); });
+}
+
+/** An empty mark of the copy's in the data folder, on disk with its name. 0,
+    or the system's reason. */
+int markDataFolder(int rootFd, const char* name)
+{
+    const auto made = writeNewFile(rootFd, name, {}, true);
+    if (made != 0 && made != EEXIST)
+        return made;
+    return ::fsync(rootFd) == 0 ? 0 : errno;
 }
 
 /** The stage the copy in the folder open as copyFd has come to, by its mark,
@@ -193,6 +249,24 @@ int markStage(int copyFd, int stage)
                    ::fsync(copyFd) == 0
                ? 0
                : errno;
+}
+
+/** The copy stays due while the data folder is taken into use without it:
+    before a store operation makes a store folder there, the mark that says
+    so is on disk. False when the data folder cannot even take that mark. */
+bool keepDue(const juce::File& root, const juce::File& olderFolder)
+{
+    if (!olderFolderCopyDue(root, olderFolder) || rootIsInUse(root))
+        return true;
+    const auto parent = root.getParentDirectory();
+    if (parent != root && !parent.exists())
+        parent.createDirectory();
+    // A data folder the copy makes is no wider than the folder it copies.
+    if (::mkdir(root.getFullPathName().toRawUTF8(), dataFolderModeFor(olderFolder)) != 0 && !root.isDirectory())
+        return false;
+    // Followed when the root is a link: the user may keep the data on another disk.
+    const OwnedDescriptor rootFd(::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return rootFd.isOpen() && markDataFolder(rootFd.get(), legacyCopyDueName) == 0;
 }
 
 /** Makes a plain copy of source in the copy's folder, with the list of what
@@ -258,8 +332,10 @@ int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const 
         if (!rootIsInUse(root) && !rootIsInUse(root.getChildFile(folder)) &&
             ::mkdirat(copyFd.get(), "Library", 0755) != 0)
             return errno;
+        // What an earlier copy did not give stays in it: its lines say where.
+        const auto where = fromEarlierCopy ? escapedPath(source) + "/" : juce::String();
         if (!treeCopy.leftBehind().empty())
-            if ((failed = writeNewFile(copyFd.get(), legacyCopyListName, linesOf(treeCopy.leftBehind()),
+            if ((failed = writeNewFile(copyFd.get(), legacyCopyListName, linesOf(treeCopy.leftBehind(), where),
                                        false)) != 0)
                 return failed;
 
@@ -272,38 +348,43 @@ int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const 
     return error;
 }
 
-/** An earlier version's copy beside the data folder, all of it in the data
-    folder now, goes. One that cannot be removed whole is marked in the data
-    folder as moved in, so that no later run copies it again, and what stays
-    of it is named in lines. 0, or our reason. */
+/** An earlier version's copy beside the data folder, all of it that
+    arrived in the data folder, goes; what did not arrive stays where it is,
+    named in lines. One that does not go whole is marked in the data folder
+    as moved in, so that no later run copies it again. 0, or our reason. */
 int removeEarlierCopy(int rootFd, const juce::File& earlierCopy, juce::String& lines)
 {
-    errno = 0;
-    if (FolderLister::removeTree(earlierCopy))
+    const OwnedDescriptor parentFd(::open(earlierCopy.getParentDirectory().getFullPathName().toRawUTF8(),
+                                          O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parentFd.isOpen() && removeWhatArrived(parentFd.get(), earlierCopy.getFileName().toRawUTF8(), rootFd))
         return 0;
-    const auto reason = errno;
-    const auto marked = writeNewFile(rootFd, legacyCopyEarlierCopyInName, {}, true);
-    if (marked != 0 && marked != EEXIST)
+    if (const auto marked = markDataFolder(rootFd, legacyCopyEarlierCopyInName))
         return marked;
-    const auto path = earlierCopy.getFullPathName().toStdString();
-    lines << escapedName(path.data(), path.size()) << "/: "
-          << withSystemReason("is an earlier copy of the older data folder, all of it copied into this "
-                              "folder, that could not be removed whole",
-                              reason)
-          << "; what is left of it may be removed\n";
+    lines << escapedPath(earlierCopy)
+          << "/: is an earlier copy of the older data folder; what of it did not arrive in this folder stays "
+             "in it\n";
     return 0;
 }
 
 /** Moves the whole copy in and, when anything did not arrive, makes the note
-    that names it whole beside it; only then marks it moved in: a stop before
-    that has the move-in and the note made again, never a second note placed.
-    0, or our reason. */
-int moveIn(int rootFd, int copyFd, const juce::File& folder, const juce::File& olderFolder,
-           const juce::File& earlierCopy)
+    that names it whole beside it; then marks the data folder as holding the
+    copy, and only then the copy as moved in: a stop before that has the
+    move-in and the note made again, never a second note placed. 0, or our
+    reason. */
+int moveIn(const juce::File& root, int rootFd, int copyFd, const juce::File& folder,
+           const juce::File& olderFolder, const juce::File& earlierCopy, bool fatThroughFuse)
 {
-    LegacyMoveIn moveIn;
+    LegacyMoveIn moveIn(fatThroughFuse);
     if (const auto error = moveIn.moveAll(copyFd, rootFd))
         return error;
+    if (moveIn.libraryIndexIsStale())
+        if (const auto rebuilt = rebuildLibraryIndex(root); rebuilt.failed())
+            return EIO;
+
+    errno = 0;
+    const auto fromEarlierCopy = ::faccessat(copyFd, legacyCopyFromEarlierName, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!fromEarlierCopy && errno != ENOENT)
+        return errno;
 
     errno = 0;
     // What the older folder would not give, as the copy found it; a look that
@@ -313,16 +394,11 @@ int moveIn(int rootFd, int copyFd, const juce::File& folder, const juce::File& o
             ? !folder.getChildFile(legacyCopyListName).loadFileAsData(listed)
             : errno != ENOENT)
         return errno != 0 ? errno : EIO;
-    auto lines = listed.toString() + juce::String(linesOf(moveIn.kept()));
-    if (::faccessat(copyFd, legacyCopyFromEarlierName, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-    {
+    auto lines = listed.toString() +
+                 juce::String(linesOf(moveIn.kept(), fromEarlierCopy ? escapedPath(earlierCopy) + "/" : ""));
+    if (fromEarlierCopy)
         if (const auto error = removeEarlierCopy(rootFd, earlierCopy, lines))
             return error;
-    }
-    else if (errno != ENOENT)
-    {
-        return errno;
-    }
 
     if (lines.isNotEmpty())
     {
@@ -333,18 +409,32 @@ int moveIn(int rootFd, int copyFd, const juce::File& folder, const juce::File& o
                                             legacyCopyNoteText(olderFolder, lines).toStdString(), true))
             return error;
     }
-    // Every move on disk before the copy can go.
-    return ::syncfs(rootFd) == 0 ? markStage(copyFd, copyMovedIn) : errno;
+    // Every move on disk before the data folder says the copy is in.
+    if (::syncfs(rootFd) != 0)
+        return errno;
+    if (const auto error = markDataFolder(rootFd, legacyCopyInName))
+        return error;
+    return markStage(copyFd, copyMovedIn);
 }
 
 /** Places the note, if the moved-in copy holds one, under the first of its
-    names the root does not hold. 0, or our reason. */
+    names the root does not hold; past the names the IR Library looks at,
+    the data folder says where it is first. 0, or our reason. */
 int placeNote(int rootFd, int copyFd)
 {
-    for (int number = 1;; ++number)
+    if (::faccessat(copyFd, legacyCopyNoteWorkName, F_OK, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    for (int number = 1; number <= lastNoteNumber; ++number)
     {
-        const auto placed = placeWithoutReplacing(copyFd, legacyCopyNoteWorkName, rootFd,
-                                                  legacyCopyNoteName(number).toRawUTF8());
+        const auto name = legacyCopyNoteName(number);
+        if (number > legacyCopyNoteLastNumber)
+        {
+            if (::unlinkat(rootFd, legacyCopyNotePlaceName, 0) != 0 && errno != ENOENT)
+                return errno;
+            if (const auto error = writeNewFile(rootFd, legacyCopyNotePlaceName, name.toStdString(), true))
+                return error;
+        }
+        const auto placed = placeWithoutReplacing(copyFd, legacyCopyNoteWorkName, rootFd, name.toRawUTF8());
         if (placed == 0)
             return ::fsync(rootFd) == 0 ? 0 : errno;
         // No note, or one placed by a run that stopped before the copy went.
@@ -353,31 +443,34 @@ int placeNote(int rootFd, int copyFd)
         if (placed != EEXIST)
             return placed;
     }
+    return EEXIST;
 }
 
 /** What is left to do with the copy at the root's folder called name, which
     came to stage: moved in when whole, its note placed, and gone. 0, or our
     reason. */
 int finishCopy(const juce::File& root, int rootFd, const std::string& name, int stage,
-               const juce::File& olderFolder, const juce::File& earlierCopy)
+               const juce::File& olderFolder, const juce::File& earlierCopy, bool fatThroughFuse)
 {
     const auto folder = root.getChildFile(name);
     const OwnedDescriptor copyFd(::openat(rootFd, name.c_str(), folderFlags));
     if (!copyFd.isOpen())
         return errno;
     if (stage == copyWhole)
-        if (const auto error = moveIn(rootFd, copyFd.get(), folder, olderFolder, earlierCopy))
+        if (const auto error = moveIn(root, rootFd, copyFd.get(), folder, olderFolder, earlierCopy, fatThroughFuse))
             return error;
     if (const auto error = placeNote(rootFd, copyFd.get()))
         return error;
-    return removeOwn(folder);
+    if (const auto error = removeOwn(folder))
+        return error;
+    return ::unlinkat(rootFd, legacyCopyDueName, 0) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 /** The stage of the copy at the root's folder called name, by its mark, or
-    -1 with error set. The version before kept a whole copy under a name of
-    its own, with no mark: marked whole where it lies, it is this version's.
-    It is never renamed: FAT through its FUSE driver loses what a renamed
-    folder holds. */
+    -1 with error set. The version before the last kept a whole copy under a
+    name of its own, with no mark: marked whole where it lies, it is this
+    version's. It is never renamed: FAT through its FUSE driver loses what a
+    renamed folder holds. */
 int stageOfCopy(int rootFd, const std::string& name, bool wholeByItsName, int& error)
 {
     const OwnedDescriptor copyFd(::openat(rootFd, name.c_str(), folderFlags));
@@ -392,28 +485,31 @@ int stageOfCopy(int rootFd, const std::string& name, bool wholeByItsName, int& e
     return error == 0 ? copyWhole : -1;
 }
 
-/** Whatever is left to do, under the lock: what a run that stopped part-way
-    left, then the copy, if one is still due. 0, or our reason. */
+/** Whatever is left to do, under the lock: what a run on this machine that
+    stopped part-way left, then the copy, if one is still due. 0, or our
+    reason. */
 int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, const juce::File& earlierCopy,
             Room& room)
 {
+    room.fatThroughFuse = isFatThroughFuse(rootFd);
     auto work = workLeft(root, olderFolder, earlierCopy);
     if (work.folders.error != 0)
         return work.folders.error;
-    for (const auto& [name, left, wholeByItsName] :
-         {std::tuple{work.folders.whole, work.folders.wholeLeft, true},
-          std::tuple{work.folders.copying, work.folders.copyingLeft, false}})
+    for (const auto* left : {&work.folders.own, &work.folders.versionBefore, &work.folders.wholeBefore})
     {
-        if (!left)
+        if (!left->left)
             continue;
         auto error = 0;
-        const auto stage = stageOfCopy(rootFd, name, wholeByItsName, error);
+        const auto stage = stageOfCopy(rootFd, left->name, left->wholeByItsName, error);
         if (stage < 0)
             return error;
         // Whether or not a copy is still due: a run that stopped while it
-        // made one left this behind.
-        error = stage == copyBeingMade ? removeOwn(root.getChildFile(name))
-                                       : finishCopy(root, rootFd, name, stage, olderFolder, earlierCopy);
+        // made one left this behind. A whole one that another instance's
+        // copy came in before goes too: all it holds is in already.
+        const auto done = holdsName(root, legacyCopyInName);
+        error = stage == copyBeingMade || (stage == copyWhole && done)
+                    ? removeOwn(root.getChildFile(left->name))
+                    : finishCopy(root, rootFd, left->name, stage, olderFolder, earlierCopy, room.fatThroughFuse);
         if (error != 0)
             return error;
     }
@@ -424,12 +520,25 @@ int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, c
         return work.folders.error;
     if (!work.fromEarlierCopy && !work.copyDue)
         return 0;
-    const auto& name = work.folders.copying;
+    const auto& name = work.folders.own.name;
     if (const auto error =
             makeWholeCopy(root, rootFd, name.c_str(), work.fromEarlierCopy ? earlierCopy : olderFolder,
                           work.fromEarlierCopy, room))
         return error;
-    return finishCopy(root, rootFd, name, copyWhole, olderFolder, earlierCopy);
+    return finishCopy(root, rootFd, name, copyWhole, olderFolder, earlierCopy, room.fatThroughFuse);
+}
+
+juce::File earlierCopyFor(const juce::File& root)
+{
+    // Where an earlier version left a finished copy it could not move in.
+    return root.getSiblingFile(root.getFileName() + ".migrated");
+}
+
+juce::String reasonFor(int error)
+{
+    if (error == legacyCopyLockHeld)
+        return "another instance of the plug-in is copying it";
+    return juce::String(std::generic_category().message(error));
 }
 } // namespace
 
@@ -441,43 +550,67 @@ juce::File legacyDataDirectoryFor(const juce::File& root)
 juce::Result migrateLegacyDataDirectory(const juce::File& root)
 {
     const auto olderFolder = legacyDataDirectoryFor(root);
-    // Where an earlier version left a finished copy it could not move in.
-    const auto earlierCopy = root.getSiblingFile(root.getFileName() + ".migrated");
+    const auto earlierCopy = earlierCopyFor(root);
 
     // Every store operation passes here: the usual answer costs no lock, and
-    // while a failed copy waits, a few system calls at most.
+    // while a copy waits to be tried again, a few system calls at most.
     if (!workLeft(root, olderFolder, earlierCopy).any())
         return juce::Result::ok();
-    if (const auto last = lastFailure(root); last && stands(*last, root))
-        return last->result;
-
-    const auto parent = root.getParentDirectory();
-    if (parent != root && !parent.exists())
-        parent.createDirectory();
-    // A data folder the copy makes is no wider than the folder it copies.
-    if (::mkdir(root.getFullPathName().toRawUTF8(), dataFolderModeFor(olderFolder)) != 0 &&
-        !root.isDirectory())
+    if (!keepDue(root, olderFolder))
         return juce::Result::fail("Could not create Tarnwhistle data directory");
+    if (const auto last = lastFailure(root); last && stands(*last, root))
+        return juce::Result::ok();
 
     // Followed when the root is a link: the user may keep the data on another disk.
-    const OwnedDescriptor rootFd(
-        ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OwnedDescriptor rootFd(::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootFd.isOpen())
-        return remember(root, errno, {});
+    {
+        // Nothing here to copy into yet: an earlier copy beside a data folder
+        // that is not there.
+        if (errno != ENOENT)
+            remember(root, errno, {});
+        return juce::Result::ok();
+    }
+    const TryUnderWay underWay(root);
     LegacyCopyLock lock;
     if (const auto error = lock.take(rootFd.get()))
-        return remember(root, error, {});
+    {
+        remember(root, error, {});
+        return juce::Result::ok();
+    }
     // One attempt at a time: another thread may have failed while this one
     // waited. A try after a want of room asks the disk for that room first.
     Room room;
     if (const auto last = lastFailure(root))
     {
         if (stands(*last, root))
-            return last->result;
+            return juce::Result::ok();
         room.need = last->need;
     }
     // Kept while the lock is held, for whoever waits at it.
-    return remember(root, bringIn(root, rootFd.get(), olderFolder, earlierCopy, room), room);
+    remember(root, bringIn(root, rootFd.get(), olderFolder, earlierCopy, room), room);
+    return juce::Result::ok();
+}
+
+juce::String legacyCopyDueLine(const juce::File& root)
+{
+    const auto olderFolder = legacyDataDirectoryFor(root);
+    const auto earlierCopy = earlierCopyFor(root);
+    const auto work = workLeft(root, olderFolder, earlierCopy);
+    if (!work.copyDue && !work.fromEarlierCopy)
+        return {};
+
+    juce::String reason = "it is copied at the library's next use";
+    {
+        auto& tries = recentTries();
+        const std::lock_guard<std::mutex> guard(tries.lock);
+        const auto key = root.getFullPathName();
+        if (tries.underWay.count(key) != 0)
+            reason = "it is being copied";
+        else if (const auto found = tries.failures.find(key); found != tries.failures.end())
+            reason = reasonFor(found->second.error);
+    }
+    return "The older data folder is not copied yet: " + reason;
 }
 
 } // namespace tarnwhistle

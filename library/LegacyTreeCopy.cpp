@@ -24,6 +24,12 @@ juce::String escaped(const std::string& raw)
 constexpr const char* changedMeanwhile = "changed while it was copied";
 constexpr const char* largerThanAFile = "is larger than the data folder's disk takes for one file";
 
+/** Past the process's own file-size limit, in the system's words. */
+juce::String pastTheProcessLimit()
+{
+    return withSystemReason("could not be written", EFBIG);
+}
+
 template <typename FolderPath> juce::String shown(const FolderPath& path)
 {
     juce::String text;
@@ -174,7 +180,7 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::Ra
         leave(named, "has a name the copy works under");
     else if (!isFolder && !S_ISREG(entry.info.st_mode))
         leave(named, whatItIs(entry, sourceFd));
-    else if (const auto* tooLarge = isFolder ? nullptr : neverFitsBecause(entry.info))
+    else if (const auto tooLarge = isFolder ? juce::String() : neverFitsBecause(entry.info); tooLarge.isNotEmpty())
         leave(named, tooLarge);
     else if (!isFolder && measured != nullptr)
         addToNeed(bytesOnDisk(entry.info));
@@ -217,12 +223,15 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
 
     const auto copied = copyOpenFile(in.get(), out.get());
     const auto pastLargest = copied.outcome == Outcome::targetNotWritten && isPastLargestFile(copied.error);
+    const auto pastOurLimit =
+        pastLargest && isPastProcessFileSizeLimit(static_cast<juce::uint64>(entry.info.st_size));
     if ((copied.outcome == Outcome::targetNotWritten && !pastLargest) || isShortage(copied.error))
         return copied.error != 0 ? copied.error : EIO;
     if (!copied.wasCopied())
     {
         // A part of a file is not a copy of it: it goes, and the file is named.
-        leave(named, pastLargest         ? juce::String(largerThanAFile)
+        leave(named, pastOurLimit        ? pastTheProcessLimit()
+                     : pastLargest       ? juce::String(largerThanAFile)
                      : copied.error != 0 ? withSystemReason("could not be read to its end", copied.error)
                                          : juce::String(changedMeanwhile));
         out.close();
@@ -275,13 +284,16 @@ juce::uint64 LegacyTreeCopy::bytesOnDisk(const struct stat& info) const
     return (held + block - 1) / block * block;
 }
 
-const char* LegacyTreeCopy::neverFitsBecause(const struct stat& info) const
+juce::String LegacyTreeCopy::neverFitsBecause(const struct stat& info) const
 {
-    if (dataDisk.largestFile != 0 && static_cast<juce::uint64>(info.st_size) > dataDisk.largestFile)
+    const auto length = static_cast<juce::uint64>(info.st_size);
+    if (isPastProcessFileSizeLimit(length))
+        return pastTheProcessLimit();
+    if (dataDisk.largestFile != 0 && length > dataDisk.largestFile)
         return largerThanAFile;
-    if (dataDisk.totalBytes != 0 && bytesOnDisk(info) > dataDisk.totalBytes)
-        return "is larger than the whole of the data folder's disk";
-    return nullptr;
+    if (dataDisk.usersBytes != 0 && bytesOnDisk(info) > dataDisk.usersBytes)
+        return "is larger than all of the data folder's disk that this user may have";
+    return {};
 }
 
 int LegacyTreeCopy::leaveRefusedName(int folderFd, const juce::String& named, int error)

@@ -29,8 +29,9 @@ namespace tarnwhistle
 
     Each folder is opened anew from the top, name by name, so the copy holds a
     handful of descriptors however deep the tree. Files keep their permission
-    bits and their holes. A file the data folder's disk can never hold
-    stays behind. Nothing is synced here.
+    bits and their holes. A file the data folder's disk can never hold, or
+    this process may not write (its file-size limit), stays behind. Nothing
+    is synced here.
 
     The older folder's top is the copy: when it cannot be listed for a reason
     that may pass, the copy fails on our side; only a lasting refusal (see
@@ -55,8 +56,9 @@ public:
     {
         juce::uint64 blockBytes = 1;
         bool keepsHoles = true;       // else a file takes its whole length
-        juce::uint64 totalBytes = 0;  // all of it, free or not; 0 when it does not say
+        juce::uint64 usersBytes = 0;  // all a user may ever have of it, free or not; 0 when it does not say
         juce::uint64 largestFile = 0; // 0 when it does not say
+        bool fatThroughFuse = false;  // FAT through its FUSE driver, which answers EPERM when full
     };
 
     /** The disk the copy is made on: a file it can never hold, whatever is
@@ -103,8 +105,9 @@ private:
     void leave(const juce::String& path, const juce::String& reason);
     void addToNeed(juce::uint64 bytes);
     juce::uint64 bytesOnDisk(const struct stat& info) const;
-    /** Why the data folder's disk can never hold a file, or null. */
-    const char* neverFitsBecause(const struct stat& info) const;
+    /** Why the data folder's disk, or this process, can never take a file,
+        or empty. */
+    juce::String neverFitsBecause(const struct stat& info) const;
 
     std::vector<LeftBehind> left;
     std::vector<FolderPath> pending;

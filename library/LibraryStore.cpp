@@ -25,13 +25,10 @@ juce::Array<LibraryEntry> LibraryStore::listEntries(bool includeArchived, juce::
     return entries;
 }
 
-std::optional<juce::Array<LibraryEntry>> LibraryStore::readEntries(bool includeArchived,
-                                                                   juce::Result& outcome) const
+std::optional<juce::Array<LibraryEntry>> readStoredEntries(const juce::File& root, bool includeArchived,
+                                                           juce::Result& outcome)
 {
-    outcome = ensureLibraryDirectories(root);
-    if (outcome.failed())
-        return std::nullopt;
-
+    outcome = juce::Result::ok();
     const auto listing = FolderLister::list(libraryEntriesDirectory(root));
     if (!listing.complete)
     {
@@ -56,6 +53,24 @@ std::optional<juce::Array<LibraryEntry>> LibraryStore::readEntries(bool includeA
 
     sortNewestFirst(entries);
     return entries;
+}
+
+juce::Result rebuildLibraryIndex(const juce::File& root)
+{
+    auto outcome = juce::Result::ok();
+    const auto entries = readStoredEntries(root, true, outcome);
+    if (!entries.has_value())
+        return outcome;
+    return LibraryStore(root).writeIndex(*entries);
+}
+
+std::optional<juce::Array<LibraryEntry>> LibraryStore::readEntries(bool includeArchived,
+                                                                   juce::Result& outcome) const
+{
+    outcome = ensureLibraryDirectories(root);
+    if (outcome.failed())
+        return std::nullopt;
+    return readStoredEntries(root, includeArchived, outcome);
 }
 
 std::optional<LibraryEntry> LibraryStore::loadEntry(const juce::String& dnaId) const

@@ -9,6 +9,16 @@
 namespace tarnwhistle
 {
 
+/** Every stored entry below root's library, archived ones only when asked,
+    newest first, read without any ensure step; nothing, and outcome says why,
+    when the entries folder could not be read whole. */
+std::optional<juce::Array<LibraryEntry>> readStoredEntries(const juce::File& root, bool includeArchived,
+                                                           juce::Result& outcome);
+
+/** Writes root's library index anew over every entry stored there, without
+    any ensure step: for a library that entries arrived in from elsewhere. */
+juce::Result rebuildLibraryIndex(const juce::File& root);
+
 /** The DNA library on disk: one folder per entry under Library/Entries holding its
     manifest, history log and source copy, plus an index over all entries. Holds
     only its data root; every operation rebuilds its paths and reads and writes the

@@ -1,6 +1,7 @@
 #include "plugin/SkelvaneAudioProcessor.h"
 
 #include "library/DataRoot.h"
+#include "library/LegacyDataMigration.h"
 #include "library/RecordIds.h"
 #include "plugin/ProfileState.h"
 #include "plugin/StateChunkKeys.h"
@@ -471,6 +472,11 @@ std::optional<tarnwhistle::LegacyCopyNote> SkelvaneAudioProcessor::getLegacyCopy
 {
     // The root is set once, when the stores are made, and never changes.
     return tarnwhistle::findLegacyCopyNote(libraryStore.root);
+}
+
+juce::String SkelvaneAudioProcessor::getLegacyCopyDue() const
+{
+    return tarnwhistle::legacyCopyDueLine(libraryStore.root);
 }
 
 float SkelvaneAudioProcessor::readRaw(ParameterIndex index, float fallback) const noexcept

@@ -113,6 +113,10 @@ public:
         the data folder's own names and the note alone, never at a store, so
         it takes no lock. */
     std::optional<tarnwhistle::LegacyCopyNote> getLegacyCopyNote() const;
+    /** While the first-use copy of the older data folder is due, the line
+        that says so and why; empty once it is in. Looks at a few of the data
+        folder's own names, never at a store, so it takes no lock. */
+    juce::String getLegacyCopyDue() const;
 
     int getStatusVersion() const noexcept { return statusVersion.load(); }
     int getCaptureProgressVersion() const noexcept { return captureProgressVersion.load(); }

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tarnwhistle
@@ -90,7 +91,7 @@ bool removeEntry(int parentFd, const char* name, int depth)
     if (!S_ISDIR(info.st_mode))
         return ::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT;
 
-    if (depth >= FolderLister::maxRemovalDepth)
+    if (depth >= FolderLister::maxRemovalDepth || FolderLister::isMountRoot(parentFd, name))
         return false;
 
     // O_NOFOLLOW: should the folder be swapped for a link meanwhile, the open
@@ -107,6 +108,19 @@ bool removeEntry(int parentFd, const char* name, int depth)
     return whole && (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 } // namespace
+
+bool FolderLister::isMountRoot(int folderFd, const char* name)
+{
+    struct statx info = {};
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &info) != 0)
+        return false;
+    if ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // A system too old to say: another disk at least shows by its device.
+    struct stat folder = {};
+    return ::fstat(folderFd, &folder) == 0 &&
+           (folder.st_dev != makedev(info.stx_dev_major, info.stx_dev_minor));
+}
 
 bool FolderLister::isPlainName(const juce::String& name)
 {

@@ -94,11 +94,18 @@ public:
 
     /** Removes target and, when it is a real folder, everything below it. Works on
         the raw names, so a name that is not UTF-8 goes too. A link is removed
-        itself, never followed. True when nothing of target is left (also when
-        there was nothing); false when something stays, e.g. nesting deeper than
-        maxRemovalDepth or a folder that could not be read whole, and for a
-        target named "." or "..", which would lead to a folder above it. */
+        itself, never followed, and a disk mounted below target is left as it
+        is, with the folder it is mounted on. True when nothing of target is
+        left (also when there was nothing); false when something stays, e.g.
+        nesting deeper than maxRemovalDepth, a mount, or a folder that could
+        not be read whole, and for a target named "." or "..", which would
+        lead to a folder above it. */
     static bool removeTree(const juce::File& target);
+
+    /** True when the item name in the folder open as folderFd is the root of
+        a mount: another disk, or another place of one, shown there. A removal
+        never goes into one; what it holds is not the folder's. */
+    static bool isMountRoot(int folderFd, const char* name);
 
     /** A name that stays one entry of the folder it is joined to. */
     static bool isPlainName(const juce::String& name);
