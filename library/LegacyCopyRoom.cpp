@@ -141,14 +141,14 @@ bool figuresShowRoomFor(const struct statvfs& disk, const Need& need)
            (disk.f_files == 0 || static_cast<juce::uint64>(disk.f_favail) >= need.items);
 }
 
-juce::uint64 usersShareOf(const struct statvfs& disk, bool superUser)
+juce::uint64 usersShareOf(const struct statvfs& disk)
 {
     const auto blockBytes = static_cast<juce::uint64>(disk.f_frsize != 0 ? disk.f_frsize : disk.f_bsize);
     const auto blocks = static_cast<juce::uint64>(disk.f_blocks);
     // The blocks kept for root are what is free to root and not to anyone else.
     const auto keptForRoot = disk.f_bfree > disk.f_bavail ? static_cast<juce::uint64>(disk.f_bfree - disk.f_bavail)
                                                           : juce::uint64(0);
-    return (superUser || keptForRoot > blocks ? blocks : blocks - keptForRoot) * blockBytes;
+    return (keptForRoot > blocks ? blocks : blocks - keptForRoot) * blockBytes;
 }
 
 bool isFatThroughFuse(int folderFd)
@@ -169,7 +169,7 @@ int LegacyCopyRoom::ask(int folderFd)
         answers.blockBytes =
             juce::jmax(juce::uint64(1),
                        static_cast<juce::uint64>(figures.f_frsize != 0 ? figures.f_frsize : figures.f_bsize));
-        answers.usersBytes = usersShareOf(figures, ::geteuid() == 0);
+        answers.usersBytes = usersShareOf(figures);
     }
     // FAT takes no file of 4 GiB or more, through the system's own driver or
     // through FUSE.

@@ -14,9 +14,11 @@ namespace tarnwhistle
     items. */
 bool figuresShowRoomFor(const struct statvfs& disk, const LegacyTreeCopy::Need& need);
 
-/** What a user who is not root may ever have of a disk by its figures: its
-    blocks, less those kept for root. The superuser may have them all. */
-juce::uint64 usersShareOf(const struct statvfs& disk, bool superUser);
+/** What a user may ever have of a disk by its figures: its blocks, less
+    those kept for root. The room the copy asks for is judged by what is
+    free to a user, so what can never be is judged the same way, even for a
+    host run as root. */
+juce::uint64 usersShareOf(const struct statvfs& disk);
 
 /** True when the folder open as folderFd lies on FAT through its FUSE
     driver, as the process's mount table names it. */

@@ -206,12 +206,13 @@ int LegacyMoveIn::moveFolder(int fromTop, int toTop, const FolderPath& path)
         const auto named = shown + escapedName(entry.name.data(), entry.name.size()) + (isFolder ? "/" : "");
         auto placed =
             isFolder ? placeFolder(fromFd, toFd, entry) : placeWithoutReplacing(fromFd, name, toFd, name);
-        if (placed == EEXIST)
+        const auto wasThere = placed == EEXIST;
+        if (wasThere)
             placed = meetTakenName(fromFd, toFd, path, entry.name, isFolder, named);
         if (placed == mergeIt)
         {
             // Its index sums up what it held before, without what arrives.
-            indexStale = indexStale || (path.empty() && entry.name == "Library");
+            indexStale = indexStale || (wasThere && path.empty() && entry.name == "Library");
             auto inner = path;
             inner.push_back(entry.name);
             pending.push_back(std::move(inner));

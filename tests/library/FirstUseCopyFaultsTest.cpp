@@ -2,7 +2,7 @@
 // will not give or the data folder's disk will not name stays behind and is
 // named; a failure of the copy's own (no space, no descriptor, no memory, a
 // disk that cannot be synced) stops it with nothing half-made, says so, and
-// is tried again.
+// is tried again, while the stores go on without it.
 
 #include "library/CharacterStore.h"
 #include "records/FolderLister.h"
@@ -107,7 +107,7 @@ TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
         out.write("tail", 4);
     }
     const juce::String longerThanTheDisk =
-        "Old IRs/long silence.wav: is larger than the whole of the data folder's disk";
+        "Old IRs/long silence.wav: is larger than all of the data folder's disk that this user may have";
     const auto image = home.folder().getChildFile("stick.img");
     const auto mountPoint = home.folder().getChildFile("stick");
     ASSERT_TRUE(mountPoint.createDirectory().wasOk());
@@ -181,7 +181,7 @@ TEST_F(FirstUseCopyFaults, aFatDiskThatFillsIsShortOfRoomNotRefusingNamesAndIsNo
         {"a folder fills while the bytes still fit, and the rest of the disk has room for new names",
          [this](ScopedForeignDisk& disk)
          {
-             const auto folder = root.getChildFile(legacyCopyFolderName).getChildFile("Old IRs");
+             const auto folder = root.getChildFile(thisMachinesCopyFolderName()).getChildFile("Old IRs");
              return std::make_shared<ScopedActionAtWrite>(
                  root, [&disk, folder] { disk.fillUp(folder); }, 4);
          }},
@@ -198,16 +198,16 @@ TEST_F(FirstUseCopyFaults, aFatDiskThatFillsIsShortOfRoomNotRefusingNamesAndIsNo
                 ScopedForeignDisk disk(root.getParentDirectory(), fat);
                 {
                     const auto armed = c.arm(disk);
-                    if (saveAScene().getErrorMessage() != noSpace)
+                    if (!listTheLibrary().wasOk() || copyDue() != noSpace)
                         return 1;
                 }
-                if (!namesBesidesTheLock(root).isEmpty())
+                if (namesBesidesTheMarks(root) != juce::StringArray{"Library"})
                     return 2; // nothing half-made, and no item taken for one of a refused name
                 // A disk that sets nothing aside cannot be asked whether it has
                 // room now; only a write would tell, and fill it again.
                 freezeClocksAt(aMinuteFromNow());
                 const ScopedActionBeforeOpen walked(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
-                return saveAScene().getErrorMessage() == noSpace ? 0 : 3;
+                return listTheLibrary().wasOk() && copyDue() == noSpace ? 0 : 3;
             });
         EXPECT_EQ(code, 0);
 
@@ -216,7 +216,7 @@ TEST_F(FirstUseCopyFaults, aFatDiskThatFillsIsShortOfRoomNotRefusingNamesAndIsNo
                       [&]
                       {
                           const ScopedForeignDisk disk(root.getParentDirectory(), fat);
-                          return saveAScene().wasOk() ? 0 : 1;
+                          return listTheLibrary().wasOk() && entryNames() == "Old Hall" ? 0 : 1;
                       }),
                   0);
         expectMigrated();
@@ -248,11 +248,12 @@ TEST_F(FirstUseCopyFaults, aRealFatStickThatFillsIsNotFilledAgainUntilTheNextLoa
             const auto firstLoad = aLoadOfItsOwn(
                 [&]
                 {
-                    if (saveAScene().getErrorMessage() != noSpace || !namesBesidesTheLock(target).isEmpty())
+                    if (!listTheLibrary().wasOk() || copyDue() != noSpace ||
+                        namesBesidesTheMarks(target) != juce::StringArray{"Library"})
                         return 1;
                     freezeClocksAt(aMinuteFromNow());
                     const ScopedActionBeforeOpen walked(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
-                    return saveAScene().getErrorMessage() == noSpace ? 0 : 2;
+                    return listTheLibrary().wasOk() && copyDue() == noSpace ? 0 : 2;
                 });
             const auto nextLoad = aLoadOfItsOwn(
                 [&]
@@ -260,7 +261,7 @@ TEST_F(FirstUseCopyFaults, aRealFatStickThatFillsIsNotFilledAgainUntilTheNextLoa
                     bool walked = false;
                     const ScopedActionBeforeOpen tried(legacy.getChildFile("Old IRs"),
                                                        [&] { walked = true; });
-                    return saveAScene().getErrorMessage() == noSpace && walked ? 0 : 3;
+                    return listTheLibrary().wasOk() && copyDue() == noSpace && walked ? 0 : 3;
                 });
             return firstLoad != 0 ? firstLoad : nextLoad;
         },
@@ -300,16 +301,19 @@ TEST_F(FirstUseCopyFaults, anOlderFolderAwayForAMomentIsTriedAgainAndOneNotTheUs
                 auto armed = c.arm();
                 const auto saved = saveAScene();
                 armed.reset(); // the folder is back
+                if (!saved.wasOk())
+                    return 4;
                 if (c.noteLine != nullptr)
-                    return saved.wasOk() && noteLines().contains(c.noteLine) ? 0 : 1;
-                // No data folder is taken into use without the older one.
-                if (saved.getErrorMessage() != "Could not copy the older data folder: Input/output error" ||
-                    !namesBesidesTheLock(root).isEmpty())
+                    return noteLines().contains(c.noteLine) && copyDue().isEmpty() ? 0 : 1;
+                // The data folder is taken into use without the older one, which stays due.
+                if (copyDue() != "The older data folder is not copied yet: Input/output error" ||
+                    !root.getChildFile(legacyCopyDueName).existsAsFile())
                     return 2;
                 return aMinuteLater(
                     [this]
                     {
-                        return saveAScene().wasOk() && store.listEntries(false).size() == 1 &&
+                        return listTheLibrary().wasOk() && entryNames() == "Old Hall" && copyDue().isEmpty() &&
+                                       SceneStore(root).findSceneByName("Chorus").has_value() &&
                                        !root.getChildFile(legacyCopyNoteFileName).exists()
                                    ? 0
                                    : 3;
@@ -386,12 +390,15 @@ int copyWithDescriptorsToSpare(const juce::File& root, const juce::File& legacy,
             ::setrlimit(RLIMIT_NOFILE, &original);
 
             const auto note = root.getChildFile(legacyCopyNoteFileName);
-            if (result.wasOk())
-                return filesBesidesTheLock(root) == regularFiles(legacy) && !note.exists() ? 0 : 2;
-            return result.getErrorMessage() == "Could not copy the older data folder: Too many open files" &&
-                           !note.exists()
-                       ? 1
-                       : 2;
+            const auto due = legacyCopyDueLine(root);
+            if (result.wasOk() && due.isEmpty())
+                return filesBesidesTheMarks(root) == regularFiles(legacy) && !note.exists() ? 0 : 2;
+            // Short of descriptors before even the mark that keeps the copy
+            // due could be made, the data folder cannot be used at all.
+            const auto ours = result.failed()
+                                  ? result.getErrorMessage() == "Could not create Tarnwhistle data directory"
+                                  : due == "The older data folder is not copied yet: Too many open files";
+            return ours && !note.exists() ? 1 : 2;
         });
     child.go();
     return child.wait().front();
@@ -487,7 +494,7 @@ TEST_F(FirstUseCopyFaults, aFailureOfOursStopsTheCopyWithNothingHalfMadeUntilItI
     {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(FolderLister::removeTree(root));
-        const auto failure = juce::String("Could not copy the older data folder: ") + c.reason;
+        const auto failure = juce::String("The older data folder is not copied yet: ") + c.reason;
 
         // Each load of the plug-in keeps its own last failure.
         const auto code = aLoadOfItsOwn(
@@ -495,18 +502,20 @@ TEST_F(FirstUseCopyFaults, aFailureOfOursStopsTheCopyWithNothingHalfMadeUntilItI
             {
                 {
                     const auto armed = c.arm();
-                    if (saveAScene().getErrorMessage() != failure)
+                    if (!listTheLibrary().wasOk() || copyDue() != failure)
                         return 1;
                 }
-                if (!namesBesidesTheLock(root).isEmpty())
+                if (namesBesidesTheMarks(root) != juce::StringArray{"Library"})
                     return 2; // nothing half-made holds space
-                // Space is back; within the minute the operations still say why they fail.
-                if (saveAScene().getErrorMessage() != failure || store.listEntries(false).size() != 0)
+                // Space is back; within the minute the copy is not tried
+                // again, and the user's work is saved all the same.
+                if (!saveAScene().wasOk() || copyDue() != failure || store.listEntries(false).size() != 0)
                     return 3;
                 return aMinuteLater(
                     [this]
                     {
-                        return saveAScene().wasOk() && store.listEntries(false).size() == 1 &&
+                        return listTheLibrary().wasOk() && entryNames() == "Old Hall" && copyDue().isEmpty() &&
+                                       SceneStore(root).findSceneByName("Chorus").has_value() &&
                                        !root.getChildFile(legacyCopyNoteFileName).exists()
                                    ? 0
                                    : 4;
@@ -526,20 +535,21 @@ TEST_F(FirstUseCopyFaults, twoOperationsArrivingTogetherMakeOneAttempt)
     const ScopedLockWatch locks;
 
     // The second operation arrives while the first copies, and waits at the lock.
-    juce::Result second = juce::Result::ok();
+    juce::Result second = juce::Result::fail("not run");
     std::thread secondHost;
     {
         const ScopedActionBeforeOpen meanwhile(legacy.getChildFile("settings.txt"),
                                                [&]
                                                {
-                                                   secondHost = std::thread([&] { second = saveAScene(); });
+                                                   secondHost = std::thread([&] { second = listTheLibrary(); });
                                                    locks.waitForRequests(2);
                                                });
-        EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
+        EXPECT_TRUE(listTheLibrary().wasOk());
     }
     secondHost.join();
 
-    EXPECT_EQ(second.getErrorMessage(), noSpace);
+    EXPECT_TRUE(second.wasOk()) << second.getErrorMessage();
+    EXPECT_EQ(copyDue(), noSpace);
     EXPECT_EQ(diskFull.failures(), 1) << "one attempt, not one for each operation";
 }
 

@@ -37,14 +37,14 @@ TEST_F(FirstUseCopyMoveIn, aHostThatEndsOnceTheCopyIsFinishedLosesNothingOfIt)
         [this]
         {
             const ScopedActionAfterRename endsHere(
-                root.getChildFile(legacyCopyFolderName).getChildFile(legacyCopyStageMarks[copyWhole]),
+                root.getChildFile(thisMachinesCopyFolderName()).getChildFile(legacyCopyStageMarks[copyWhole]),
                 [] { ::_exit(9); });
             saveAScene();
             return 0;
         });
     host.go();
     ASSERT_EQ(host.wait().front(), 9);
-    ASSERT_TRUE(root.getChildFile(legacyCopyFolderName).isDirectory());
+    ASSERT_TRUE(root.getChildFile(thisMachinesCopyFolderName()).isDirectory());
 
     // Before the next load the user puts files of their own where the older ones go.
     ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
@@ -72,18 +72,19 @@ TEST_F(FirstUseCopyMoveIn, aNoteThatCannotBeWrittenWaitsForTheNextTry)
     const auto code = aLoadOfItsOwn(
         [this]
         {
+            const auto copy = root.getChildFile(thisMachinesCopyFolderName());
             {
                 // The note is made whole in the finished copy before it is linked in.
-                const ScopedFailingWrite diskFull(
-                    root.getChildFile(legacyCopyFolderName).getChildFile(legacyCopyNoteWorkName), 0);
-                if (saveAScene().getErrorMessage() != noSpace)
+                const ScopedFailingWrite diskFull(copy.getChildFile(legacyCopyNoteWorkName), 0);
+                if (!saveAScene().wasOk() || copyDue() != noSpace)
                     return 1;
             }
-            // Everything else is in; what the note is to say waits with the finished copy.
-            if (store.listEntries(false).size() != 0 || !root.getChildFile("settings.txt").existsAsFile() ||
-                !root.getChildFile(legacyCopyFolderName).isDirectory())
+            // Everything else is in; what the note is to say waits with the
+            // finished copy, which is not in until it is said.
+            if (entryNames() != "Old Hall" || !root.getChildFile("settings.txt").existsAsFile() ||
+                !copy.isDirectory() || copyDue() != noSpace)
                 return 2;
-            return aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 3; });
+            return aMinuteLater([this] { return listTheLibrary().wasOk() && copyDue().isEmpty() ? 0 : 3; });
         });
     EXPECT_EQ(code, 0);
 
@@ -263,12 +264,14 @@ TEST_F(FirstUseCopyMoveIn, aLookThatFailsDecidesNothing)
                     const auto saved = saveAScene();
                     if (cannotLook.failures() == 0)
                         return 3; // the look never failed: nothing was tried
-                    if (saved.wasOk())
+                    if (!saved.wasOk())
+                        return 4;
+                    if (copyDue().isEmpty())
                         return 0;
-                    if (saved.getErrorMessage() != "Could not copy the older data folder: Input/output error")
+                    if (copyDue() != "The older data folder is not copied yet: Input/output error")
                         return 1;
                 }
-                return aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 2; });
+                return aMinuteLater([this] { return listTheLibrary().wasOk() && copyDue().isEmpty() ? 0 : 2; });
             });
         EXPECT_EQ(code, 0);
 

@@ -201,10 +201,10 @@ TEST_F(FirstUseCopyOwnNames, anEarlierCopyThatCannotBeRemovedIsCopiedInOnce)
     EXPECT_EQ(notes, juce::StringArray{legacyCopyNoteFileName}) << "one note, however many saves and loads";
     const auto lines = noteLines();
     ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
-    EXPECT_TRUE(lines[0].startsWith(earlierCopy.getFullPathName() +
-                                    "/: is an earlier copy of the older data folder, all of it copied into "
-                                    "this folder, that could not be removed whole"))
-        << lines[0];
+    EXPECT_EQ(lines[0], earlierCopy.getFullPathName() +
+                            "/: is an earlier copy of the older data folder; what of it did not arrive in this "
+                            "folder stays in it");
+    EXPECT_FALSE(earlierCopy.getChildFile("settings.txt").exists()) << "what arrived goes from it";
 }
 
 TEST_F(FirstUseCopyOwnNames, neverWalksIntoTheDataFolder)
@@ -221,7 +221,7 @@ TEST_F(FirstUseCopyOwnNames, neverWalksIntoTheDataFolder)
 
     EXPECT_EQ(root.getChildFile("Other Plug-in/settings.txt").loadFileAsString(), "theirs");
     EXPECT_FALSE(root.getChildFile(root.getFileName()).exists()) << "no copy of the data folder in itself";
-    EXPECT_EQ(filesBesidesTheLock(root).size(), 4u) << "settings.txt, unrelated.txt, the scene and the note";
+    EXPECT_EQ(filesBesidesTheMarks(root).size(), 4u) << "settings.txt, unrelated.txt, the scene and the note";
     EXPECT_EQ(
         noteLines(),
         juce::StringArray{root.getFileName() +

@@ -94,34 +94,40 @@ TEST_F(FirstUseCopy, arrivesWholeWhereverTheRootLives)
     }
 }
 
-TEST_F(FirstUseCopy, aDiskThatFillsPartWayStopsTheCopyUntilSpaceIsBack)
+TEST_F(FirstUseCopy, aDiskThatFillsPartWayHoldsUpNothingAndTheCopyMergesInOnceSpaceIsBack)
 {
     addFiles("Old IRs", 40, 3000);
     {
         // Wherever the copy is made, it is made in the folder that holds the root.
         const ScopedFailingWrite diskFull(root.getParentDirectory(), 20);
 
-        EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
+        const auto listed = listTheLibrary();
+        ASSERT_TRUE(listed.wasOk()) << listed.getErrorMessage();
         EXPECT_EQ(diskFull.failures(), 1) << "the copy stops at the failure";
+        EXPECT_EQ(copyDue(), noSpace);
         EXPECT_TRUE(store.listEntries(false).isEmpty());
-        EXPECT_TRUE(CharacterStore(root).listCharacters().isEmpty());
-        EXPECT_EQ(store.captureEntry(hallEntry(), {}, nullptr, nullptr).getErrorMessage(), noSpace);
+        juce::Result characters = juce::Result::fail("not listed");
+        EXPECT_TRUE(CharacterStore(root).listCharacters(&characters).isEmpty());
+        EXPECT_TRUE(characters.wasOk()) << characters.getErrorMessage();
         EXPECT_EQ(diskFull.failures(), 1) << "the copy is not made again at every operation";
 
         expectNoCopyInTheWay();
-        EXPECT_TRUE(namesBesidesTheLock(root).isEmpty()) << "nothing half-made holds space";
+        EXPECT_TRUE(root.getChildFile(legacyCopyDueName).existsAsFile()) << "taken into use, the copy stays due";
     }
 
-    // Space is back; within the minute, the operations still say why they fail.
-    EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
-    EXPECT_TRUE(namesBesidesTheLock(root).isEmpty());
+    // Space is back; within the minute the copy is not made again, and the
+    // user's work is saved all the same.
+    const auto saved = saveAScene();
+    ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_EQ(copyDue(), noSpace);
+    EXPECT_TRUE(store.listEntries(false).isEmpty());
 
-    EXPECT_EQ(
-        aMinuteLater([this] { return saveAScene().wasOk() && store.listEntries(false).size() == 1 ? 0 : 1; }),
-        0);
+    EXPECT_EQ(aMinuteLater([this] { return listTheLibrary().wasOk() && entryNames() == "Old Hall" ? 0 : 1; }), 0);
     expectMigrated();
     expectEveryFileArrivedWhole(root);
-    EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value());
+    EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value()) << "what was saved meanwhile is kept";
+    EXPECT_EQ(copyDue(), "");
+    EXPECT_FALSE(root.getChildFile(legacyCopyDueName).exists());
     EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists()) << "nothing stayed behind";
 }
 
@@ -154,10 +160,10 @@ TEST_F(FirstUseCopy, aCopyThatCannotFitIsNotMadeAgainUntilTheDiskHasRoom)
                         fills = std::make_unique<ScopedFailingWrite>(root.getParentDirectory(), 4);
                     else
                         neverWritten = std::make_unique<ScopedActionAtWrite>(root, [] { ::_exit(20); });
-                    if (saveAScene().getErrorMessage() != noSpace)
+                    if (!listTheLibrary().wasOk() || copyDue() != noSpace)
                         return 1;
                 }
-                if (!namesBesidesTheLock(root).isEmpty())
+                if (namesBesidesTheMarks(root) != juce::StringArray{"Library"})
                     return 2; // nothing half-made holds space
                 disk.setFreeBytes(32 << 10);
 
@@ -171,7 +177,7 @@ TEST_F(FirstUseCopy, aCopyThatCannotFitIsNotMadeAgainUntilTheDiskHasRoom)
                     freezeClocksAt(later);
                     const auto asked = disk.asked();
                     const ScopedActionBeforeOpen copied(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
-                    if (saveAScene().getErrorMessage() != noSpace || store.listEntries(false).size() != 0)
+                    if (!listTheLibrary().wasOk() || copyDue() != noSpace || store.listEntries(false).size() != 0)
                         return 3;
                     if (disk.asked() == asked)
                         return 4;
@@ -179,7 +185,7 @@ TEST_F(FirstUseCopy, aCopyThatCannotFitIsNotMadeAgainUntilTheDiskHasRoom)
 
                 // The user makes room: the next ask brings the copy in.
                 disk.setFreeBytes(juce::uint64(64) << 20);
-                return saveAScene().wasOk() && store.listEntries(false).size() == 1 ? 0 : 5;
+                return listTheLibrary().wasOk() && entryNames() == "Old Hall" && copyDue().isEmpty() ? 0 : 5;
             });
         EXPECT_EQ(code, 0);
         expectMigrated();
@@ -200,21 +206,24 @@ TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
         root, disk, [&] { return ::mount("tmpfs", path.toRawUTF8(), "tmpfs", 0, "size=1m") == 0; },
         [&](const juce::File& target)
         {
-            if (saveAScene().getErrorMessage() != noSpace)
+            // The user's scene fits where the older folder does not.
+            if (!saveAScene().wasOk() || copyDue() != noSpace)
                 return 1;
-            if (!namesBesidesTheLock(target).isEmpty())
+            if (namesBesidesTheMarks(target) != juce::StringArray{"Scenes"})
                 return 2; // nothing half-made holds the little space there is
 
             if (::mount(nullptr, path.toRawUTF8(), nullptr, MS_REMOUNT, "size=16m") != 0)
                 return 11;
             freezeClocksAt(later);
-            if (!saveAScene().wasOk() || store.listEntries(false).size() != 1)
+            if (!listTheLibrary().wasOk() || entryNames() != "Old Hall" || !copyDue().isEmpty())
                 return 3;
             const auto copied = regularFiles(target);
             for (const auto& [name, contents] : regularFiles(legacy))
                 if (copied.count(name) == 0 || copied.at(name) != contents)
                     return 4;
-            return namesBesidesTheLock(target).size() == 4 ? 0 : 5; // Library, Old IRs, Scenes, settings.txt
+            if (!SceneStore(root).findSceneByName("Chorus").has_value())
+                return 6;
+            return namesBesidesTheMarks(target).size() == 4 ? 0 : 5; // Library, Old IRs, Scenes, settings.txt
         });
     if (code == cannotMount)
         GTEST_SKIP() << "this machine lets no test mount a file system of its own";
@@ -319,7 +328,7 @@ TEST_F(FirstUseCopy, aRealDiskThatCountsNoBlocksTakesTheCopy)
 TEST_F(FirstUseCopy, aQuotaTheFiguresDoNotShowIsNeverFilledByATryAgain)
 {
     addFiles("Old IRs", 30, 100000); // some 3 MB
-    const juce::String quotaReached = "Could not copy the older data folder: Disk quota exceeded";
+    const juce::String quotaReached = "The older data folder is not copied yet: Disk quota exceeded";
     constexpr juce::uint64 quotaBytes = 1 << 20;
 
     struct Case
@@ -343,12 +352,16 @@ TEST_F(FirstUseCopy, aQuotaTheFiguresDoNotShowIsNeverFilledByATryAgain)
             {
                 const ScopedForeignDisk disk(root.getParentDirectory(), kind);
                 ScopedQuota quota(root.getParentDirectory(), quotaBytes);
-                if (saveAScene().getErrorMessage() != quotaReached)
+                if (!listTheLibrary().wasOk() || copyDue() != quotaReached)
                     return 1;
                 // A disk that can be asked is asked before anything is written.
                 const auto writtenAtFirst = quota.written();
-                if ((c.setsAside && writtenAtFirst != 0) || !namesBesidesTheLock(root).isEmpty())
+                if ((c.setsAside && writtenAtFirst != 0) || namesBesidesTheMarks(root) != juce::StringArray{"Library"})
                     return 2;
+                // The user's own work goes in within the quota.
+                if (!saveAScene().wasOk())
+                    return 6;
+                const auto writtenByTheUser = quota.written();
 
                 // The editor asks a failing store again every few seconds. While
                 // the quota stands, no try writes a byte, nor walks the older
@@ -358,7 +371,7 @@ TEST_F(FirstUseCopy, aQuotaTheFiguresDoNotShowIsNeverFilledByATryAgain)
                 {
                     freezeClocksAt(later);
                     const ScopedActionBeforeOpen walked(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
-                    if (saveAScene().getErrorMessage() != quotaReached || quota.written() != writtenAtFirst)
+                    if (!listTheLibrary().wasOk() || copyDue() != quotaReached || quota.written() != writtenByTheUser)
                         return 3;
                 }
 
@@ -366,10 +379,11 @@ TEST_F(FirstUseCopy, aQuotaTheFiguresDoNotShowIsNeverFilledByATryAgain)
                 // the minute brings the copy in; on one that cannot, the next load.
                 quota.setBytes(juce::uint64(64) << 20);
                 freezeClocksAt(later);
-                const auto saved = saveAScene();
+                if (!listTheLibrary().wasOk())
+                    return 7;
                 if (c.setsAside)
-                    return saved.wasOk() && store.listEntries(false).size() == 1 ? 0 : 4;
-                return saved.getErrorMessage() == quotaReached && quota.written() == writtenAtFirst ? 0 : 5;
+                    return entryNames() == "Old Hall" && copyDue().isEmpty() ? 0 : 4;
+                return copyDue() == quotaReached && quota.written() == writtenByTheUser ? 0 : 5;
             });
         EXPECT_EQ(code, 0);
         if (!c.setsAside)
@@ -378,7 +392,7 @@ TEST_F(FirstUseCopy, aQuotaTheFiguresDoNotShowIsNeverFilledByATryAgain)
                           [&]
                           {
                               const ScopedForeignDisk disk(root.getParentDirectory(), kind);
-                              return saveAScene().wasOk() ? 0 : 1;
+                              return listTheLibrary().wasOk() && entryNames() == "Old Hall" ? 0 : 1;
                           }),
                       0);
         }
@@ -525,14 +539,15 @@ TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing
     {
         // The disk fills at the copy's last write, its list of what stayed behind.
         const ScopedFailingWrite diskFull(
-            root.getChildFile(legacyCopyFolderName).getChildFile(legacyCopyListName), 0);
-        EXPECT_EQ(saveAScene().getErrorMessage(), noSpace);
+            root.getChildFile(thisMachinesCopyFolderName()).getChildFile(legacyCopyListName), 0);
+        EXPECT_TRUE(listTheLibrary().wasOk());
+        EXPECT_EQ(copyDue(), noSpace);
         EXPECT_EQ(diskFull.failures(), 1);
     }
     expectNoCopyInTheWay();
-    EXPECT_TRUE(namesBesidesTheLock(root).isEmpty()) << "a failed copy leaves nothing behind";
+    EXPECT_EQ(namesBesidesTheMarks(root), juce::StringArray{"Library"}) << "a failed copy leaves nothing behind";
 
-    EXPECT_EQ(aMinuteLater([this] { return saveAScene().wasOk() ? 0 : 1; }), 0);
+    EXPECT_EQ(aMinuteLater([this] { return listTheLibrary().wasOk() && copyDue().isEmpty() ? 0 : 1; }), 0);
     expectMigrated();
 
     // A folder 127 levels down is copied; the one below it is named instead.
@@ -691,21 +706,33 @@ TEST_F(FirstUseCopy, aSparseFileTakesNoMoreOfASmallDiskThanItDid)
     EXPECT_EQ(code, 0);
 }
 
-TEST_F(FirstUseCopy, aFileTheDiskCanNeverHoldIsNamedAndTheRestArrives)
+TEST_F(FirstUseCopy, aFileTheDiskOrTheProcessCanNeverTakeIsNamedAndTheRestArrives)
 {
     const auto original = legacy.getChildFile("Old IRs/long silence.wav");
     ASSERT_TRUE(writeLongSilence(original));
     ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "hall"));
-    const auto copyOfIt = root.getChildFile(legacyCopyFolderName).getChildFile("Old IRs/long silence.wav");
+    const auto copyOfIt = root.getChildFile(thisMachinesCopyFolderName()).getChildFile("Old IRs/long silence.wav");
+    const juce::String largerThanAFile = "is larger than the data folder's disk takes for one file";
+    const auto inALoadOfItsOwn = [](const std::function<int()>& body) { return aLoadOfItsOwn(body); };
+
+    // 4 GiB and a byte, of which only the last holds data.
+    const auto pastFourGiB = [original]
+    {
+        const auto fd = ::open(original.getFullPathName().toRawUTF8(), O_WRONLY);
+        const bool lengthened = fd >= 0 && ::pwrite(fd, "x", 1, (off_t(4) << 30)) == 1;
+        return ::close(fd) == 0 && lengthened;
+    };
 
     struct Case
     {
         const char* what;
+        std::function<bool()> prepare; // the older file, made larger
         std::function<std::shared_ptr<void>()> arm;
-        const char* reason;
+        std::function<int(const std::function<int()>&)> run;
+        juce::String reason;
     };
     const Case cases[] = {
-        {"longer than the whole of a disk that keeps no holes, as exFAT",
+        {"longer than all of a disk that keeps no holes, as exFAT", {},
          [this]
          {
              ScopedForeignDisk::Kind noHoles;
@@ -716,38 +743,67 @@ TEST_F(FirstUseCopy, aFileTheDiskCanNeverHoldIsNamedAndTheRestArrives)
              disk->second.setTotalBytes(juce::uint64(64) << 20);
              return disk;
          },
-         "is larger than the whole of the data folder's disk"},
-        {"past the largest file the disk takes, as FAT's 4 GiB through its FUSE driver, which says so "
-         "only when it is written",
-         [&] { return std::make_shared<ScopedFailingWrite>(copyOfIt, 0, EFBIG); },
-         "is larger than the data folder's disk takes for one file"},
-        {"past the largest file FAT takes, which the system's own driver says of itself",
-         [this, original]
+         inALoadOfItsOwn, "is larger than all of the data folder's disk that this user may have"},
+        {"longer than a user may ever have of a disk that keeps some for root, as ext4, though not than all "
+         "of it",
+         {},
+         [this]
+         {
+             ScopedForeignDisk::Kind noHoles;
+             noHoles.keepsShape = false;
+             auto disk = std::make_shared<std::pair<ScopedForeignDisk, ScopedDiskRoom>>(
+                 std::piecewise_construct, std::forward_as_tuple(root.getParentDirectory(), noHoles),
+                 std::forward_as_tuple(root.getParentDirectory(), juce::uint64(190) << 20));
+             disk->second.setTotalBytes(juce::uint64(210) << 20);
+             disk->second.setKeptForRoot(juce::uint64(15) << 20);
+             return disk;
+         },
+         inALoadOfItsOwn, "is larger than all of the data folder's disk that this user may have"},
+        {"past the largest file a disk takes that says so only when it is written", {},
+         [&] { return std::make_shared<ScopedFailingWrite>(copyOfIt, 0, EFBIG); }, inALoadOfItsOwn,
+         largerThanAFile},
+        {"past the largest file FAT takes, which the system's own driver says of itself", pastFourGiB,
+         [this]
          {
              ScopedForeignDisk::Kind fat;
              fat.saysItIsFat = true;
-             auto disk = std::make_shared<ScopedForeignDisk>(root.getParentDirectory(), fat);
-             // 4 GiB and a byte, of which only the last holds data.
-             const auto fd = ::open(original.getFullPathName().toRawUTF8(), O_WRONLY);
-             const bool lengthened = fd >= 0 && ::pwrite(fd, "x", 1, (off_t(4) << 30)) == 1;
-             EXPECT_TRUE(::close(fd) == 0 && lengthened);
+             return std::make_shared<ScopedForeignDisk>(root.getParentDirectory(), fat);
+         },
+         inALoadOfItsOwn, largerThanAFile},
+        {"past the largest file FAT takes through its FUSE driver, named before a byte of it is written",
+         pastFourGiB,
+         [this, copyOfIt]
+         {
+             auto disk = std::make_shared<std::pair<ScopedForeignDisk, ScopedActionAtWrite>>(
+                 std::piecewise_construct, std::forward_as_tuple(root.getParentDirectory(), ScopedForeignDisk::fat),
+                 std::forward_as_tuple(copyOfIt, [] { ::_exit(30); }));
              return disk;
          },
-         "is larger than the data folder's disk takes for one file"},
+         inALoadOfItsOwn, largerThanAFile},
+        {"past this process's own file-size limit, which is not the disk's", {}, [] { return nullptr; },
+         [](const std::function<int()>& body) { return ChildProcesses::runWithFileSizeLimit(1 << 20, body); },
+         withSystemReason("could not be written", EFBIG)},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(writeLongSilence(original));
+        if (c.prepare)
         {
-            const auto armed = c.arm();
-            const auto saved = saveAScene();
-            ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+            ASSERT_TRUE(c.prepare());
         }
+        EXPECT_EQ(c.run(
+                      [&]
+                      {
+                          const auto armed = c.arm();
+                          return saveAScene().wasOk() && copyDue().isEmpty() ? 0 : 1;
+                      }),
+                  0);
         expectMigrated();
         EXPECT_EQ(root.getChildFile("Old IRs/hall.wav").loadFileAsString(), "hall");
         EXPECT_FALSE(root.getChildFile("Old IRs/long silence.wav").exists());
-        EXPECT_EQ(noteLines(), juce::StringArray{juce::String("Old IRs/long silence.wav: ") + c.reason});
+        EXPECT_EQ(noteLines(), juce::StringArray{"Old IRs/long silence.wav: " + c.reason});
     }
 }
 

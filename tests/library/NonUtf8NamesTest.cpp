@@ -143,7 +143,8 @@ TEST_F(NonUtf8Names, theFirstUseCopyCarriesEverythingElse)
     const auto inEntry = writeOverlongNamedFiles(entry);
     const auto folder = makeOverlongNamedFolder(legacy.getChildFile("Scenes"));
 
-    // A copy that stopped part-way left its staging folder with such names too.
+    // A copy of the version before that stopped part-way left its staging
+    // folder with such names too.
     const auto staging = root.getChildFile(legacyCopyFolderName);
     writeOverlongNamedFiles(staging);
 
@@ -154,7 +155,7 @@ TEST_F(NonUtf8Names, theFirstUseCopyCarriesEverythingElse)
 
     // Only the names that could be read came across, and a note naming the rest.
     const std::pair<juce::File, size_t> counts[] = {
-        {root, 5}, // Library, Scenes, settings.txt, the note, the copy's lock
+        {root, 6}, // Library, Scenes, settings.txt, the note, the copy's lock and its mark that it is in
         {root.getChildFile("Scenes"), 1},
         {root.getChildFile("Library/Entries").getChildFile(entryId), 1},
     };

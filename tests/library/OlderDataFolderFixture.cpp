@@ -66,19 +66,20 @@ std::map<std::string, std::string> fileBytes(const juce::File& top)
     return files;
 }
 
-juce::StringArray namesBesidesTheLock(const juce::File& folder)
+juce::StringArray namesBesidesTheMarks(const juce::File& folder)
 {
     juce::StringArray names;
     for (const auto& entry : FolderLister::list(folder).entries)
-        if (entry.name != legacyCopyLockName)
+        if (entry.name != legacyCopyLockName && entry.name != legacyCopyDueName && entry.name != legacyCopyInName)
             names.add(entry.name);
     return names;
 }
 
-std::map<std::string, std::string> filesBesidesTheLock(const juce::File& root)
+std::map<std::string, std::string> filesBesidesTheMarks(const juce::File& root)
 {
     auto files = regularFiles(root);
-    files.erase(std::string("/") + legacyCopyLockName);
+    for (const auto* mark : {legacyCopyLockName, legacyCopyDueName, legacyCopyInName})
+        files.erase(std::string("/") + mark);
     return files;
 }
 
@@ -164,8 +165,9 @@ void OlderDataFolder::expectMigrated() const
 
 void OlderDataFolder::expectNoCopyInTheWay() const
 {
-    for (const auto* own : {legacyCopyFolderName, legacyCopyWholeFolderName})
-        EXPECT_FALSE(rawPathExists(root.getChildFile(own).getFullPathName().toStdString())) << own;
+    for (const auto& own : {thisMachinesCopyFolderName(), std::string(legacyCopyFolderName),
+                            std::string(legacyCopyWholeFolderName)})
+        EXPECT_FALSE(rawPathExists(root.getFullPathName().toStdString() + "/" + own)) << own;
     EXPECT_FALSE(rawPathExists(root.getFullPathName().toStdString() + ".migrated"));
 }
 

@@ -28,12 +28,12 @@ std::map<std::string, std::string> regularFiles(const juce::File& top);
     gave them. */
 std::map<std::string, std::string> fileBytes(const juce::File& top);
 
-/** The names a folder holds, but for the lock file the copy keeps in a data
-    folder: what "nothing is left" means there. */
-juce::StringArray namesBesidesTheLock(const juce::File& folder);
+/** The names a folder holds, but for the lock file and the marks the copy
+    keeps in a data folder (due, and in): what "nothing is left" means there. */
+juce::StringArray namesBesidesTheMarks(const juce::File& folder);
 
-/** regularFiles of a data folder, but for the copy's lock file. */
-std::map<std::string, std::string> filesBesidesTheLock(const juce::File& root);
+/** regularFiles of a data folder, but for the copy's lock file and marks. */
+std::map<std::string, std::string> filesBesidesTheMarks(const juce::File& root);
 
 /** Runs body in a child process, as a load of the plug-in of its own (which
     keeps its own last failure of the copy); the child's exit code is body's
@@ -76,12 +76,34 @@ protected:
     void expectNoCopyInTheWay() const;
 };
 
-inline const juce::String noSpace = "Could not copy the older data folder: No space left on device";
+/** What the IR Library says while the copy waits for room. */
+inline const juce::String noSpace = "The older data folder is not copied yet: No space left on device";
 
 /** The older data folder, with what tests of the first-use copy do with it. */
 class FirstUseCopy : public OlderDataFolder
 {
 protected:
+    /** Why the copy is not in yet, as the IR Library says it; empty once it is. */
+    juce::String copyDue() const { return legacyCopyDueLine(root); }
+
+    /** A store operation that writes no file: what it came to. */
+    juce::Result listTheLibrary() const
+    {
+        auto outcome = juce::Result::fail("not listed");
+        store.listEntries(false, &outcome);
+        return outcome;
+    }
+
+    /** The names of the library's entries, sorted. */
+    juce::String entryNames() const
+    {
+        juce::StringArray names;
+        for (const auto& entry : store.listEntries(true))
+            names.add(entry.name);
+        names.sort(false);
+        return names.joinIntoString(", ");
+    }
+
     juce::Result saveAScene() const
     {
         SceneRecord scene;

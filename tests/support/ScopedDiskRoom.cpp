@@ -21,6 +21,7 @@ struct DiskRoom
     std::string folder; // as the system resolves it
     juce::uint64 freeBytes = 0;
     juce::uint64 totalBytes = 0; // 0: as the real disk says
+    juce::uint64 keptForRoot = 0;
     bool noBlocks = false, noItems = false, noAnswer = false;
     int asked = 0;
 };
@@ -47,7 +48,8 @@ int answer(const std::string& path, int realResult, struct statvfs* info)
         return -1;
     }
     const auto block = info->f_frsize > 0 ? info->f_frsize : 4096;
-    info->f_bavail = info->f_bfree = static_cast<fsblkcnt_t>(shared.freeBytes / block);
+    info->f_bavail = static_cast<fsblkcnt_t>(shared.freeBytes / block);
+    info->f_bfree = static_cast<fsblkcnt_t>((shared.freeBytes + shared.keptForRoot) / block);
     if (shared.totalBytes != 0)
         info->f_blocks = static_cast<fsblkcnt_t>(shared.totalBytes / block);
     if (shared.noBlocks)
@@ -70,6 +72,7 @@ ScopedDiskRoom::ScopedDiskRoom(const juce::File& folder, juce::uint64 freeBytes)
     shared.folder = resolvedPath(folder.getFullPathName().toStdString());
     shared.freeBytes = freeBytes;
     shared.totalBytes = 0;
+    shared.keptForRoot = 0;
     shared.noBlocks = shared.noItems = shared.noAnswer = false;
     shared.asked = 0;
     shared.armed = true;
@@ -99,6 +102,11 @@ void ScopedDiskRoom::setFreeBytes(juce::uint64 freeBytes)
 void ScopedDiskRoom::setTotalBytes(juce::uint64 totalBytes)
 {
     change([totalBytes](DiskRoom& disk) { disk.totalBytes = totalBytes; });
+}
+
+void ScopedDiskRoom::setKeptForRoot(juce::uint64 bytes)
+{
+    change([bytes](DiskRoom& disk) { disk.keptForRoot = bytes; });
 }
 
 void ScopedDiskRoom::countNoBlocks()

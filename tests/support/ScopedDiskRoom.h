@@ -23,6 +23,10 @@ public:
     /** Its whole size, free or not. */
     void setTotalBytes(juce::uint64 totalBytes);
 
+    /** Blocks free to root alone, beyond the free bytes every user has, as
+        ext4 keeps 5 % of itself. */
+    void setKeptForRoot(juce::uint64 bytes);
+
     /** Every block figure 0, as a tmpfs without a limit, FAT of small
         clusters through its FUSE driver or a FUSE disk that does not say. */
     void countNoBlocks();

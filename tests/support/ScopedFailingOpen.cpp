@@ -151,6 +151,8 @@ int openOrFail(tarnwhistle::test::Open next, const char* path, int flags, mode_t
 
 int openAtOrFail(tarnwhistle::test::OpenAt next, int folderFd, const char* name, int flags, mode_t mode)
 {
+    if (const auto table = tarnwhistle::test::foreignDiskMountTable(name); table >= 0)
+        return table;
     auto error = tarnwhistle::test::failureNowAt(folderFd, name);
     if (error == 0 && (flags & O_CREAT) != 0)
         error = tarnwhistle::test::foreignDiskRefusesName(folderFd, name);

@@ -17,6 +17,7 @@
 #include <ftw.h>
 #include <linux/magic.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -103,6 +104,31 @@ template <typename Function> Function next(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 } // namespace
+
+int foreignDiskMountTable(const char* name)
+{
+    if (name == nullptr || std::strcmp(name, "/proc/self/mountinfo") != 0)
+        return -1;
+    auto& shared = disk();
+    if (!shared.armed.load())
+        return -1;
+    std::string table = "1 0 8:1 / / rw - ext4 /dev/root rw\n";
+    {
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        if (!shared.kind.fatThroughFuse)
+            return -1;
+        // The table writes a space in a path as a backslash and its octal code.
+        std::string point;
+        for (const auto c : shared.folder)
+            point += c == ' ' ? std::string("\\040") : std::string(1, c);
+        table += "2 1 0:99 / " + point + " rw,nosuid,nodev - fuse.fusefat fusefat rw\n";
+    }
+    const auto fd = ::memfd_create("mountinfo", MFD_CLOEXEC);
+    if (fd < 0 || ::write(fd, table.data(), table.size()) != static_cast<ssize_t>(table.size()) ||
+        ::lseek(fd, 0, SEEK_SET) != 0)
+        return -1;
+    return fd;
+}
 
 ScopedForeignDisk::ScopedForeignDisk(const juce::File& folder, Kind kind)
 {
@@ -285,6 +311,8 @@ extern "C" int fstatfs(int fd, struct statfs* info) noexcept
     const auto result = real(fd, info);
     if (const auto kind = result == 0 ? kindAt(fd) : std::nullopt; kind && kind->saysItIsFat)
         info->f_type = MSDOS_SUPER_MAGIC;
+    else if (kind && kind->fatThroughFuse)
+        info->f_type = FUSE_SUPER_MAGIC;
     return result;
 }
 

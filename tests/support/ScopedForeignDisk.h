@@ -31,7 +31,10 @@ namespace tarnwhistle::test
       descriptor is open for writing (a network home, where such a lock is a
       byte-range lock), or with ENOLCK always (a disk that keeps no locks);
     - with saysItIsFat, fstatfs of anything on the disk gives FAT's type, as
-      the system's own FAT driver does.
+      the system's own FAT driver does;
+    - with fatThroughFuse, fstatfs of anything on the disk gives FUSE's type,
+      and the process's mount table (/proc/self/mountinfo, opened with
+      openat) shows the folder as a mount of FAT's FUSE driver.
     Everything else goes on to the real call. */
 class ScopedForeignDisk
 {
@@ -54,20 +57,21 @@ public:
         bool setsAside = true;
         Locks locks = Locks::kept;
         bool saysItIsFat = false;
+        bool fatThroughFuse = false;
     };
 
     /** exFAT as its FUSE driver shows it: a refused name is "not there", and
         nothing is set aside. */
-    static constexpr Kind exFat{ENOENT, true, true, false, true, true, false, Locks::kept, false};
+    static constexpr Kind exFat{ENOENT, true, true, false, true, true, false, Locks::kept, false, false};
 
     /** FAT through its FUSE driver (fusefat): a refused name is "not
         permitted", and it keeps no shape and no renamed folder's contents. */
-    static constexpr Kind fat{EPERM, true, true, false, false, false, false, Locks::kept, false};
+    static constexpr Kind fat{EPERM, true, true, false, false, false, false, Locks::kept, false, true};
 
     /** A home on a network disk, as the system's NFS client keeps one: a
         rename cannot be told not to replace, nothing is set aside, and an
         exclusive lock needs a descriptor open for writing. */
-    static constexpr Kind networkHome{0, false, true, true, true, true, false, Locks::onlyForWriting, false};
+    static constexpr Kind networkHome{0, false, true, true, true, true, false, Locks::onlyForWriting, false, false};
 
     ScopedForeignDisk(const juce::File& folder, Kind kind);
     ~ScopedForeignDisk();
@@ -89,6 +93,10 @@ int foreignDiskRefusesName(int folderFd, const char* name);
 
 /** True when a rename into the folder open as folderFd told not to replace is refused. */
 bool foreignDiskRefusesNoReplace(int folderFd, const char* name);
+
+/** A mount table of the disk's own when name is the process's mount table
+    and the disk shows one: an open descriptor of it; else -1. */
+int foreignDiskMountTable(const char* name);
 
 /** Why an exclusive lock on the open descriptor fd is refused there, or 0. */
 int foreignDiskRefusesLock(int fd);
