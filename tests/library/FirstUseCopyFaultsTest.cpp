@@ -5,6 +5,7 @@
 // is tried again, while the stores go on without it.
 
 #include "library/CharacterStore.h"
+#include "library/SceneStore.h"
 #include "records/FolderLister.h"
 #include "tests/library/ChildProcesses.h"
 #include "tests/library/OlderDataFolderFixture.h"
@@ -321,6 +322,62 @@ TEST_F(FirstUseCopyFaults, anOlderFolderAwayForAMomentIsTriedAgainAndOneNotTheUs
             });
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(root.getChildFile("Scenes").isDirectory());
+    }
+}
+
+TEST_F(FirstUseCopyFaults, aDataFolderThatTakesNoNewItemIsSaidInTheSystemsWordsAndTriedAgain)
+{
+    addFiles("Old IRs", 4, 2000);
+    const juce::String notPermitted = "The older data folder is not copied yet: Operation not permitted";
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool(bool)> flag;
+        bool sayWhileFlagged; // else the copy is in, and only its folder could not go
+    };
+    const Case cases[] = {
+        {"immutable", [this](bool on) { return setImmutable(root, on); }, true},
+        {"append-only", [this](bool on) { return setAppendOnly(root, on); }, false},
+    };
+    // A disk that sets nothing aside once took EPERM for a full disk of its
+    // kind, and waited for the next load.
+    ScopedForeignDisk::Kind setsNothingAside;
+    setsNothingAside.setsAside = false;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.flag(false);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        // In use already, with the copy due.
+        ASSERT_TRUE(root.getChildFile("Scenes").createDirectory().wasOk());
+        ASSERT_TRUE(root.getChildFile(legacyCopyDueName).replaceWithText(""));
+        if (!c.flag(true))
+            GTEST_SKIP() << "the tests' disk keeps no such flag";
+
+        const auto code = aLoadOfItsOwn(
+            [&]
+            {
+                const ScopedForeignDisk disk(root.getParentDirectory(), setsNothingAside);
+                // The scenes, which have a folder already, go on.
+                if (!saveAScene().wasOk())
+                    return 1;
+                if (copyDue() != (c.sayWhileFlagged ? notPermitted : juce::String()))
+                    return 2;
+                c.flag(false);
+                return aMinuteLater(
+                    [&]
+                    {
+                        const ScopedForeignDisk later(root.getParentDirectory(), setsNothingAside);
+                        return listTheLibrary().wasOk() && copyDue().isEmpty() && entryNames() == "Old Hall" ? 0
+                                                                                                             : 3;
+                    });
+            });
+        c.flag(false);
+        EXPECT_EQ(code, 0);
+        expectMigrated();
+        expectEveryFileArrivedWhole(root);
+        EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value());
     }
 }
 

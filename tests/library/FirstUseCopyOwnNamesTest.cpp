@@ -7,8 +7,13 @@
 #include "tests/library/ChildProcesses.h"
 #include "tests/library/OlderDataFolderFixture.h"
 
+#include <iostream>
+
+#include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,10 +34,14 @@ protected:
     }
 };
 
+constexpr uid_t nobody = 65534;
+
 /** Runs body in a child as an ordinary user, whom permissions stop: this one,
-    or nobody when the tests run as root, with the home made nobody's first.
-    77 when the child cannot become that user. */
-int asAnOrdinaryUser(const juce::File& home, const std::function<int()>& body)
+    or nobody when the tests run as root, with the home made nobody's first;
+    asRoot, when given, runs before the rights are dropped, for what root
+    leaves behind. 77 when the child cannot become that user. */
+int asAnOrdinaryUser(const juce::File& home, const std::function<int()>& body,
+                     const std::function<bool()>& asRoot = {})
 {
     ChildProcesses child;
     child.start(
@@ -40,13 +49,17 @@ int asAnOrdinaryUser(const juce::File& home, const std::function<int()>& body)
         {
             if (::geteuid() == 0)
             {
-                constexpr uid_t nobody = 65534;
                 static uid_t owner = nobody;
                 const auto makeNobodys = [](const char* path, const struct stat*, int, FTW*)
                 { return ::lchown(path, owner, owner); };
                 if (::nftw(home.getFullPathName().toRawUTF8(), makeNobodys, 16, FTW_PHYS) != 0 ||
-                    ::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                    (asRoot && !asRoot()) || ::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 ||
+                    ::setuid(nobody) != 0)
                     return 77;
+            }
+            else if (asRoot)
+            {
+                return 77;
             }
             return body();
         });
@@ -75,6 +88,204 @@ TEST_F(FirstUseCopyOwnNames, theLockIsTheDataFolderSoAReadOnlyFolderAboveItIsNoB
     EXPECT_EQ(code, 0);
     expectMigrated();
     EXPECT_EQ(FolderLister::list(parent).entries.size(), 1u) << "only the data folder is there";
+}
+
+TEST_F(FirstUseCopyOwnNames, aLockFileThisUserMayNotOpenForWritingIsPassedOver)
+{
+    makePipe("feed"); // so that the note is placed under the lock too
+    const auto lock = root.getChildFile(legacyCopyLockName);
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> leave; // run as root
+    };
+    const Case cases[] = {
+        {"a file root left there", [&] { return lock.replaceWithText("root's") && ::chmod(lock.getFullPathName().toRawUTF8(), 0644) == 0; }},
+        {"a file of the user's made read-only",
+         [&]
+         {
+             return lock.replaceWithText("root's") &&
+                    ::chown(lock.getFullPathName().toRawUTF8(), nobody, nobody) == 0 &&
+                    ::chmod(lock.getFullPathName().toRawUTF8(), 0444) == 0;
+         }},
+        {"an immutable file", [&] { return lock.replaceWithText("root's") && setImmutable(lock, true); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setImmutable(lock, false);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(root.createDirectory().wasOk());
+        const auto code = asAnOrdinaryUser(
+            home.folder(),
+            [&]
+            {
+                for (int load = 0; load < 2; ++load)
+                    if (!saveAScene().wasOk() || !copyDue().isEmpty())
+                        return 1;
+                return 0;
+            },
+            c.leave);
+        if (code == 77)
+        {
+            std::cout << "[ SKIPPED  ] " << c.what << ": the tests cannot leave such a file here\n";
+            continue;
+        }
+        EXPECT_EQ(code, 0);
+        expectMigrated();
+        EXPECT_EQ(noteLines(), juce::StringArray{"feed: is a named pipe"});
+        EXPECT_EQ(lock.loadFileAsString(), "root's") << "the user's file stays as it was";
+        EXPECT_TRUE(root.getChildFile(juce::String(legacyCopyLockName) + " 2").existsAsFile());
+    }
+    setImmutable(lock, false);
+}
+
+TEST_F(FirstUseCopyOwnNames, aFolderOfTheUsersThatTakesNothingKeepsTheItemsOutAndTheRestArrives)
+{
+    ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "old hall"));
+    ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/Plates/plate.wav"), "old plate"));
+    const auto folder = root.getChildFile("Old IRs");
+    const juce::String refused = ": the data folder's folder it belongs in did not take it";
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> make; // run as root
+        juce::String reason;
+    };
+    const Case cases[] = {
+        {"read-only",
+         [&] { return ::chmod(folder.getFullPathName().toRawUTF8(), 0555) == 0; }, " (Permission denied)"},
+        {"root's",
+         [&]
+         {
+             return ::chown(folder.getFullPathName().toRawUTF8(), 0, 0) == 0 &&
+                    ::chmod(folder.getFullPathName().toRawUTF8(), 0755) == 0;
+         },
+         " (Permission denied)"},
+        {"immutable", [&] { return setImmutable(folder, true); }, " (Operation not permitted)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setImmutable(folder, false);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(writeText(folder.getChildFile("mine.wav"), "mine"));
+        const auto code = asAnOrdinaryUser(
+            home.folder(),
+            [&]
+            {
+                // No store operation fails for it, at the first load or a later one.
+                for (int load = 0; load < 2; ++load)
+                    if (!saveAScene().wasOk() || !copyDue().isEmpty() || entryNames() != "Old Hall")
+                        return 1;
+                return 0;
+            },
+            c.make);
+        setImmutable(folder, false);
+        if (code == 77)
+        {
+            std::cout << "[ SKIPPED  ] " << c.what << ": the tests cannot make such a folder here\n";
+            continue;
+        }
+        EXPECT_EQ(code, 0);
+        expectMigrated();
+        EXPECT_EQ(folder.getChildFile("mine.wav").loadFileAsString(), "mine");
+        EXPECT_FALSE(folder.getChildFile("hall.wav").exists());
+        auto lines = noteLines();
+        lines.sort(false);
+        EXPECT_EQ(lines, (juce::StringArray{"Old IRs/Plates/" + refused + c.reason,
+                                            "Old IRs/hall.wav" + refused + c.reason}))
+            << lines.joinIntoString("\n");
+    }
+}
+
+TEST_F(FirstUseCopyOwnNames, anEarlierCopyMergedIntoADataFolderInUseLosesNothing)
+{
+    // An earlier version left its copy beside the data folder, which the
+    // user has used since, with a scene and settings of the same names.
+    const auto earlierCopy = root.getSiblingFile(root.getFileName() + ".migrated");
+    ASSERT_TRUE(legacy.copyDirectoryTo(earlierCopy));
+    ASSERT_TRUE(writeText(root.getChildFile("Scenes/a.tarnscene"), "{\"mine\": 1}"));
+    ASSERT_TRUE(writeText(root.getChildFile("settings.txt"), "my settings"));
+
+    ASSERT_TRUE(saveAScene().wasOk());
+
+    EXPECT_EQ(entryNames(), "Old Hall");
+    EXPECT_EQ(root.getChildFile("settings.txt").loadFileAsString(), "my settings");
+    EXPECT_EQ(root.getChildFile("Scenes/a.tarnscene").loadFileAsString(), "{\"mine\": 1}");
+    // What could not move in stays where it was, and the note says where.
+    EXPECT_EQ(earlierCopy.getChildFile("settings.txt").loadFileAsString(), "old settings");
+    EXPECT_EQ(earlierCopy.getChildFile("Scenes/a.tarnscene").loadFileAsString(), "{}");
+    EXPECT_FALSE(earlierCopy.getChildFile("Library").exists()) << "what arrived goes from it";
+    const auto kept = ": the data folder already holds an item of this name, which was kept";
+    const auto where = earlierCopy.getFullPathName() + "/";
+    auto lines = noteLines();
+    lines.sort(false);
+    EXPECT_EQ(lines, (juce::StringArray{where + ": is an earlier copy of the older data folder; what of it did "
+                                                 "not arrive in this folder stays in it",
+                                         where + "Scenes/a.tarnscene" + kept, where + "settings.txt" + kept}));
+
+    // A later load leaves it, and the note, as they are.
+    ASSERT_TRUE(saveAScene().wasOk());
+    EXPECT_EQ(earlierCopy.getChildFile("settings.txt").loadFileAsString(), "old settings");
+    EXPECT_FALSE(root.getChildFile("Not copied from the older data folder 2.txt").exists());
+}
+
+TEST_F(FirstUseCopyOwnNames, removingAnEarlierCopyNeverGoesIntoADiskMountedInIt)
+{
+    const auto earlierCopy = root.getSiblingFile(root.getFileName() + ".migrated");
+    const auto elsewhere = home.folder().getChildFile("elsewhere");
+    ASSERT_TRUE(writeText(elsewhere.getChildFile("theirs.wav"), "theirs"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const juce::File& at)> mount;
+    };
+    const Case cases[] = {
+        {"a disk of its own",
+         [](const juce::File& at)
+         {
+             return ::mount("tmpfs", at.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") == 0 &&
+                    at.getChildFile("theirs.wav").replaceWithText("theirs");
+         }},
+        {"another folder of the same disk, bound there",
+         [&](const juce::File& at)
+         {
+             return ::mount(elsewhere.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8(), nullptr,
+                            MS_BIND, nullptr) == 0;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FolderLister::removeTree(root));
+        ASSERT_TRUE(FolderLister::removeTree(earlierCopy));
+        ASSERT_TRUE(legacy.copyDirectoryTo(earlierCopy));
+        const auto at = earlierCopy.getChildFile("Mounted");
+        ASSERT_TRUE(at.createDirectory().wasOk());
+
+        ChildProcesses child;
+        child.start(
+            [&]
+            {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    !c.mount(at))
+                    return 77;
+                if (!saveAScene().wasOk() || entryNames() != "Old Hall" ||
+                    root.getChildFile("Mounted/theirs.wav").loadFileAsString() != "theirs")
+                    return 1;
+                // What the mounted disk holds is still there.
+                return at.getChildFile("theirs.wav").loadFileAsString() == "theirs" ? 0 : 2;
+            });
+        child.go();
+        const auto code = child.wait().front();
+        if (code == 77)
+            GTEST_SKIP() << "this machine lets no test mount a disk of its own";
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(elsewhere.getChildFile("theirs.wav").loadFileAsString(), "theirs");
+    }
 }
 
 TEST_F(FirstUseCopyOwnNames, aHalfMadeCopyGoesAtTheNextLoadWhetherOrNotACopyIsDue)

@@ -3,6 +3,7 @@
 // and odd names, folders nested deeper than anything we make.
 
 #include "library/CharacterStore.h"
+#include "library/LegacyCopyNote.h"
 #include "library/SceneStore.h"
 #include "records/FolderLister.h"
 #include "tests/library/ChildProcesses.h"
@@ -521,6 +522,62 @@ TEST_F(FirstUseCopy, theNoteNeverTakesTheNameOfAUsersItem)
         EXPECT_EQ(noteLines("Not copied from the older data folder 2.txt"),
                   juce::StringArray{"feed: is a named pipe"});
     }
+}
+
+TEST_F(FirstUseCopy, aNoteWhoseFirstHundredNamesAreTakenIsPlacedWhereTheLibraryFindsIt)
+{
+    makePipe("feed"); // something to name
+    ASSERT_TRUE(root.createDirectory().wasOk());
+    for (int number = 1; number <= legacyCopyNoteLastNumber; ++number)
+        ASSERT_TRUE(writeText(root.getChildFile(legacyCopyNoteName(number)), "mine " + juce::String(number)));
+
+    ASSERT_TRUE(saveAScene().wasOk());
+
+    const auto placed = legacyCopyNoteName(legacyCopyNoteLastNumber + 1);
+    EXPECT_EQ(noteLines(placed), juce::StringArray{"feed: is a named pipe"});
+    const auto found = findLegacyCopyNote(root);
+    ASSERT_TRUE(found.has_value()) << "the IR Library finds the note";
+    EXPECT_EQ(found->file, root.getChildFile(placed));
+    EXPECT_EQ(found->items, 1);
+    for (int number = 1; number <= legacyCopyNoteLastNumber; ++number)
+        EXPECT_EQ(root.getChildFile(legacyCopyNoteName(number)).loadFileAsString(), "mine " + juce::String(number));
+}
+
+TEST_F(FirstUseCopy, aCopyThatArrivesLateMergesItsEntriesIntoTheLibraryAndItsIndex)
+{
+    // The older library sums up its entry in an index of its own.
+    {
+        LibraryStore older(legacy);
+        auto outcome = juce::Result::ok();
+        const auto entries = readStoredEntries(legacy, true, outcome);
+        ASSERT_TRUE(entries.has_value() && entries->size() == 1);
+        ASSERT_TRUE(older.writeIndex(*entries).wasOk());
+    }
+    {
+        const ScopedFailingWrite diskFull(root.getParentDirectory(), 0);
+        ASSERT_TRUE(listTheLibrary().wasOk());
+        ASSERT_EQ(copyDue(), noSpace);
+    }
+
+    // Meanwhile the user captures an entry, and saves a scene.
+    const auto captured = capture(hallEntry());
+    ASSERT_TRUE(saveAScene().wasOk());
+    ASSERT_TRUE(root.getChildFile("Library/index.json").existsAsFile());
+
+    EXPECT_EQ(aMinuteLater([this] { return listTheLibrary().wasOk() && copyDue().isEmpty() ? 0 : 1; }), 0);
+
+    EXPECT_EQ(entryNames(), captured.name + ", Old Hall");
+    juce::StringArray indexed;
+    const auto index = juce::JSON::parse(root.getChildFile("Library/index.json"));
+    if (const auto* entries = index.getProperty("entries", {}).getArray())
+        for (const auto& entry : *entries)
+            indexed.add(entry.getProperty("dna_id", {}).toString());
+    indexed.sort(false);
+    juce::StringArray expected{captured.dnaId, legacyEntryId};
+    expected.sort(false);
+    EXPECT_EQ(indexed, expected) << "the index sums up both";
+    EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value());
+    EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists()) << "an index is no item of the user's";
 }
 
 TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing)

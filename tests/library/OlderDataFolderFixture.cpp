@@ -6,10 +6,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <ftw.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwhistle::test
 {
@@ -81,6 +85,31 @@ std::map<std::string, std::string> filesBesidesTheMarks(const juce::File& root)
     for (const auto* mark : {legacyCopyLockName, legacyCopyDueName, legacyCopyInName})
         files.erase(std::string("/") + mark);
     return files;
+}
+
+namespace
+{
+bool setFlag(const juce::File& item, int flag, bool on)
+{
+    const auto fd = ::open(item.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return set;
+}
+} // namespace
+
+bool setImmutable(const juce::File& item, bool immutable)
+{
+    return setFlag(item, FS_IMMUTABLE_FL, immutable);
+}
+
+bool setAppendOnly(const juce::File& item, bool appendOnly)
+{
+    return setFlag(item, FS_APPEND_FL, appendOnly);
 }
 
 int onADiskOfItsOwn(const juce::File& root, const juce::File& mountPoint, const std::function<bool()>& mount,

@@ -47,6 +47,12 @@ FrozenMoment aMinuteFromNow();
     operation a minute on would; the child's exit code is body's result. */
 int aMinuteLater(const std::function<int()>& body);
 
+/** Sets or clears the immutable flag (chattr's i), or the append-only one
+    (a: a folder takes new items but lets none go); false where the disk keeps
+    no such flag. */
+bool setImmutable(const juce::File& item, bool immutable);
+bool setAppendOnly(const juce::File& item, bool appendOnly);
+
 /** What onADiskOfItsOwn gives when this machine lets no test mount a disk of
     its own, and when the data folder could not be linked to the disk. */
 inline constexpr int cannotMount = 77;
