@@ -109,6 +109,13 @@ TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
     }
     const juce::String longerThanTheDisk =
         "Old IRs/long silence.wav: is larger than all of the data folder's disk that this user may have";
+    // Past 4 GiB, of which only the last byte holds data.
+    {
+        juce::FileOutputStream out(legacy.getChildFile("Old IRs/five GiB.wav"));
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(out.setPosition(juce::int64(5) << 30));
+        out.write("x", 1);
+    }
     const auto image = home.folder().getChildFile("stick.img");
     const auto mountPoint = home.folder().getChildFile("stick");
     ASSERT_TRUE(mountPoint.createDirectory().wasOk());
@@ -120,6 +127,7 @@ TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
         const char* what;
         juce::String mount, release;
         const char* colonLine;
+        const char* fiveGiBLine; // FAT takes no file of 4 GiB or more; it is named before a byte is written
     };
     const Case cases[] = {
         {"exFAT through its FUSE driver",
@@ -127,12 +135,14 @@ TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
              quoted(device) + " 2>/dev/null && mount.exfat-fuse -o allow_other $(cat " + quoted(device) +
              ") " + quoted(mountPoint) + " >/dev/null 2>&1",
          "umount " + quoted(mountPoint) + "; losetup -d $(cat " + quoted(device) + ")",
-         "Old IRs/Hall: Large.wav: the data folder's disk does not take this name"},
+         "Old IRs/Hall: Large.wav: the data folder's disk does not take this name",
+         "Old IRs/five GiB.wav: is larger than all of the data folder's disk that this user may have"},
         {"FAT through its FUSE driver",
          "mkfs.vfat " + quoted(image) + " >/dev/null 2>&1 && fusefat -o rw+,allow_other " + quoted(image) +
              " " + quoted(mountPoint) + " >/dev/null 2>&1",
          "fusermount -u " + quoted(mountPoint),
-         "Old IRs/Hall: Large.wav: the data folder's disk does not take this name (Operation not permitted)"},
+         "Old IRs/Hall: Large.wav: the data folder's disk does not take this name (Operation not permitted)",
+         "Old IRs/five GiB.wav: is larger than the data folder's disk takes for one file"},
     };
     for (const auto& c : cases)
     {
@@ -150,8 +160,9 @@ TEST_F(FirstUseCopyFaults, aRealExFatOrFatDiskTakesTheRestOfTheOlderFolder)
                     return 1;
                 const auto lines = noteLines();
                 return root.getChildFile("Old IRs/small.wav").loadFileAsString() == "small" &&
-                               store.listEntries(false).size() == 1 && lines.size() == 3 &&
-                               lines.contains(c.colonLine) && lines.contains(longerThanTheDisk)
+                               store.listEntries(false).size() == 1 && lines.size() == 4 &&
+                               lines.contains(c.colonLine) && lines.contains(longerThanTheDisk) &&
+                               lines.contains(c.fiveGiBLine) && copyDue().isEmpty()
                            ? 0
                            : 2;
             },

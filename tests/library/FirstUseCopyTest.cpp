@@ -231,6 +231,49 @@ TEST_F(FirstUseCopy, aRealSmallDiskTakesTheCopyOnceItHasRoom)
     EXPECT_EQ(code, 0);
 }
 
+TEST_F(FirstUseCopy, aFileLargerThanAUserMayHaveOfARealDiskIsNamedAndTheRestArrives)
+{
+    // ext4 keeps 5 % of itself for root: of 64 MB, a user may never have the
+    // 53 MB this file takes, though the disk counts more than that.
+    ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "hall"));
+    {
+        juce::FileOutputStream out(legacy.getChildFile("Old IRs/large.wav"));
+        ASSERT_TRUE(out.openedOk());
+        const juce::MemoryBlock megabyte(1 << 20, true);
+        for (int i = 0; i < 53; ++i)
+            ASSERT_TRUE(out.write(megabyte.getData(), megabyte.getSize()));
+    }
+    const auto image = home.folder().getChildFile("ext4.img");
+    const auto disk = home.folder().getChildFile("disk");
+    const auto quoted = [](const juce::File& file) { return "'" + file.getFullPathName() + "'"; };
+
+    const auto code = onADiskOfItsOwn(
+        root, disk,
+        [&]
+        {
+            return std::system(("truncate -s 64M " + quoted(image) + " && mkfs.ext4 -q -F " + quoted(image) +
+                                " >/dev/null 2>&1 && mount -o loop " + quoted(image) + " " + quoted(disk) +
+                                " >/dev/null 2>&1")
+                                   .toRawUTF8()) == 0;
+        },
+        [&](const juce::File& target)
+        {
+            if (!saveAScene().wasOk() || !copyDue().isEmpty() || entryNames() != "Old Hall")
+                return 1;
+            if (target.getChildFile("Old IRs/hall.wav").loadFileAsString() != "hall" ||
+                target.getChildFile("Old IRs/large.wav").exists())
+                return 2;
+            return noteLines() == juce::StringArray{"Old IRs/large.wav: is larger than all of the data folder's "
+                                                    "disk that this user may have"}
+                       ? 0
+                       : 3;
+        },
+        [&] { std::system(("umount " + quoted(disk)).toRawUTF8()); });
+    if (code == cannotMount)
+        GTEST_SKIP() << "this machine lets no test mount a disk of its own";
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(FirstUseCopy, aDiskThatCountsNothingIsNotTakenForFull)
 {
     addFiles("Old IRs", 10, 4000);
