@@ -178,7 +178,8 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     // A note follows a copy that arrives. A note already shown is looked for
     // again only once it changed: a capture moves the counter many times a
     // second.
-    if (noteChanged || (!note.has_value() && (counters.libraryVersion != seenLibraryVersion || wasDue != copyDue)))
+    if (noteChanged ||
+        (!note.has_value() && (counters.libraryVersion != seenLibraryVersion || wasDue != copyDue)))
     {
         note = processor.getLegacyCopyNote();
         noteChanged = false;
@@ -222,13 +223,12 @@ void CharacterLibraryBrowserComponent::refreshIrLibrary(bool force)
     summaryWraps = showsCopyDue || showsNote;
     summaryLabel.setText(storeFailure.isNotEmpty() ? storeFailure
                          : showsCopyDue            ? copyDue
-                         : showsNote
-                             ? noteSummary(*note)
-                             : juce::String(count) + " " + (count == 1 ? "entry" : "entries") +
-                                   " showing  |  " + juce::String(total) + " " +
-                                   (total == 1 ? "saved IR" : "saved IRs") + "  |  " +
-                                   sortWords[juce::jlimit(0, 5, sortMode)] + "  |  page " +
-                                   juce::String(pageIndex + 1) + " / " + juce::String(pageCount),
+                         : showsNote               ? noteSummary(*note)
+                                     : juce::String(count) + " " + (count == 1 ? "entry" : "entries") +
+                                           " showing  |  " + juce::String(total) + " " +
+                                           (total == 1 ? "saved IR" : "saved IRs") + "  |  " +
+                                           sortWords[juce::jlimit(0, 5, sortMode)] + "  |  page " +
+                                           juce::String(pageIndex + 1) + " / " + juce::String(pageCount),
                          juce::dontSendNotification);
     summaryLabel.setColour(juce::Label::textColourId, storeFailure.isNotEmpty() || summaryWraps
                                                           ? warningColour

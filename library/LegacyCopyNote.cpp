@@ -149,12 +149,14 @@ juce::String placedNoteName(int rootFd)
     if (got <= 0 || got == static_cast<ssize_t>(sizeof(bytes)))
         return {};
     const auto text = juce::String::fromUTF8(bytes, static_cast<int>(got));
-    const auto number = text.fromFirstOccurrenceOf(legacyCopyNoteName(1).dropLastCharacters(4) + " ", false, false)
-                            .upToLastOccurrenceOf(".txt", false, false);
+    const auto number =
+        text.fromFirstOccurrenceOf(legacyCopyNoteName(1).dropLastCharacters(4) + " ", false, false)
+            .upToLastOccurrenceOf(".txt", false, false);
     if (number.isEmpty() || number.length() > 9 || !number.containsOnly("0123456789"))
         return {};
     const auto numbered = number.getIntValue();
-    return numbered > legacyCopyNoteLastNumber && text == legacyCopyNoteName(numbered) ? text : juce::String();
+    return numbered > legacyCopyNoteLastNumber && text == legacyCopyNoteName(numbered) ? text
+                                                                                       : juce::String();
 }
 } // namespace
 

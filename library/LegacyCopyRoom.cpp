@@ -54,7 +54,8 @@ std::string unescapedMountField(const std::string& field)
     {
         if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3')
         {
-            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0'));
             i += 3;
         }
         else
@@ -146,8 +147,9 @@ juce::uint64 usersShareOf(const struct statvfs& disk)
     const auto blockBytes = static_cast<juce::uint64>(disk.f_frsize != 0 ? disk.f_frsize : disk.f_bsize);
     const auto blocks = static_cast<juce::uint64>(disk.f_blocks);
     // The blocks kept for root are what is free to root and not to anyone else.
-    const auto keptForRoot = disk.f_bfree > disk.f_bavail ? static_cast<juce::uint64>(disk.f_bfree - disk.f_bavail)
-                                                          : juce::uint64(0);
+    const auto keptForRoot = disk.f_bfree > disk.f_bavail
+                                 ? static_cast<juce::uint64>(disk.f_bfree - disk.f_bavail)
+                                 : juce::uint64(0);
     return (keptForRoot > blocks ? blocks : blocks - keptForRoot) * blockBytes;
 }
 

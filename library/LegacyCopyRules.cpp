@@ -1,8 +1,8 @@
 #include "library/LegacyCopyRules.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include <sys/resource.h>

@@ -192,10 +192,10 @@ struct LegacyCopyFolder
     its own first, then those of the versions before. */
 struct LegacyCopyFolders
 {
-    LegacyCopyFolder own;         // this machine's: a new copy is made here
+    LegacyCopyFolder own;           // this machine's: a new copy is made here
     LegacyCopyFolder versionBefore; // the version before's, under the plain name
-    LegacyCopyFolder wholeBefore; // a whole copy of the one before that
-    int error = 0;                // a look at one of the names failed: nothing is known
+    LegacyCopyFolder wholeBefore;   // a whole copy of the one before that
+    int error = 0;                  // a look at one of the names failed: nothing is known
 
     bool anyLeft() const noexcept { return own.left || versionBefore.left || wholeBefore.left; }
 };

@@ -262,10 +262,12 @@ bool keepDue(const juce::File& root, const juce::File& olderFolder)
     if (parent != root && !parent.exists())
         parent.createDirectory();
     // A data folder the copy makes is no wider than the folder it copies.
-    if (::mkdir(root.getFullPathName().toRawUTF8(), dataFolderModeFor(olderFolder)) != 0 && !root.isDirectory())
+    if (::mkdir(root.getFullPathName().toRawUTF8(), dataFolderModeFor(olderFolder)) != 0 &&
+        !root.isDirectory())
         return false;
     // Followed when the root is a link: the user may keep the data on another disk.
-    const OwnedDescriptor rootFd(::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OwnedDescriptor rootFd(
+        ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return rootFd.isOpen() && markDataFolder(rootFd.get(), legacyCopyDueName) == 0;
 }
 
@@ -335,8 +337,8 @@ int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const 
         // What an earlier copy did not give stays in it: its lines say where.
         const auto where = fromEarlierCopy ? escapedPath(source) + "/" : juce::String();
         if (!treeCopy.leftBehind().empty())
-            if ((failed = writeNewFile(copyFd.get(), legacyCopyListName, linesOf(treeCopy.leftBehind(), where),
-                                       false)) != 0)
+            if ((failed = writeNewFile(copyFd.get(), legacyCopyListName,
+                                       linesOf(treeCopy.leftBehind(), where), false)) != 0)
                 return failed;
 
         // Once, for the whole copy: it is on disk before anything takes it for whole.
@@ -382,7 +384,8 @@ int moveIn(const juce::File& root, int rootFd, int copyFd, const juce::File& fol
             return EIO;
 
     errno = 0;
-    const auto fromEarlierCopy = ::faccessat(copyFd, legacyCopyFromEarlierName, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    const auto fromEarlierCopy =
+        ::faccessat(copyFd, legacyCopyFromEarlierName, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
     if (!fromEarlierCopy && errno != ENOENT)
         return errno;
 
@@ -457,7 +460,8 @@ int finishCopy(const juce::File& root, int rootFd, const std::string& name, int 
     if (!copyFd.isOpen())
         return errno;
     if (stage == copyWhole)
-        if (const auto error = moveIn(root, rootFd, copyFd.get(), folder, olderFolder, earlierCopy, fatThroughFuse))
+        if (const auto error =
+                moveIn(root, rootFd, copyFd.get(), folder, olderFolder, earlierCopy, fatThroughFuse))
             return error;
     if (const auto error = placeNote(rootFd, copyFd.get()))
         return error;
@@ -507,9 +511,10 @@ int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, c
         // made one left this behind. A whole one that another instance's
         // copy came in before goes too: all it holds is in already.
         const auto done = holdsName(root, legacyCopyInName);
-        error = stage == copyBeingMade || (stage == copyWhole && done)
-                    ? removeOwn(root.getChildFile(left->name))
-                    : finishCopy(root, rootFd, left->name, stage, olderFolder, earlierCopy, room.fatThroughFuse);
+        error =
+            stage == copyBeingMade || (stage == copyWhole && done)
+                ? removeOwn(root.getChildFile(left->name))
+                : finishCopy(root, rootFd, left->name, stage, olderFolder, earlierCopy, room.fatThroughFuse);
         if (error != 0)
             return error;
     }
@@ -562,7 +567,8 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
         return juce::Result::ok();
 
     // Followed when the root is a link: the user may keep the data on another disk.
-    const OwnedDescriptor rootFd(::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const OwnedDescriptor rootFd(
+        ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootFd.isOpen())
     {
         // Nothing here to copy into yet: an earlier copy beside a data folder

@@ -138,8 +138,9 @@ bool removeArrived(int parentFd, const char* name, int arrivedParentFd, int dept
         return false;
     // Nothing below a folder the data folder does not hold arrived.
     const OwnedDescriptor arrived(
-        arrivedParentFd >= 0 ? ::openat(arrivedParentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                             : -1);
+        arrivedParentFd >= 0
+            ? ::openat(arrivedParentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+            : -1);
     return removeArrivedFolder(parentFd, name, arrived.isOpen() ? arrived.get() : -1, depth);
 }
 } // namespace

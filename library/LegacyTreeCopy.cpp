@@ -180,7 +180,8 @@ int LegacyTreeCopy::copyEntry(int sourceFd, int targetFd, const FolderLister::Ra
         leave(named, "has a name the copy works under");
     else if (!isFolder && !S_ISREG(entry.info.st_mode))
         leave(named, whatItIs(entry, sourceFd));
-    else if (const auto tooLarge = isFolder ? juce::String() : neverFitsBecause(entry.info); tooLarge.isNotEmpty())
+    else if (const auto tooLarge = isFolder ? juce::String() : neverFitsBecause(entry.info);
+             tooLarge.isNotEmpty())
         leave(named, tooLarge);
     else if (!isFolder && measured != nullptr)
         addToNeed(bytesOnDisk(entry.info));

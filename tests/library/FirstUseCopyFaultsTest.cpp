@@ -324,7 +324,8 @@ TEST_F(FirstUseCopyFaults, anOlderFolderAwayForAMomentIsTriedAgainAndOneNotTheUs
                 return aMinuteLater(
                     [this]
                     {
-                        return listTheLibrary().wasOk() && entryNames() == "Old Hall" && copyDue().isEmpty() &&
+                        return listTheLibrary().wasOk() && entryNames() == "Old Hall" &&
+                                       copyDue().isEmpty() &&
                                        SceneStore(root).findSceneByName("Chorus").has_value() &&
                                        !root.getChildFile(legacyCopyNoteFileName).exists()
                                    ? 0
@@ -380,8 +381,9 @@ TEST_F(FirstUseCopyFaults, aDataFolderThatTakesNoNewItemIsSaidInTheSystemsWordsA
                     [&]
                     {
                         const ScopedForeignDisk later(root.getParentDirectory(), setsNothingAside);
-                        return listTheLibrary().wasOk() && copyDue().isEmpty() && entryNames() == "Old Hall" ? 0
-                                                                                                             : 3;
+                        return listTheLibrary().wasOk() && copyDue().isEmpty() && entryNames() == "Old Hall"
+                                   ? 0
+                                   : 3;
                     });
             });
         c.flag(false);
@@ -582,7 +584,8 @@ TEST_F(FirstUseCopyFaults, aFailureOfOursStopsTheCopyWithNothingHalfMadeUntilItI
                 return aMinuteLater(
                     [this]
                     {
-                        return listTheLibrary().wasOk() && entryNames() == "Old Hall" && copyDue().isEmpty() &&
+                        return listTheLibrary().wasOk() && entryNames() == "Old Hall" &&
+                                       copyDue().isEmpty() &&
                                        SceneStore(root).findSceneByName("Chorus").has_value() &&
                                        !root.getChildFile(legacyCopyNoteFileName).exists()
                                    ? 0
@@ -609,7 +612,8 @@ TEST_F(FirstUseCopyFaults, twoOperationsArrivingTogetherMakeOneAttempt)
         const ScopedActionBeforeOpen meanwhile(legacy.getChildFile("settings.txt"),
                                                [&]
                                                {
-                                                   secondHost = std::thread([&] { second = listTheLibrary(); });
+                                                   secondHost =
+                                                       std::thread([&] { second = listTheLibrary(); });
                                                    locks.waitForRequests(2);
                                                });
         EXPECT_TRUE(listTheLibrary().wasOk());

@@ -271,7 +271,8 @@ TEST_F(FirstUseCopyMoveIn, aLookThatFailsDecidesNothing)
                     if (copyDue() != "The older data folder is not copied yet: Input/output error")
                         return 1;
                 }
-                return aMinuteLater([this] { return listTheLibrary().wasOk() && copyDue().isEmpty() ? 0 : 2; });
+                return aMinuteLater([this]
+                                    { return listTheLibrary().wasOk() && copyDue().isEmpty() ? 0 : 2; });
             });
         EXPECT_EQ(code, 0);
 

@@ -100,7 +100,10 @@ TEST_F(FirstUseCopyOwnNames, aLockFileThisUserMayNotOpenForWritingIsPassedOver)
         std::function<bool()> leave; // run as root
     };
     const Case cases[] = {
-        {"a file root left there", [&] { return lock.replaceWithText("root's") && ::chmod(lock.getFullPathName().toRawUTF8(), 0644) == 0; }},
+        {"a file root left there",
+         [&] {
+             return lock.replaceWithText("root's") && ::chmod(lock.getFullPathName().toRawUTF8(), 0644) == 0;
+         }},
         {"a file of the user's made read-only",
          [&]
          {
@@ -154,8 +157,8 @@ TEST_F(FirstUseCopyOwnNames, aFolderOfTheUsersThatTakesNothingKeepsTheItemsOutAn
         juce::String reason;
     };
     const Case cases[] = {
-        {"read-only",
-         [&] { return ::chmod(folder.getFullPathName().toRawUTF8(), 0555) == 0; }, " (Permission denied)"},
+        {"read-only", [&] { return ::chmod(folder.getFullPathName().toRawUTF8(), 0555) == 0; },
+         " (Permission denied)"},
         {"root's",
          [&]
          {
@@ -222,9 +225,10 @@ TEST_F(FirstUseCopyOwnNames, anEarlierCopyMergedIntoADataFolderInUseLosesNothing
     const auto where = earlierCopy.getFullPathName() + "/";
     auto lines = noteLines();
     lines.sort(false);
-    EXPECT_EQ(lines, (juce::StringArray{where + ": is an earlier copy of the older data folder; what of it did "
-                                                 "not arrive in this folder stays in it",
-                                         where + "Scenes/a.tarnscene" + kept, where + "settings.txt" + kept}));
+    EXPECT_EQ(lines,
+              (juce::StringArray{where + ": is an earlier copy of the older data folder; what of it did "
+                                         "not arrive in this folder stays in it",
+                                 where + "Scenes/a.tarnscene" + kept, where + "settings.txt" + kept}));
 
     // A later load leaves it, and the note, as they are.
     ASSERT_TRUE(saveAScene().wasOk());
@@ -253,8 +257,8 @@ TEST_F(FirstUseCopyOwnNames, removingAnEarlierCopyNeverGoesIntoADiskMountedInIt)
         {"another folder of the same disk, bound there",
          [&](const juce::File& at)
          {
-             return ::mount(elsewhere.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8(), nullptr,
-                            MS_BIND, nullptr) == 0;
+             return ::mount(elsewhere.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8(),
+                            nullptr, MS_BIND, nullptr) == 0;
          }},
     };
     for (const auto& c : cases)
@@ -270,8 +274,8 @@ TEST_F(FirstUseCopyOwnNames, removingAnEarlierCopyNeverGoesIntoADiskMountedInIt)
         child.start(
             [&]
             {
-                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    !c.mount(at))
+                if (::unshare(CLONE_NEWNS) != 0 ||
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || !c.mount(at))
                     return 77;
                 if (!saveAScene().wasOk() || entryNames() != "Old Hall" ||
                     root.getChildFile("Mounted/theirs.wav").loadFileAsString() != "theirs")
@@ -412,9 +416,10 @@ TEST_F(FirstUseCopyOwnNames, anEarlierCopyThatCannotBeRemovedIsCopiedInOnce)
     EXPECT_EQ(notes, juce::StringArray{legacyCopyNoteFileName}) << "one note, however many saves and loads";
     const auto lines = noteLines();
     ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
-    EXPECT_EQ(lines[0], earlierCopy.getFullPathName() +
-                            "/: is an earlier copy of the older data folder; what of it did not arrive in this "
-                            "folder stays in it");
+    EXPECT_EQ(lines[0],
+              earlierCopy.getFullPathName() +
+                  "/: is an earlier copy of the older data folder; what of it did not arrive in this "
+                  "folder stays in it");
     EXPECT_FALSE(earlierCopy.getChildFile("settings.txt").exists()) << "what arrived goes from it";
 }
 

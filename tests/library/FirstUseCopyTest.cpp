@@ -113,7 +113,8 @@ TEST_F(FirstUseCopy, aDiskThatFillsPartWayHoldsUpNothingAndTheCopyMergesInOnceSp
         EXPECT_EQ(diskFull.failures(), 1) << "the copy is not made again at every operation";
 
         expectNoCopyInTheWay();
-        EXPECT_TRUE(root.getChildFile(legacyCopyDueName).existsAsFile()) << "taken into use, the copy stays due";
+        EXPECT_TRUE(root.getChildFile(legacyCopyDueName).existsAsFile())
+            << "taken into use, the copy stays due";
     }
 
     // Space is back; within the minute the copy is not made again, and the
@@ -123,7 +124,8 @@ TEST_F(FirstUseCopy, aDiskThatFillsPartWayHoldsUpNothingAndTheCopyMergesInOnceSp
     EXPECT_EQ(copyDue(), noSpace);
     EXPECT_TRUE(store.listEntries(false).isEmpty());
 
-    EXPECT_EQ(aMinuteLater([this] { return listTheLibrary().wasOk() && entryNames() == "Old Hall" ? 0 : 1; }), 0);
+    EXPECT_EQ(aMinuteLater([this] { return listTheLibrary().wasOk() && entryNames() == "Old Hall" ? 0 : 1; }),
+              0);
     expectMigrated();
     expectEveryFileArrivedWhole(root);
     EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value()) << "what was saved meanwhile is kept";
@@ -178,7 +180,8 @@ TEST_F(FirstUseCopy, aCopyThatCannotFitIsNotMadeAgainUntilTheDiskHasRoom)
                     freezeClocksAt(later);
                     const auto asked = disk.asked();
                     const ScopedActionBeforeOpen copied(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
-                    if (!listTheLibrary().wasOk() || copyDue() != noSpace || store.listEntries(false).size() != 0)
+                    if (!listTheLibrary().wasOk() || copyDue() != noSpace ||
+                        store.listEntries(false).size() != 0)
                         return 3;
                     if (disk.asked() == asked)
                         return 4;
@@ -263,8 +266,9 @@ TEST_F(FirstUseCopy, aFileLargerThanAUserMayHaveOfARealDiskIsNamedAndTheRestArri
             if (target.getChildFile("Old IRs/hall.wav").loadFileAsString() != "hall" ||
                 target.getChildFile("Old IRs/large.wav").exists())
                 return 2;
-            return noteLines() == juce::StringArray{"Old IRs/large.wav: is larger than all of the data folder's "
-                                                    "disk that this user may have"}
+            return noteLines() ==
+                           juce::StringArray{"Old IRs/large.wav: is larger than all of the data folder's "
+                                             "disk that this user may have"}
                        ? 0
                        : 3;
         },
@@ -400,7 +404,8 @@ TEST_F(FirstUseCopy, aQuotaTheFiguresDoNotShowIsNeverFilledByATryAgain)
                     return 1;
                 // A disk that can be asked is asked before anything is written.
                 const auto writtenAtFirst = quota.written();
-                if ((c.setsAside && writtenAtFirst != 0) || namesBesidesTheMarks(root) != juce::StringArray{"Library"})
+                if ((c.setsAside && writtenAtFirst != 0) ||
+                    namesBesidesTheMarks(root) != juce::StringArray{"Library"})
                     return 2;
                 // The user's own work goes in within the quota.
                 if (!saveAScene().wasOk())
@@ -415,7 +420,8 @@ TEST_F(FirstUseCopy, aQuotaTheFiguresDoNotShowIsNeverFilledByATryAgain)
                 {
                     freezeClocksAt(later);
                     const ScopedActionBeforeOpen walked(legacy.getChildFile("Old IRs"), [] { ::_exit(21); });
-                    if (!listTheLibrary().wasOk() || copyDue() != quotaReached || quota.written() != writtenByTheUser)
+                    if (!listTheLibrary().wasOk() || copyDue() != quotaReached ||
+                        quota.written() != writtenByTheUser)
                         return 3;
                 }
 
@@ -583,7 +589,8 @@ TEST_F(FirstUseCopy, aNoteWhoseFirstHundredNamesAreTakenIsPlacedWhereTheLibraryF
     EXPECT_EQ(found->file, root.getChildFile(placed));
     EXPECT_EQ(found->items, 1);
     for (int number = 1; number <= legacyCopyNoteLastNumber; ++number)
-        EXPECT_EQ(root.getChildFile(legacyCopyNoteName(number)).loadFileAsString(), "mine " + juce::String(number));
+        EXPECT_EQ(root.getChildFile(legacyCopyNoteName(number)).loadFileAsString(),
+                  "mine " + juce::String(number));
 }
 
 TEST_F(FirstUseCopy, aCopyThatArrivesLateMergesItsEntriesIntoTheLibraryAndItsIndex)
@@ -645,7 +652,8 @@ TEST_F(FirstUseCopy, aTreeDeeperThanItsRemovalIsNamedAndAFailedCopyLeavesNothing
         EXPECT_EQ(diskFull.failures(), 1);
     }
     expectNoCopyInTheWay();
-    EXPECT_EQ(namesBesidesTheMarks(root), juce::StringArray{"Library"}) << "a failed copy leaves nothing behind";
+    EXPECT_EQ(namesBesidesTheMarks(root), juce::StringArray{"Library"})
+        << "a failed copy leaves nothing behind";
 
     EXPECT_EQ(aMinuteLater([this] { return listTheLibrary().wasOk() && copyDue().isEmpty() ? 0 : 1; }), 0);
     expectMigrated();
@@ -811,7 +819,8 @@ TEST_F(FirstUseCopy, aFileTheDiskOrTheProcessCanNeverTakeIsNamedAndTheRestArrive
     const auto original = legacy.getChildFile("Old IRs/long silence.wav");
     ASSERT_TRUE(writeLongSilence(original));
     ASSERT_TRUE(writeText(legacy.getChildFile("Old IRs/hall.wav"), "hall"));
-    const auto copyOfIt = root.getChildFile(thisMachinesCopyFolderName()).getChildFile("Old IRs/long silence.wav");
+    const auto copyOfIt =
+        root.getChildFile(thisMachinesCopyFolderName()).getChildFile("Old IRs/long silence.wav");
     const juce::String largerThanAFile = "is larger than the data folder's disk takes for one file";
     const auto inALoadOfItsOwn = [](const std::function<int()>& body) { return aLoadOfItsOwn(body); };
 
@@ -832,7 +841,8 @@ TEST_F(FirstUseCopy, aFileTheDiskOrTheProcessCanNeverTakeIsNamedAndTheRestArrive
         juce::String reason;
     };
     const Case cases[] = {
-        {"longer than all of a disk that keeps no holes, as exFAT", {},
+        {"longer than all of a disk that keeps no holes, as exFAT",
+         {},
          [this]
          {
              ScopedForeignDisk::Kind noHoles;
@@ -843,7 +853,8 @@ TEST_F(FirstUseCopy, aFileTheDiskOrTheProcessCanNeverTakeIsNamedAndTheRestArrive
              disk->second.setTotalBytes(juce::uint64(64) << 20);
              return disk;
          },
-         inALoadOfItsOwn, "is larger than all of the data folder's disk that this user may have"},
+         inALoadOfItsOwn,
+         "is larger than all of the data folder's disk that this user may have"},
         {"longer than a user may ever have of a disk that keeps some for root, as ext4, though not than all "
          "of it",
          {},
@@ -858,9 +869,12 @@ TEST_F(FirstUseCopy, aFileTheDiskOrTheProcessCanNeverTakeIsNamedAndTheRestArrive
              disk->second.setKeptForRoot(juce::uint64(15) << 20);
              return disk;
          },
-         inALoadOfItsOwn, "is larger than all of the data folder's disk that this user may have"},
-        {"past the largest file a disk takes that says so only when it is written", {},
-         [&] { return std::make_shared<ScopedFailingWrite>(copyOfIt, 0, EFBIG); }, inALoadOfItsOwn,
+         inALoadOfItsOwn,
+         "is larger than all of the data folder's disk that this user may have"},
+        {"past the largest file a disk takes that says so only when it is written",
+         {},
+         [&] { return std::make_shared<ScopedFailingWrite>(copyOfIt, 0, EFBIG); },
+         inALoadOfItsOwn,
          largerThanAFile},
         {"past the largest file FAT takes, which the system's own driver says of itself", pastFourGiB,
          [this]
@@ -875,12 +889,15 @@ TEST_F(FirstUseCopy, aFileTheDiskOrTheProcessCanNeverTakeIsNamedAndTheRestArrive
          [this, copyOfIt]
          {
              auto disk = std::make_shared<std::pair<ScopedForeignDisk, ScopedActionAtWrite>>(
-                 std::piecewise_construct, std::forward_as_tuple(root.getParentDirectory(), ScopedForeignDisk::fat),
+                 std::piecewise_construct,
+                 std::forward_as_tuple(root.getParentDirectory(), ScopedForeignDisk::fat),
                  std::forward_as_tuple(copyOfIt, [] { ::_exit(30); }));
              return disk;
          },
          inALoadOfItsOwn, largerThanAFile},
-        {"past this process's own file-size limit, which is not the disk's", {}, [] { return nullptr; },
+        {"past this process's own file-size limit, which is not the disk's",
+         {},
+         [] { return nullptr; },
          [](const std::function<int()>& body) { return ChildProcesses::runWithFileSizeLimit(1 << 20, body); },
          withSystemReason("could not be written", EFBIG)},
     };

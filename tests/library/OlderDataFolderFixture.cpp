@@ -74,7 +74,8 @@ juce::StringArray namesBesidesTheMarks(const juce::File& folder)
 {
     juce::StringArray names;
     for (const auto& entry : FolderLister::list(folder).entries)
-        if (entry.name != legacyCopyLockName && entry.name != legacyCopyDueName && entry.name != legacyCopyInName)
+        if (entry.name != legacyCopyLockName && entry.name != legacyCopyDueName &&
+            entry.name != legacyCopyInName)
             names.add(entry.name);
     return names;
 }
