@@ -459,6 +459,16 @@ int finishCopy(const juce::File& root, int rootFd, const std::string& name, int 
     const OwnedDescriptor copyFd(::openat(rootFd, name.c_str(), folderFlags));
     if (!copyFd.isOpen())
         return errno;
+    // Another instance's copy of the older folder came in first, from this
+    // machine or another: all this one holds is in already, or named in that
+    // one's note. An earlier copy beside the data folder is still to go.
+    errno = 0;
+    const auto ofEarlierCopy =
+        ::faccessat(copyFd.get(), legacyCopyFromEarlierName, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!ofEarlierCopy && errno != ENOENT)
+        return errno;
+    if (stage == copyWhole && !ofEarlierCopy && holdsName(root, legacyCopyInName))
+        return removeOwn(folder);
     if (stage == copyWhole)
         if (const auto error =
                 moveIn(root, rootFd, copyFd.get(), folder, olderFolder, earlierCopy, fatThroughFuse))
@@ -508,13 +518,10 @@ int bringIn(const juce::File& root, int rootFd, const juce::File& olderFolder, c
         if (stage < 0)
             return error;
         // Whether or not a copy is still due: a run that stopped while it
-        // made one left this behind. A whole one that another instance's
-        // copy came in before goes too: all it holds is in already.
-        const auto done = holdsName(root, legacyCopyInName);
-        error =
-            stage == copyBeingMade || (stage == copyWhole && done)
-                ? removeOwn(root.getChildFile(left->name))
-                : finishCopy(root, rootFd, left->name, stage, olderFolder, earlierCopy, room.fatThroughFuse);
+        // made one left this behind.
+        error = stage == copyBeingMade ? removeOwn(root.getChildFile(left->name))
+                                       : finishCopy(root, rootFd, left->name, stage, olderFolder, earlierCopy,
+                                                    room.fatThroughFuse);
         if (error != 0)
             return error;
     }
