@@ -183,7 +183,9 @@ void firstUseCopy(benchmark::State& state)
         []
         {
             const auto result = migrateLegacyDataDirectory(root());
-            return result.failed() ? result.getErrorMessage().toStdString() : std::string();
+            if (result.failed())
+                return result.getErrorMessage().toStdString();
+            return legacyCopyDueLine(root()).toStdString();
         },
         root());
 }
