@@ -832,6 +832,23 @@ TEST_F(FirstUseCopy, aFileTheDiskOrTheProcessCanNeverTakeIsNamedAndTheRestArrive
         return ::close(fd) == 0 && lengthened;
     };
 
+    // A disk that keeps no holes, so that the 200 MB file takes all of its
+    // length, of so many megabytes in all, free to a user and kept for root.
+    const auto diskWithoutHoles = [this](juce::uint64 total, juce::uint64 free, juce::uint64 keptForRoot)
+    {
+        return [this, total, free, keptForRoot]
+        {
+            ScopedForeignDisk::Kind noHoles;
+            noHoles.keepsShape = false;
+            auto disk = std::make_shared<std::pair<ScopedForeignDisk, ScopedDiskRoom>>(
+                std::piecewise_construct, std::forward_as_tuple(root.getParentDirectory(), noHoles),
+                std::forward_as_tuple(root.getParentDirectory(), free << 20));
+            disk->second.setTotalBytes(total << 20);
+            disk->second.setKeptForRoot(keptForRoot << 20);
+            return std::static_pointer_cast<void>(disk);
+        };
+    };
+
     struct Case
     {
         const char* what;
@@ -843,32 +860,13 @@ TEST_F(FirstUseCopy, aFileTheDiskOrTheProcessCanNeverTakeIsNamedAndTheRestArrive
     const Case cases[] = {
         {"longer than all of a disk that keeps no holes, as exFAT",
          {},
-         [this]
-         {
-             ScopedForeignDisk::Kind noHoles;
-             noHoles.keepsShape = false;
-             auto disk = std::make_shared<std::pair<ScopedForeignDisk, ScopedDiskRoom>>(
-                 std::piecewise_construct, std::forward_as_tuple(root.getParentDirectory(), noHoles),
-                 std::forward_as_tuple(root.getParentDirectory(), juce::uint64(64) << 20));
-             disk->second.setTotalBytes(juce::uint64(64) << 20);
-             return disk;
-         },
+         diskWithoutHoles(64, 64, 0),
          inALoadOfItsOwn,
          "is larger than all of the data folder's disk that this user may have"},
         {"longer than a user may ever have of a disk that keeps some for root, as ext4, though not than all "
          "of it",
          {},
-         [this]
-         {
-             ScopedForeignDisk::Kind noHoles;
-             noHoles.keepsShape = false;
-             auto disk = std::make_shared<std::pair<ScopedForeignDisk, ScopedDiskRoom>>(
-                 std::piecewise_construct, std::forward_as_tuple(root.getParentDirectory(), noHoles),
-                 std::forward_as_tuple(root.getParentDirectory(), juce::uint64(190) << 20));
-             disk->second.setTotalBytes(juce::uint64(210) << 20);
-             disk->second.setKeptForRoot(juce::uint64(15) << 20);
-             return disk;
-         },
+         diskWithoutHoles(210, 190, 15),
          inALoadOfItsOwn,
          "is larger than all of the data folder's disk that this user may have"},
         {"past the largest file a disk takes that says so only when it is written",
