@@ -5,6 +5,8 @@
 #include "look/TarnwhistleLookAndFeel.h"
 #include "tests/support/MessageLoop.h"
 
+#include <set>
+
 #include <dlfcn.h>
 
 namespace tarnwhistle::test
@@ -91,6 +93,24 @@ bool labelTextFits(const juce::Label& label)
             return false;
     }
     return linesNeeded <= linesThatFit;
+}
+
+int linesDrawn(const juce::Label& label)
+{
+    auto& look = label.getLookAndFeel();
+    auto& drawn = const_cast<juce::Label&>(label);
+    const auto font = look.getLabelFont(drawn);
+    const auto area = look.getLabelBorderSize(drawn).subtractedFrom(label.getLocalBounds()).toFloat();
+    juce::GlyphArrangement arrangement;
+    arrangement.addFittedText(font, label.getText(), area.getX(), area.getY(), area.getWidth(),
+                              area.getHeight(), label.getJustificationType(),
+                              juce::jmax(1, static_cast<int>(area.getHeight() / font.getHeight())),
+                              label.getMinimumHorizontalScale());
+    std::set<float> baselines;
+    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+        if (!arrangement.getGlyph(i).isWhitespace())
+            baselines.insert(arrangement.getGlyph(i).getBaselineY());
+    return static_cast<int>(baselines.size());
 }
 
 juce::StringArray labelsCutOff(juce::Component& root)

@@ -37,7 +37,8 @@ DexCardComponent::Callbacks recordingCallbacks(std::vector<std::string>& calls);
 template <typename ComponentType = juce::Component>
 ComponentType& findChild(juce::Component& root, const juce::String& componentId)
 {
-    std::function<juce::Component*(juce::Component&)> search = [&](juce::Component& parent) -> juce::Component*
+    std::function<juce::Component*(juce::Component&)> search =
+        [&](juce::Component& parent) -> juce::Component*
     {
         for (auto* child : parent.getChildren())
         {
@@ -62,6 +63,11 @@ void click(juce::Button& button);
 /** The label's text fits its box: every paragraph, wrapped at the box's width,
     within the lines that its height holds. */
 bool labelTextFits(const juce::Label& label);
+
+/** The lines the label's text is drawn on, as the framework's label drawing
+    lays it out in its box: that squeezes a line to as little as the label's
+    minimum horizontal scale (0.7 when unset) before it breaks it. */
+int linesDrawn(const juce::Label& label);
 
 /** Every label below root whose text does not fit; empty when all fit. */
 juce::StringArray labelsCutOff(juce::Component& root);

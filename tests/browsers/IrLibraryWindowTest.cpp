@@ -1,13 +1,17 @@
 // The IR Library over a seeded library: what it lists and counts, paging, the
-// timer's rebuild around a rename being typed, drops that start captures, and
-// the note of what the first-use copy left behind.
+// timer's rebuild around a rename being typed, drops that start captures, the
+// note of what the first-use copy left behind, and the line that says why
+// that copy is not in yet while it waits.
 
 #include "browsers/CharacterLibraryBrowserComponent.h"
 #include "library/DataRoot.h"
 #include "library/LegacyCopyNote.h"
 #include "library/LegacyDataMigration.h"
+#include "library/LibraryStore.h"
 #include "look/Palette.h"
 #include "tests/browsers/SeededLibraryFixture.h"
+#include "tests/library/ChildProcesses.h"
+#include "tests/support/ScopedDiskRoom.h"
 #include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/TextContrast.h"
 
@@ -267,6 +271,169 @@ TEST_F(IrLibraryWindow, theSummaryLineNamesTheCopysNoteUntilTheUserRemovesIt)
     EXPECT_EQ(summary.findColour(juce::Label::textColourId), mutedTextColour.withAlpha(0.92f));
     EXPECT_EQ(findChild(*window, "searchEditor").getY(), searchTop);
     EXPECT_FALSE(showsColourIn(windowPicture(*window), window->getLocalBounds(), warningColour));
+}
+
+namespace
+{
+juce::StringArray namesOf(const juce::Array<LibraryEntry>& entries)
+{
+    juce::StringArray names;
+    for (const auto& entry : entries)
+        names.add(entry.name);
+    return names;
+}
+
+juce::StringArray cardNames(const CharacterLibraryBrowserComponent& window)
+{
+    juce::StringArray names;
+    for (int i = 0; i < window.getGrid()->getNumCards(); ++i)
+        names.add(window.getGrid()->getCard(i)->getEntry().name);
+    return names;
+}
+
+/** Every two parts of the window that overlap, as "one / other": its
+    visible children and the drop zone it paints. */
+juce::StringArray overlappingParts(CharacterLibraryBrowserComponent& window)
+{
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> parts{{"drop zone", window.getDropZoneArea()}};
+    for (auto* child : window.getChildren())
+        if (child->isVisible() && !child->getBounds().isEmpty())
+            parts.emplace_back(child->getComponentID(), child->getBounds());
+    juce::StringArray overlapping;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        for (std::size_t j = i + 1; j < parts.size(); ++j)
+            if (parts[i].second.intersects(parts[j].second))
+                overlapping.add(parts[i].first + " / " + parts[j].first);
+    return overlapping;
+}
+
+/** A first use whose copy of the older data folder waits for room: the
+    older folder holds two library entries, one with its source, more than
+    the disk under the data folder has left, while the user's own entries
+    still fit there. */
+class IrLibraryWhileTheCopyWaits : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The older folder's own older folder is not there, so writing it
+        // through the store copies nothing.
+        LibraryStore olderLibrary(older);
+        for (const auto& entry : {cathedral, garage})
+            ASSERT_TRUE(olderLibrary.saveEntryAndIndex(entry).wasOk()) << entry.name;
+        juce::MemoryBlock source(64 << 10);
+        juce::Random(7).fillBitsRandomly(source.getData(), source.getSize());
+        ASSERT_TRUE(older.getChildFile("Library/Entries")
+                        .getChildFile(cathedral.dnaId)
+                        .getChildFile("source.wav")
+                        .replaceWithData(source.getData(), source.getSize()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        processor.reset();
+    }
+
+    /** The disk shows 16 KiB left; the user captures an entry, the first use
+        of the data folder, where the copy is tried and waits for room; then
+        the IR Library opens. */
+    void captureOnADiskShortOfRoom()
+    {
+        shortDisk = std::make_unique<ScopedDiskRoom>(root.getParentDirectory(), 16 << 10);
+        seedLibrary({booth});
+        processor = std::make_unique<SkelvaneAudioProcessor>();
+        window = std::make_unique<CharacterLibraryBrowserComponent>(
+            *processor, juce::String(), false, 0, CharacterLibraryBrowserComponent::HeaderActions{},
+            DexCardComponent::Callbacks{});
+        window->setSize(810, 760);
+    }
+
+    juce::Label& summary() { return findChild<juce::Label>(*window, "summaryLabel"); }
+
+    TemporaryHome home;
+    const juce::File root = getDataDirectory();
+    const juce::File older = legacyDataDirectoryFor(root);
+    const LibraryEntry cathedral =
+        makeEntry("Cathedral Stone", "Cathedral", LibraryEntryStatus::active, 1000);
+    const LibraryEntry garage = makeEntry("Garage Plate", "Plate", LibraryEntryStatus::active, 2000);
+    const LibraryEntry booth =
+        makeEntry("Vocal Booth", "Room", LibraryEntryStatus::active, juce::Time::currentTimeMillis());
+    std::unique_ptr<ScopedDiskRoom> shortDisk;
+    std::unique_ptr<SkelvaneAudioProcessor> processor;
+    std::unique_ptr<CharacterLibraryBrowserComponent> window;
+};
+
+const juce::String noSpace = "The older data folder is not copied yet: No space left on device";
+} // namespace
+
+// The copy that waits holds up nothing: the window lists what the data folder
+// holds, and says why the copy is not in where its counts would be, until its
+// own timer finds the copy in.
+TEST_F(IrLibraryWhileTheCopyWaits, saysWhyTheCopyIsNotInInPlaceOfItsCountsUntilItIs)
+{
+    // A host of its own with this plug-in in it, begun before any store
+    // operation: it knows nothing of the tries made here. It lists its
+    // library when let go.
+    ChildProcesses anotherHost;
+    anotherHost.start(
+        [this]
+        {
+            const juce::StringArray everyEntry{"Vocal Booth", "Garage Plate", "Cathedral Stone"};
+            auto listed = juce::Result::fail("not listed");
+            const auto names = namesOf(LibraryStore(root).listEntries(false, &listed));
+            return listed.wasOk() && names == everyEntry ? 0 : 1;
+        });
+
+    captureOnADiskShortOfRoom();
+    EXPECT_EQ(summary().getText(), noSpace);
+    EXPECT_EQ(summary().findColour(juce::Label::textColourId), warningColour);
+    EXPECT_TRUE(showsColourIn(windowPicture(*window), summary().getBounds(), warningColour));
+    EXPECT_EQ(textsBelowContrastIn(*window, "summaryLabel", 4.5, backgroundColour), juce::StringArray());
+    EXPECT_EQ(processor->getStoreFailure(SkelvaneAudioProcessor::Store::library), "");
+    EXPECT_EQ(labelText(*window, "pageLabel"), "1-1 of 1") << "the counts stay in the page line";
+    EXPECT_EQ(cardNames(*window), juce::StringArray{"Vocal Booth"});
+
+    // The user makes room, and the other host's listing, on the disk as it
+    // is now, brings the copy in.
+    shortDisk.reset();
+    anotherHost.go();
+    EXPECT_EQ(anotherHost.wait(), std::vector<int>{0});
+    for (int tick = 0; tick < CharacterLibraryBrowserComponent::noteCheckTicks; ++tick)
+        window->refreshIrLibrary(false);
+    saveSnapshot(*window, "ir-library-copy-due-ended");
+    EXPECT_EQ(summary().getText(), "3 entries showing  |  3 saved IRs  |  recent first  |  page 1 / 1");
+    EXPECT_EQ(summary().findColour(juce::Label::textColourId), mutedTextColour.withAlpha(0.92f));
+    EXPECT_EQ(labelText(*window, "pageLabel"), "1-3 of 3");
+    EXPECT_EQ(cardNames(*window), juce::StringArray({"Vocal Booth", "Garage Plate", "Cathedral Stone"}));
+    EXPECT_FALSE(showsColourIn(windowPicture(*window), window->getLocalBounds(), warningColour));
+}
+
+// The window is made for the line to fit; where it is narrower, the line
+// wraps whole, and all below moves down.
+TEST_F(IrLibraryWhileTheCopyWaits, theLineWrapsWhereItDoesNotFitAndOverlapsNothing)
+{
+    captureOnADiskShortOfRoom();
+    struct Case
+    {
+        const char* picture;
+        int width;
+        bool wraps;
+    };
+    const Case cases[] = {{"ir-library-copy-due", 810, false}, {"ir-library-copy-due-narrow", 420, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        window->setSize(c.width, 760);
+        saveSnapshot(*window, c.picture);
+        EXPECT_EQ(summary().getText(), noSpace);
+        EXPECT_TRUE(labelTextFits(summary()));
+        EXPECT_EQ(summary().getHeight() >= 2 * summary().getFont().getHeight(), c.wraps);
+        EXPECT_EQ(linesDrawn(summary()), c.wraps ? 2 : 1) << "on the lines its box was made for";
+        EXPECT_TRUE(showsColourIn(windowPicture(*window), summary().getBounds(), warningColour));
+        EXPECT_GE(findChild(*window, "descriptionLabel").getY(), summary().getBottom());
+        EXPECT_EQ(overlappingParts(*window), juce::StringArray());
+    }
 }
 
 } // namespace tarnwhistle::test

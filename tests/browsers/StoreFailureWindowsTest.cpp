@@ -1,8 +1,8 @@
-// The browser windows while the first use's copy of the older data folder
-// fails on a full disk: each says the failure in the warning colour where the
-// library's counts, cards or stored Characters would be, never an empty
-// library, and shows what the stores hold once the copy arrives. Pictures are
-// saved to TARNWHISTLE_SNAPSHOT_DIR when it names a folder.
+// The browser windows while the stores cannot be listed, because the data
+// folder cannot be made: each says the failure in the warning colour where
+// the library's counts, cards or stored Characters would be, never an empty
+// library, and shows what the stores hold once the data folder arrives.
+// Pictures are saved to TARNWHISTLE_SNAPSHOT_DIR when it names a folder.
 
 #include "browsers/CaptureBrowserComponent.h"
 #include "browsers/CharacterHistoryBrowserComponent.h"
@@ -15,7 +15,7 @@
 #include "look/Palette.h"
 #include "plugin/SkelvaneAudioProcessor.h"
 #include "tests/browsers/BrowserTestSupport.h"
-#include "tests/support/FailingFirstUseCopy.h"
+#include "tests/support/BlockedDataFolder.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ScopedFailingReaddir.h"
 #include "tests/support/TemporaryHome.h"
@@ -25,7 +25,7 @@ namespace tarnwhistle::test
 {
 namespace
 {
-const juce::String failure = FailingFirstUseCopy::failureText;
+const juce::String failure = BlockedDataFolder::failureText;
 
 class StoreFailureWindows : public ::testing::Test
 {
@@ -51,14 +51,20 @@ protected:
         return window == nullptr ? nullptr : dynamic_cast<Content*>(window->getContentComponent());
     }
 
-    /** The copy arrives, and the editor's timer runs until it has asked the
-        stores again (no longer than its retry ticks). */
-    void copyArrivesAndTheTimerAsks()
+    /** The editor's timer runs until it has asked the failing stores again
+        (no longer than its retry ticks). */
+    void theTimerAsks()
     {
-        copy.copyArrives();
         for (int tick = 0; tick < SkelvaneAudioProcessorEditor::storeRetryTicks; ++tick)
             editor->refreshPanelsFromProcessor();
         pumpMessages(20);
+    }
+
+    /** The data folder arrives, and the editor's timer asks the stores again. */
+    void dataFolderArrivesAndTheTimerAsks()
+    {
+        dataFolder.arrives();
+        theTimerAsks();
     }
 
     void openIrLibrary()
@@ -69,16 +75,12 @@ protected:
         irLibrary->setSize(810, 760);
     }
 
-    /** A note of the copy in the data folder, written elsewhere: the data
-        folder's disk is full. */
+    /** A note of the first-use copy in the data folder, naming one item. */
     juce::File placeNote()
     {
-        const auto written = home.folder().getChildFile("note.txt");
-        const auto note = copy.root.getChildFile(legacyCopyNoteFileName);
-        EXPECT_TRUE(written.replaceWithText(legacyCopyNoteText(copy.older, "feed: is a named pipe\n"), false,
-                                            false, "\n"));
-        EXPECT_TRUE(copy.root.createDirectory().wasOk());
-        EXPECT_TRUE(written.moveFileTo(note));
+        const auto note = dataFolder.root.getChildFile(legacyCopyNoteFileName);
+        EXPECT_TRUE(note.replaceWithText(legacyCopyNoteText(dataFolder.older, "feed: is a named pipe\n"),
+                                         false, false, "\n"));
         return note;
     }
 
@@ -96,11 +98,12 @@ protected:
     }
 
     /** The label says the failure, readable, in the warning colour. */
-    static void expectFailureLabel(juce::Component& window, const juce::String& labelId)
+    static void expectFailureLabel(juce::Component& window, const juce::String& labelId,
+                                   const juce::String& said = failure)
     {
         SCOPED_TRACE(labelId);
         auto& label = findChild<juce::Label>(window, labelId);
-        EXPECT_EQ(label.getText(), failure);
+        EXPECT_EQ(label.getText(), said);
         EXPECT_EQ(label.findColour(juce::Label::textColourId), warningColour);
         EXPECT_TRUE(showsColourIn(windowPicture(window), label.getBounds(), warningColour));
         EXPECT_EQ(textsBelowContrastIn(window, labelId, 4.5, backgroundColour), juce::StringArray());
@@ -118,7 +121,7 @@ protected:
 
     DesktopWindows desktopWindows;
     TemporaryHome home;
-    FailingFirstUseCopy copy;
+    BlockedDataFolder dataFolder;
     std::unique_ptr<SkelvaneAudioProcessor> processor = std::make_unique<SkelvaneAudioProcessor>();
     std::unique_ptr<SkelvaneAudioProcessorEditor> editor =
         std::make_unique<SkelvaneAudioProcessorEditor>(*processor);
@@ -136,7 +139,7 @@ TEST_F(StoreFailureWindows, theIrLibrarySaysItInPlaceOfItsCountsAndCards)
     expectFailingGrid(*irLibrary, *irLibrary->getGrid());
 
     // Its own timer finds the library counter moved once the editor's asked.
-    copyArrivesAndTheTimerAsks();
+    dataFolderArrivesAndTheTimerAsks();
     irLibrary->refreshIrLibrary(false);
     saveSnapshot(*irLibrary, "window-ir-library-store-failure-ended");
     EXPECT_EQ(labelText(*irLibrary, "summaryLabel"),
@@ -156,7 +159,7 @@ TEST_F(StoreFailureWindows, theCaptureLabSaysItWhereTheDropsCardsWouldBe)
     expectFailingGrid(*lab, *lab->getGrid());
 }
 
-TEST_F(StoreFailureWindows, theLibraryIsReopenedOverTheStoreOnceTheCopyArrives)
+TEST_F(StoreFailureWindows, theLibraryIsReopenedOverTheStoreOnceTheDataFolderArrives)
 {
     press("libraryButton");
     auto* library = content<DexBrowserComponent>();
@@ -169,7 +172,7 @@ TEST_F(StoreFailureWindows, theLibraryIsReopenedOverTheStoreOnceTheCopyArrives)
     editor->refreshPanelsFromProcessor();
     EXPECT_EQ(content<DexBrowserComponent>(), library);
 
-    copyArrivesAndTheTimerAsks();
+    dataFolderArrivesAndTheTimerAsks();
     library = content<DexBrowserComponent>();
     ASSERT_NE(library, nullptr);
     saveSnapshot(*library, "window-library-store-failure-ended");
@@ -178,19 +181,20 @@ TEST_F(StoreFailureWindows, theLibraryIsReopenedOverTheStoreOnceTheCopyArrives)
     EXPECT_EQ(library->getGrid()->getNumCards(), 2);
 }
 
-TEST_F(StoreFailureWindows, aLibraryClosedByTheUserIsNotOpenedAgainWhenTheCopyArrives)
+TEST_F(StoreFailureWindows, aLibraryClosedByTheUserIsNotOpenedAgainWhenTheDataFolderArrives)
 {
     press("libraryButton");
     auto* window = host().getActiveBrowserDialog();
     ASSERT_NE(window, nullptr);
     static_cast<juce::Component&>(*window).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
 
-    copyArrivesAndTheTimerAsks();
+    dataFolderArrivesAndTheTimerAsks();
     window = host().getActiveBrowserDialog();
     EXPECT_TRUE(window == nullptr || !window->isVisible());
 }
 
-TEST_F(StoreFailureWindows, theCharacterManagerSaysItUnderItsTitleAndShowsTheStoredRowsOnceTheCopyArrives)
+TEST_F(StoreFailureWindows,
+       theCharacterManagerSaysItUnderItsTitleAndShowsTheStoredRowsOnceTheDataFolderArrives)
 {
     press("characterManagerOverlay");
     auto* manager = content<CharacterHistoryBrowserComponent>();
@@ -199,7 +203,7 @@ TEST_F(StoreFailureWindows, theCharacterManagerSaysItUnderItsTitleAndShowsTheSto
     expectFailureLabel(*manager, "subtitleLabel");
     EXPECT_EQ(manager->getNumRows(), 6) << "the stock rows, which need no store";
 
-    copyArrivesAndTheTimerAsks();
+    dataFolderArrivesAndTheTimerAsks();
     manager = content<CharacterHistoryBrowserComponent>();
     ASSERT_NE(manager, nullptr);
     saveSnapshot(*manager, "window-character-manager-store-failure-ended");
@@ -213,7 +217,7 @@ TEST_F(StoreFailureWindows, theCharacterManagerSaysItUnderItsTitleAndShowsTheSto
 
 TEST_F(StoreFailureWindows, aCardBeingRenamedKeepsTheCharacterManagerUntilItIsDone)
 {
-    copy.copyArrives();
+    dataFolder.arrives();
     press("characterManagerOverlay");
     auto* manager = content<CharacterHistoryBrowserComponent>();
     ASSERT_NE(manager, nullptr);
@@ -222,7 +226,7 @@ TEST_F(StoreFailureWindows, aCardBeingRenamedKeepsTheCharacterManagerUntilItIsDo
     ASSERT_TRUE(card->isRenaming());
 
     // The Characters folder stops reading whole, and a listing finds out.
-    const ScopedFailingReaddir failing(copy.root.getChildFile("Characters"), 2);
+    const ScopedFailingReaddir failing(dataFolder.root.getChildFile("Characters"), 2);
     processor->getCharacters();
     editor->refreshPanelsFromProcessor();
     EXPECT_EQ(content<CharacterHistoryBrowserComponent>(), manager) << "the typed name is not thrown away";
@@ -236,26 +240,35 @@ TEST_F(StoreFailureWindows, aCardBeingRenamedKeepsTheCharacterManagerUntilItIsDo
 }
 
 // The copy's note does not hide why the library cannot be listed; it shows
-// once the copy is in, whether it was there before or came with the copy.
+// once the library lists, whether it was there before the failure or came
+// with the data folder.
 TEST_F(StoreFailureWindows, theIrLibrarySaysAStoreFailureBeforeTheCopysNote)
 {
+    dataFolder.arrives();
     const auto note = placeNote();
-    openIrLibrary();
-    saveSnapshot(*irLibrary, "window-ir-library-store-failure-with-copy-note");
-    expectFailureLabel(*irLibrary, "summaryLabel");
+    {
+        // The note needs a data folder to lie in: here the library's folder
+        // is what cannot be read.
+        const ScopedFailingReaddir failing(dataFolder.root.getChildFile("Library/Entries"), 2);
+        openIrLibrary();
+        saveSnapshot(*irLibrary, "window-ir-library-store-failure-with-copy-note");
+        expectFailureLabel(*irLibrary, "summaryLabel",
+                           "Could not read the Library folder: Input/output error");
+    }
 
-    copyArrivesAndTheTimerAsks();
+    theTimerAsks();
     irLibrary->refreshIrLibrary(false);
     expectNoteLine(note);
 }
 
-TEST_F(StoreFailureWindows, theIrLibraryNamesTheNoteThatCameWithTheCopy)
+TEST_F(StoreFailureWindows, theIrLibraryNamesTheNoteThatCameWithTheDataFolder)
 {
     openIrLibrary();
     expectFailureLabel(*irLibrary, "summaryLabel");
 
+    dataFolder.arrives();
     const auto note = placeNote();
-    copyArrivesAndTheTimerAsks();
+    theTimerAsks();
     irLibrary->refreshIrLibrary(false);
     expectNoteLine(note);
 }

@@ -1,14 +1,14 @@
-// What the editor shows while the stores cannot be listed, because the first
-// use's copy of the older data folder failed on a full disk: the failure in
-// the warning colour wherever the library, the Characters and the scenes are
-// shown, never an empty library; and what they hold once the copy arrives,
-// without the user doing anything. Pictures are saved to
+// What the editor shows while the stores cannot be listed, because the data
+// folder cannot be made: the failure in the warning colour wherever the
+// library, the Characters and the scenes are shown, never an empty library;
+// and what they hold once the data folder arrives, without the user doing
+// anything. Pictures are saved to
 // TARNWHISTLE_SNAPSHOT_DIR when it names a folder.
 
 #include "look/LabelFit.h"
 #include "look/Palette.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/support/FailingFirstUseCopy.h"
+#include "tests/support/BlockedDataFolder.h"
 #include "tests/support/TemporaryHome.h"
 #include "tests/support/TextContrast.h"
 
@@ -16,7 +16,7 @@ namespace tarnwhistle::test
 {
 namespace
 {
-const juce::String failure = FailingFirstUseCopy::failureText;
+const juce::String failure = BlockedDataFolder::failureText;
 
 class StoreFailureEditor : public ::testing::Test
 {
@@ -69,14 +69,14 @@ protected:
     }
 
     TemporaryHome home;
-    FailingFirstUseCopy copy;
+    BlockedDataFolder dataFolder;
     std::unique_ptr<SkelvaneAudioProcessor> processor = std::make_unique<SkelvaneAudioProcessor>();
     std::unique_ptr<SkelvaneAudioProcessorEditor> editor =
         std::make_unique<SkelvaneAudioProcessorEditor>(*processor);
 };
 } // namespace
 
-TEST_F(StoreFailureEditor, aFailedCopyIsSaidWhereTheStoresAreShownAndGoesOnceTheCopyArrives)
+TEST_F(StoreFailureEditor, aStoreFailureIsSaidWhereTheStoresAreShownAndGoesOnceTheDataFolderArrives)
 {
     const auto failing = picture(*editor);
     saveWhenAsked(failing, "editor-store-failure");
@@ -104,11 +104,11 @@ TEST_F(StoreFailureEditor, aFailedCopyIsSaidWhereTheStoresAreShownAndGoesOnceThe
                 << boxId << ": " << itemText;
     }
 
-    // The copy arrives. Nothing else lists the stores, so the failure stays
-    // until the timer asks them again, within its retry ticks; then they
-    // show what they hold.
+    // The data folder arrives. Nothing else lists the stores, so the failure
+    // stays until the timer asks them again, within its retry ticks; then
+    // they show what they hold.
     editor->refreshPanelsFromProcessor();
-    copy.copyArrives();
+    dataFolder.arrives();
     editor->refreshPanelsFromProcessor();
     EXPECT_EQ(text("librarySummaryLabel"), failure);
     for (int tick = 1;

@@ -3,7 +3,7 @@
 // that store works again.
 
 #include "tests/plugin/ActionsFixture.h"
-#include "tests/support/FailingFirstUseCopy.h"
+#include "tests/support/BlockedDataFolder.h"
 #include "tests/support/ScopedFailingReaddir.h"
 
 #include <functional>
@@ -35,7 +35,7 @@ const Listing listings[] = {
 class StoreFailure : public DataRootFixture
 {
 protected:
-    FailingFirstUseCopy copy;
+    BlockedDataFolder dataFolder;
     SkelvaneAudioProcessor processor;
 };
 
@@ -46,7 +46,7 @@ protected:
 };
 } // namespace
 
-TEST_F(StoreFailure, aFailedCopyReachesEveryListingsCallerAndStaysUntilThatStoreLists)
+TEST_F(StoreFailure, aDataFolderThatCannotBeMadeReachesEveryListingsCallerAndStaysUntilThatStoreLists)
 {
     for (const auto& listing : listings)
     {
@@ -54,18 +54,18 @@ TEST_F(StoreFailure, aFailedCopyReachesEveryListingsCallerAndStaysUntilThatStore
         auto before = Counters::of(processor);
         auto outcome = juce::Result::ok();
         EXPECT_EQ(listing.list(processor, &outcome), 0);
-        EXPECT_EQ(outcome.getErrorMessage(), FailingFirstUseCopy::failureText);
-        EXPECT_EQ(processor.getStoreFailure(listing.store), FailingFirstUseCopy::failureText);
+        EXPECT_EQ(outcome.getErrorMessage(), BlockedDataFolder::failureText);
+        EXPECT_EQ(processor.getStoreFailure(listing.store), BlockedDataFolder::failureText);
         EXPECT_EQ(before.movedIn(processor), "0 1 1 1") << "every window that shows a store looks again";
 
         // Listed again, the same failure is no change.
         before = Counters::of(processor);
         EXPECT_EQ(listing.list(processor, nullptr), 0);
-        EXPECT_EQ(processor.getStoreFailure(listing.store), FailingFirstUseCopy::failureText);
+        EXPECT_EQ(processor.getStoreFailure(listing.store), BlockedDataFolder::failureText);
         EXPECT_EQ(before.movedIn(processor), "0 0 0 0");
     }
 
-    copy.copyArrives();
+    dataFolder.arrives();
     const int held[] = {2, 1, 1};
     for (std::size_t i = 0; i < std::size(listings); ++i)
     {
@@ -81,7 +81,7 @@ TEST_F(StoreFailure, aFailedCopyReachesEveryListingsCallerAndStaysUntilThatStore
         // A store that lists ends its own failure alone: the ones not listed
         // yet still say theirs.
         for (std::size_t later = i + 1; later < std::size(listings); ++later)
-            EXPECT_EQ(processor.getStoreFailure(listings[later].store), FailingFirstUseCopy::failureText)
+            EXPECT_EQ(processor.getStoreFailure(listings[later].store), BlockedDataFolder::failureText)
                 << listings[later].name;
 
         before = Counters::of(processor);

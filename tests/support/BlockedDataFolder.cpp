@@ -1,4 +1,4 @@
-#include "tests/support/FailingFirstUseCopy.h"
+#include "tests/support/BlockedDataFolder.h"
 
 #include "library/CharacterStore.h"
 #include "library/DataRoot.h"
@@ -30,7 +30,7 @@ LibraryEntry storedEntry(const juce::String& name, const juce::String& family, b
 }
 } // namespace
 
-FailingFirstUseCopy::FailingFirstUseCopy()
+BlockedDataFolder::BlockedDataFolder()
     : root(getDataDirectory()), older(legacyDataDirectoryFor(getDataDirectory()))
 {
     // The older folder's own older folder is not there, so writing it through
@@ -53,15 +53,14 @@ FailingFirstUseCopy::FailingFirstUseCopy()
     character.blendPercent = "40%";
     EXPECT_TRUE(CharacterStore(older).saveCharacter(character).wasOk());
 
-    // The copy is made inside the data folder.
-    fullDisk = std::make_unique<ScopedFailingWrite>(root.getParentDirectory(), 0, ENOSPC);
+    // Where the maker's folder goes: neither the data folder nor anything in
+    // it can be made.
+    EXPECT_TRUE(root.getParentDirectory().replaceWithText("not a folder"));
 }
 
-FailingFirstUseCopy::~FailingFirstUseCopy() = default;
-
-void FailingFirstUseCopy::copyArrives()
+void BlockedDataFolder::arrives()
 {
-    fullDisk.reset();
+    EXPECT_TRUE(root.getParentDirectory().deleteFile());
     EXPECT_TRUE(older.copyDirectoryTo(root));
 }
 
