@@ -41,6 +41,9 @@ CharacterLibraryBrowserComponent::CharacterLibraryBrowserComponent(SkelvaneAudio
       favouritesOnly(favourites), sortMode(juce::jlimit(0, 5, sort)), callbacks(std::move(cardCallbacks))
 {
     setUpBrowserHeaderLabels(*this, titleLabel, summaryLabel, descriptionLabel, "IR LIBRARY");
+    // The line's box is made as tall as its words wrap to: drawn squeezed
+    // onto fewer lines, it would leave a gap where the rest should be.
+    summaryLabel.setMinimumHorizontalScale(1.0f);
     // The hint and the capture state under it read from the top.
     descriptionLabel.setJustificationType(juce::Justification::topLeft);
     setUpBrowserLabel(failureLabel, 12.5f, true, warningColour);

@@ -476,7 +476,25 @@ std::optional<tarnwhistle::LegacyCopyNote> SkelvaneAudioProcessor::getLegacyCopy
 
 juce::String SkelvaneAudioProcessor::getLegacyCopyDue() const
 {
-    return tarnwhistle::legacyCopyDueLine(libraryStore.root);
+    // The root is set once, when the stores are made, and never changes.
+    const auto& root = libraryStore.root;
+    if (tarnwhistle::legacyCopyDueLine(root).isEmpty())
+        return {};
+    juce::String line;
+    {
+        const juce::ScopedLock lock(storeLock);
+        // Costs a few system calls until the copy's retry has come.
+        tarnwhistle::migrateLegacyDataDirectory(root);
+        line = tarnwhistle::legacyCopyDueLine(root);
+    }
+    if (line.isEmpty())
+    {
+        // Every window that shows a store polls one of these.
+        ++libraryVersion;
+        ++sceneVersion;
+        ++characterVersion;
+    }
+    return line;
 }
 
 float SkelvaneAudioProcessor::readRaw(ParameterIndex index, float fallback) const noexcept

@@ -114,8 +114,12 @@ public:
         it takes no lock. */
     std::optional<tarnwhistle::LegacyCopyNote> getLegacyCopyNote() const;
     /** While the first-use copy of the older data folder is due, the line
-        that says so and why; empty once it is in. Looks at a few of the data
-        folder's own names, never at a store, so it takes no lock. */
+        that says so and why; empty once it is in. Asking is a store operation
+        of its own while the copy is due: a copy whose retry has come is tried
+        again here, so a window that shows the line sees it go without any
+        other action; a copy that arrives moves the library, scene and
+        Character counters. Otherwise it looks at a few of the data folder's
+        own names and takes no lock. */
     juce::String getLegacyCopyDue() const;
 
     int getStatusVersion() const noexcept { return statusVersion.load(); }
