@@ -1,23 +1,196 @@
 // Hosts that start together over one older data folder, as a host that scans
 // plug-ins in parallel processes does, or two hosts opened at once: whatever
-// the data folder's disk does with locks, they line up, and every file
-// arrives once.
+// the data folder's disk does with locks, no store operation waits on another
+// instance for long, and every file arrives once.
 
+#include "library/LegacyCopyLock.h"
 #include "records/FolderLister.h"
+#include "records/OwnedDescriptor.h"
 #include "tests/library/ChildProcesses.h"
 #include "tests/library/OlderDataFolderFixture.h"
 #include "tests/support/ScopedForeignDisk.h"
 
-#include <functional>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnwhistle::test
 {
 namespace
 {
 
-using FirstUseCopyTogether = FirstUseCopy;
+/** What the IR Library says while another instance holds the copy's lock. */
+const juce::String anotherInstanceCopies =
+    "The older data folder is not copied yet: another instance of the plug-in is copying it";
+
+/** How long a child waits for word from the test before it gives up: a bound
+    that only a hung test reaches. */
+constexpr int hungMilliseconds = 120000;
+
+/** Waits for a byte on fd, or for its other end to close; false when neither
+    came within hungMilliseconds. byte is left as it was when none came. */
+bool awaitWord(int fd, char& byte)
+{
+    pollfd ready{fd, POLLIN, 0};
+    int polled = 0;
+    while ((polled = ::poll(&ready, 1, hungMilliseconds)) < 0 && errno == EINTR)
+    {
+    }
+    return polled > 0 && ::read(fd, &byte, 1) >= 0;
+}
+
+/** A pipe, both ends closed when it goes. */
+struct Pipe
+{
+    int ends[2] = {-1, -1};
+
+    Pipe()
+    {
+        if (::pipe(ends) != 0)
+            ends[0] = ends[1] = -1;
+    }
+    ~Pipe()
+    {
+        closeEnd(0);
+        closeEnd(1);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    void closeEnd(int end)
+    {
+        if (ends[end] >= 0)
+            ::close(ends[end]);
+        ends[end] = -1;
+    }
+    int readEnd() const { return ends[0]; }
+    int writeEnd() const { return ends[1]; }
+};
+
+/** In a child about to stand for another machine that shares the home: a
+    runtime folder of its own (made beforehand, the user's), in which this
+    machine's lock for the copy lies and after which its working folder is
+    named. Before any store operation. */
+bool onAMachineOfItsOwn(const juce::File& runtime)
+{
+    return ::setenv("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1) == 0;
+}
+
+/** Another instance of the plug-in, in a child, that holds the copy's lock
+    on the data folder until the test lets it go: a host hung in the middle
+    of the copy. Given a runtime folder, the holder stands for an instance
+    whose lock of this machine's is not ours (another machine's, or another
+    user's on a disk that shows every file as writable by all): it holds the
+    data folder's lock file alone. */
+class HeldCopyLock
+{
+public:
+    HeldCopyLock(const juce::File& root, const juce::File& holdersRuntime)
+    {
+        holder.start(
+            [&]
+            {
+                toHolder.closeEnd(1);
+                fromHolder.closeEnd(0);
+                if (holdersRuntime != juce::File() && !onAMachineOfItsOwn(holdersRuntime))
+                    return 10;
+                const OwnedDescriptor rootFd(
+                    ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                LegacyCopyLock lock;
+                const char taken = rootFd.isOpen() && lock.take(rootFd.get()) == 0 ? 0 : 1;
+                if (::write(fromHolder.writeEnd(), &taken, 1) != 1 || taken != 0)
+                    return 11;
+                // Held until the end of the pipe closes.
+                char word = 0;
+                return awaitWord(toHolder.readEnd(), word) ? 0 : 12;
+            });
+        holder.go();
+        toHolder.closeEnd(0);
+        fromHolder.closeEnd(1);
+        char taken = 1;
+        held = awaitWord(fromHolder.readEnd(), taken) && taken == 0;
+    }
+
+    ~HeldCopyLock() { letGo(); }
+
+    HeldCopyLock(const HeldCopyLock&) = delete;
+    HeldCopyLock& operator=(const HeldCopyLock&) = delete;
+
+    bool isHeld() const { return held; }
+
+    /** The holder lets go and ends: 0 when it held the lock until told to. */
+    int letGo()
+    {
+        toHolder.closeEnd(1);
+        if (code == -2)
+            code = holder.wait().front();
+        return code;
+    }
+
+private:
+    Pipe toHolder, fromHolder;
+    ChildProcesses holder;
+    bool held = false;
+    int code = -2;
+};
+
+class FirstUseCopyTogether : public FirstUseCopy
+{
+protected:
+    /** Runtime folders of two machines that share the home. */
+    const juce::File machines[2] = {home.folder().getChildFile("machine A run"),
+                                    home.folder().getChildFile("machine B run")};
+
+    void SetUp() override
+    {
+        FirstUseCopy::SetUp();
+        for (const auto& runtime : machines)
+            ASSERT_EQ(::mkdir(runtime.getFullPathName().toRawUTF8(), 0700), 0);
+    }
+
+    /** Another instance holds the copy's lock: this load's store operations
+        go on without the copy, which the next try a minute on brings in,
+        merged with what was saved meanwhile. */
+    void expectAHeldLockHoldsUpNoStoreOperation(const juce::File& holdersRuntime)
+    {
+        // The holder found the data folder there, as a host that copies does.
+        ASSERT_TRUE(root.createDirectory().wasOk());
+        {
+            HeldCopyLock holder(root, holdersRuntime);
+            ASSERT_TRUE(holder.isHeld());
+
+            const auto listed = listTheLibrary();
+            ASSERT_TRUE(listed.wasOk()) << listed.getErrorMessage();
+            EXPECT_EQ(copyDue(), anotherInstanceCopies);
+            const auto saved = saveAScene();
+            ASSERT_TRUE(saved.wasOk()) << saved.getErrorMessage();
+            EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value());
+            EXPECT_EQ(entryNames(), juce::String());
+            EXPECT_TRUE(root.getChildFile(legacyCopyDueName).existsAsFile())
+                << "taken into use, it stays due";
+
+            EXPECT_EQ(holder.letGo(), 0) << "the holder held the lock until it was let go";
+        }
+
+        EXPECT_EQ(
+            aMinuteLater([this] { return listTheLibrary().wasOk() && entryNames() == "Old Hall" ? 0 : 1; }),
+            0);
+        EXPECT_EQ(copyDue(), juce::String());
+        expectMigrated();
+        expectEveryFileArrivedWhole(root);
+        EXPECT_TRUE(SceneStore(root).findSceneByName("Chorus").has_value())
+            << "what was saved meanwhile is kept";
+        EXPECT_FALSE(root.getChildFile(legacyCopyDueName).exists());
+        EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists()) << "nothing stayed behind";
+    }
+};
 
 TEST_F(FirstUseCopyTogether, twoHostsLineUpOnEveryDiskAndEveryFileArrivesOnce)
 {
@@ -46,10 +219,24 @@ TEST_F(FirstUseCopyTogether, twoHostsLineUpOnEveryDiskAndEveryFileArrivesOnce)
         {
             SCOPED_TRACE(round);
             ASSERT_TRUE(FolderLister::removeTree(root));
+            // Two instances that start together: the second may give up its
+            // wait while the first still copies, but sees the library once
+            // the first one's copy is in.
             const auto host = [&]
             {
-                const auto saved = saveAScene();
-                return saved.wasOk() && LibraryStore(root).listEntries(false).size() == 1 ? 0 : 1;
+                if (!saveAScene().wasOk())
+                    return 1;
+                // Within a minute of a wait it gave up, this load does not
+                // copy again, so what it comes to see is the first one's
+                // copy: the bound stays under that minute, and only a hang
+                // reaches it.
+                for (int waited = 0; entryNames() != "Old Hall"; waited += 10)
+                {
+                    if (waited > 40000)
+                        return 2;
+                    juce::Thread::sleep(10);
+                }
+                return 0;
             };
 
             std::vector<int> codes;
@@ -63,9 +250,9 @@ TEST_F(FirstUseCopyTogether, twoHostsLineUpOnEveryDiskAndEveryFileArrivesOnce)
                         std::thread other([&] { second = host(); });
                         first = host();
                         other.join();
-                        return first + 2 * second;
+                        return first + 10 * second;
                     })};
-                EXPECT_EQ(codes, std::vector<int>{0}) << "each thread sees the whole library";
+                EXPECT_EQ(codes, std::vector<int>{0}) << "each thread saves, then sees the whole library";
             }
             else
             {
@@ -79,7 +266,7 @@ TEST_F(FirstUseCopyTogether, twoHostsLineUpOnEveryDiskAndEveryFileArrivesOnce)
                         });
                 hosts.go();
                 codes = hosts.wait();
-                EXPECT_EQ(codes, std::vector<int>({0, 0})) << "each host sees the whole library";
+                EXPECT_EQ(codes, std::vector<int>({0, 0})) << "each host saves, then sees the whole library";
             }
 
             // A third load finds nothing left to do, and nothing missing.
@@ -87,6 +274,7 @@ TEST_F(FirstUseCopyTogether, twoHostsLineUpOnEveryDiskAndEveryFileArrivesOnce)
                 const ScopedForeignDisk disk(root.getParentDirectory(), c.disk);
                 ASSERT_TRUE(saveAScene().wasOk());
             }
+            EXPECT_EQ(copyDue(), juce::String());
             expectMigrated();
             expectEveryFileArrivedWhole(root);
             EXPECT_FALSE(root.getChildFile(legacyCopyNoteFileName).exists()) << "nothing stayed behind";
@@ -94,6 +282,18 @@ TEST_F(FirstUseCopyTogether, twoHostsLineUpOnEveryDiskAndEveryFileArrivesOnce)
                 return;
         }
     }
+}
+
+TEST_F(FirstUseCopyTogether, aLockHeldOnThisMachineHoldsUpNoStoreOperation)
+{
+    expectAHeldLockHoldsUpNoStoreOperation({});
+}
+
+TEST_F(FirstUseCopyTogether, aLockHeldOnTheDataFoldersDiskAloneHoldsUpNoStoreOperation)
+{
+    // A hung host of another user on a disk that shows every file as
+    // writable by all, or one on another machine: this machine's lock is ours.
+    expectAHeldLockHoldsUpNoStoreOperation(machines[1]);
 }
 
 } // namespace
