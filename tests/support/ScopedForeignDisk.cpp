@@ -208,12 +208,19 @@ void foreignDiskRenamed(int folderFd, const char* name)
 int foreignDiskRefusesLock(int fd)
 {
     const auto kind = kindAt(fd);
-    if (!kind || kind->locks == ScopedForeignDisk::Locks::kept)
+    if (!kind || kind->locks == ScopedForeignDisk::Locks::kept ||
+        kind->locks == ScopedForeignDisk::Locks::onlyThisMachine)
         return 0;
     const auto mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
     if (kind->locks == ScopedForeignDisk::Locks::onlyForWriting && (mode == O_WRONLY || mode == O_RDWR))
         return 0;
     return refused(kind->locks == ScopedForeignDisk::Locks::none ? ENOLCK : EBADF);
+}
+
+bool foreignDiskLockReachesNoOne(int fd)
+{
+    const auto kind = kindAt(fd);
+    return kind && kind->locks == ScopedForeignDisk::Locks::onlyThisMachine;
 }
 
 namespace

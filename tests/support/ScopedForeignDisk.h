@@ -28,8 +28,13 @@ namespace tarnwhistle::test
       EOPNOTSUPP, as on a disk that reserves nothing;
     - with locks other than kept, flock asked for an exclusive lock on a
       descriptor of anything on the disk fails: with EBADF unless the
-      descriptor is open for writing (a network home, where such a lock is a
-      byte-range lock), or with ENOLCK always (a disk that keeps no locks);
+      descriptor is open for writing (onlyForWriting: a network home, where
+      such a lock is a byte-range lock), or with ENOLCK always (none: a disk
+      that keeps no locks); with onlyThisMachine it is granted at once and
+      excludes no one (a network disk mounted with nolock, whose locks reach
+      only the processes of the machine that took them: to processes that
+      stand for two machines they reach no one, and within one machine its
+      own lock lines them up anyway);
     - with saysItIsFat, fstatfs of anything on the disk gives FAT's type, as
       the system's own FAT driver does;
     - with fatThroughFuse, fstatfs of anything on the disk gives FUSE's type,
@@ -43,7 +48,8 @@ public:
     {
         kept,
         onlyForWriting,
-        none
+        none,
+        onlyThisMachine
     };
 
     struct Kind
@@ -100,6 +106,10 @@ int foreignDiskMountTable(const char* name);
 
 /** Why an exclusive lock on the open descriptor fd is refused there, or 0. */
 int foreignDiskRefusesLock(int fd);
+
+/** True when an exclusive lock on the open descriptor fd is granted there
+    without being taken: the disk's locks reach no other process. */
+bool foreignDiskLockReachesNoOne(int fd);
 
 /** After a rename that put name in the folder open as folderFd: on a disk
     that keeps no renamed folder's contents, a folder there is emptied. */

@@ -47,11 +47,15 @@ extern "C" int flock(int fd, int operation) noexcept
     if (tarnwhistle::test::watching.load() && (operation & LOCK_EX) != 0)
         ++tarnwhistle::test::requests;
     if ((operation & LOCK_EX) != 0)
+    {
         if (const auto error = tarnwhistle::test::foreignDiskRefusesLock(fd))
         {
             errno = error;
             return -1;
         }
+        if (tarnwhistle::test::foreignDiskLockReachesNoOne(fd))
+            return 0;
+    }
     // Whatever would have answered without us: the C library's, or a
     // sanitizer's wrapper around it.
     static const auto next = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
