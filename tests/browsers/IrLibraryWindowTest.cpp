@@ -10,7 +10,7 @@
 #include "library/LibraryStore.h"
 #include "look/Palette.h"
 #include "tests/browsers/SeededLibraryFixture.h"
-#include "tests/library/ChildProcesses.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ScopedDiskRoom.h"
 #include "tests/support/ScopedFailingOpen.h"
 #include "tests/support/TextContrast.h"

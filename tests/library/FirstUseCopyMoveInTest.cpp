@@ -3,8 +3,8 @@
 // last, says all of it.
 
 #include "records/FolderLister.h"
-#include "tests/library/ChildProcesses.h"
 #include "tests/library/OlderDataFolderFixture.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ScopedFailingStat.h"
 #include "tests/support/ScopedFailingWrite.h"
 #include "tests/support/ScopedFileSystemBoundary.h"

@@ -4,8 +4,8 @@
 // never walks into the data folder or into itself.
 
 #include "records/FolderLister.h"
-#include "tests/library/ChildProcesses.h"
 #include "tests/library/OlderDataFolderFixture.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <iostream>
 

@@ -8,8 +8,8 @@
 #include "library/LegacyCopyNote.h"
 #include "records/FolderLister.h"
 #include "records/OwnedDescriptor.h"
-#include "tests/library/ChildProcesses.h"
 #include "tests/library/OlderDataFolderFixture.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/ScopedFailingWrite.h"
 #include "tests/support/ScopedForeignDisk.h"
 

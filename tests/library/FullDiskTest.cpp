@@ -9,8 +9,8 @@
 #include "library/RecordIds.h"
 #include "library/SceneStore.h"
 #include "library/StorePaths.h"
-#include "tests/library/ChildProcesses.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "tests/library/OlderDataFolderFixture.h"
 
 #include "records/FolderLister.h"
-#include "tests/library/ChildProcesses.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <fstream>
 #include <iterator>

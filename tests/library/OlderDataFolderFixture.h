@@ -3,8 +3,8 @@
 #include "library/LegacyDataMigration.h"
 #include "library/RecordIds.h"
 #include "library/SceneStore.h"
-#include "tests/library/FrozenClock.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/FrozenClock.h"
 #include "tests/support/OverlongNames.h"
 
 #include <functional>

@@ -3,9 +3,9 @@
 
 #include "library/LegacyDataMigration.h"
 #include "library/RecordIds.h"
-#include "tests/library/ChildProcesses.h"
-#include "tests/library/FrozenClock.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/FrozenClock.h"
 
 #include <set>
 #include <string>

@@ -1,9 +1,9 @@
-// The library test program's own clock_gettime and gettimeofday: they pass
+// The test programs' own clock_gettime and gettimeofday: they pass
 // through to the system's until a test freezes them. Being defined in the
 // program, they take the place of the C library's for every caller in it,
 // the framework included.
 
-#include "tests/library/FrozenClock.h"
+#include "tests/support/FrozenClock.h"
 
 #include <atomic>
 #include <ctime>
