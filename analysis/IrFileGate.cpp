@@ -353,11 +353,13 @@ IrFileAdmission walkWav(juce::InputStream& in, juce::int64 fileSize)
 // ('fl32', 'FL32'); it reads the compression type whenever the chunk is longer
 // than plain AIFF's, and takes frames of channels times bits / 8 bytes with
 // copy routines that know 8, 16, 24 and 32 bits, float only at 32.
-// Once walked, frameBytes holds the bytes of one frame.
-bool isWalkedAiffEncoding(juce::InputStream& in, juce::int64 length, juce::int64& frameBytes)
+// Once walked, frameBytes holds the bytes of one frame and frames the count of
+// them, which the reader takes as unsigned.
+bool isWalkedAiffEncoding(juce::InputStream& in, juce::int64 length, juce::int64& frameBytes,
+                          juce::int64& frames)
 {
     const auto channels = static_cast<unsigned short>(in.readShortBigEndian());
-    in.skipNextBytes(4); // frames
+    frames = static_cast<juce::int64>(static_cast<juce::uint32>(in.readIntBigEndian()));
     const auto bits = static_cast<unsigned short>(in.readShortBigEndian());
     in.skipNextBytes(10); // rate
 
@@ -374,6 +376,9 @@ bool isWalkedAiffEncoding(juce::InputStream& in, juce::int64 length, juce::int64
     frameBytes = static_cast<juce::int64>(channels) * bits / 8;
     return true;
 }
+
+// The reader takes a FORM's length as a signed number.
+constexpr juce::int64 largestFormEnd = 8 + juce::int64(0x7fffffff);
 
 IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
 {
@@ -395,6 +400,10 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
     int commonChunks = 0;
     bool hasSound = false;
     juce::int64 frameBytes = 0;
+    juce::int64 frames = 0;
+    // Where the samples of a sound chunk of no length start; negative for one
+    // whose length is known.
+    juce::int64 soundOfNoLengthStart = -1;
     while (in.getPosition() < end && fileSize - in.getPosition() >= 8)
     {
         const auto type = in.readInt();
@@ -413,7 +422,7 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
             // past the file's end leaves no room for the samples it describes.
             if (length < 18 || length > left)
                 return refused();
-            if (!isWalkedAiffEncoding(in, length, frameBytes))
+            if (!isWalkedAiffEncoding(in, length, frameBytes, frames))
                 return unsupportedEncoding("AIFF");
         }
         else if (type == chunkId("SSND"))
@@ -429,7 +438,15 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
             const auto dataStart = start + 8 + offset;
             if (offset < 0 || offset > length - 8 || dataStart > fileSize)
                 return refused();
-            admission.sampleDataBytes = juce::jmin(length - 8 - offset, fileSize - dataStart);
+            // No FORM the reader walks reaches past 2 GiB, so a sound chunk
+            // claiming to gives no length at all (a writer that cannot seek
+            // back leaves 0xFFFFFFFF there), not one the file's end cut short.
+            // The reader then ends its walk here and reads as many frames as
+            // the common chunk counts.
+            const auto hasNoLength = chunkEnd > largestFormEnd;
+            soundOfNoLengthStart = hasNoLength ? dataStart : -1;
+            admission.sampleDataBytes =
+                hasNoLength ? length - 8 - offset : juce::jmin(length - 8 - offset, fileSize - dataStart);
         }
         else if (isOneOf(type, {"MARK", "COMT", "INST", "NAME", "cate", "basc"}))
         {
@@ -455,7 +472,19 @@ IrFileAdmission walkAiff(juce::InputStream& in, juce::int64 fileSize)
     // Without a sound chunk the reader reads from a start it never set. The
     // common chunk may come after the sound chunk, so only now is the frame
     // known; without one whole frame present the file holds no sound to read.
-    if (!hasSound || frameBytes == 0 || admission.sampleDataBytes < frameBytes)
+    if (!hasSound || frameBytes == 0)
+        return refused();
+    // Of a sound chunk of no length, only the count says where its samples
+    // end. Where that is past the file's end, the bytes up to it could be
+    // samples cut short or another chunk's (an offset past the samples points
+    // there), and nothing tells which: all the frames counted must be there.
+    if (soundOfNoLengthStart >= 0)
+    {
+        admission.sampleDataBytes = juce::jmin(admission.sampleDataBytes, frames * frameBytes);
+        if (admission.sampleDataBytes > fileSize - soundOfNoLengthStart)
+            return refused();
+    }
+    if (admission.sampleDataBytes < frameBytes)
         return refused();
     admission.admitted = true;
     return admission;

@@ -51,7 +51,9 @@ inline constexpr int maxIrMetadataEntries = 128;
     and the chunk walk keeps in step with the reader's (even padding for WAV
     and AIFF alike, RF64 sizes from ds64 unless it gives 0; beside a ds64
     size of 0, a data chunk size of 0xFFFFFFFF leaves the length unknown and
-    the file is refused).
+    the file is refused; an AIFF sound chunk size past 2 GiB, such as
+    0xFFFFFFFF, leaves the common chunk's count as the only length, and the
+    file is refused unless all the frames it counts are there).
     Only the encodings the readers decode as this gate has read them pass:
     integer PCM of 8, 16, 24 or 32 bits and 32-bit float, in one format chunk
     (WAV tags 1 and 3, or an extensible header naming integer PCM, float or

@@ -1,5 +1,6 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/SkelvaneAudioProcessor.h"
+#include "plugin/SwitchParameter.h"
 #include "voicing/StockCharacters.h"
 
 namespace
@@ -16,7 +17,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeFloat(const char* id, const char
 
 std::unique_ptr<juce::RangedAudioParameter> makeBool(const char* id, const char* name, bool defaultValue)
 {
-    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID{ id, 0 }, name, defaultValue);
+    return std::make_unique<tarnwhistle::SwitchParameter>(juce::ParameterID{id, 0}, name, defaultValue);
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeChoice(const char* id, const char* name,

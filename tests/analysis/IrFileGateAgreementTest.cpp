@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,10 +210,11 @@ std::string rf64(const std::string& format, const std::string& samples, Rf64Size
 // Where an AIFF's chunks may differ from what its writer usually makes.
 struct AiffLayout
 {
-    juce::uint32 frames = frameCount; // the common chunk's count
-    bool soundFirst = false;          // the sound chunk before the common chunk
-    juce::uint32 offset = 0;          // the sound chunk's offset, into the samples that follow
-    std::string after = {};           // bytes inside the form after its chunks
+    juce::uint32 frames = frameCount;           // the common chunk's count
+    bool soundFirst = false;                    // the sound chunk before the common chunk
+    juce::uint32 offset = 0;                    // the sound chunk's offset, into the samples that follow
+    std::string after = {};                     // bytes inside the form after its chunks
+    std::optional<juce::uint32> soundSize = {}; // the sound chunk's size, if not its own
 };
 
 // An AIFF-C file with a common chunk for each compression type and sample
@@ -234,7 +236,8 @@ std::string aiffOf(const std::vector<std::pair<const char*, int>>& commons, int 
                 std::string(compression, 4) + std::string("\x04name\0", 6); // a Pascal string padded to even
         commonChunks += "COMM" + be(common.size(), 4) + common;
     }
-    const auto sound = "SSND" + be(8 + samples.size(), 4) + be(layout.offset, 4) + be(0, 4) + samples;
+    const auto sound = "SSND" + be(layout.soundSize.value_or(8 + samples.size()), 4) + be(layout.offset, 4) +
+                       be(0, 4) + samples;
     body += layout.soundFirst ? sound + commonChunks : commonChunks + sound;
     body += layout.after;
     return "FORM" + be(body.size(), 4) + body;
@@ -617,6 +620,42 @@ TEST(IrFileGateAgreement, aiffFilesPassExactlyWhenTheReaderReadsThemRight)
            {frameCount, false, static_cast<juce::uint32>(samples.size() - 2)}, malformed);
     rows.push_back({"an empty sound chunk", "ir.aif", aiffOf({{nullptr, 16}}, 2, ""), stereo,
                     quantisationOf(int16), malformed});
+
+    // A sound chunk followed by an application chunk, its size honest or of no
+    // length (as a writer that cannot seek back leaves it), its offset at the
+    // samples, at their end, or at the application chunk's own bytes. Where the
+    // size gives no length, the common chunk's count alone says where the
+    // samples end; no byte of the chunk after them is ever one of them.
+    {
+        constexpr juce::uint32 monoFrames = 606;
+        const auto written = test::makeDecayingNoise(1, static_cast<int>(monoFrames), sampleRate, 5.0);
+        const Coding signed8{1, 8, false, true};
+        const auto monoSamples = samplesOf(written, signed8);
+        const auto application = "APPL" + be(14, 4) + "stocReverbHall";
+        const struct
+        {
+            const char* what;
+            std::optional<juce::uint32> soundSize;
+            juce::uint32 offset;
+            const char* refusal;
+        } layouts[] = {
+            {"an honest sound chunk size, the offset at the samples", std::nullopt, 0, nullptr},
+            {"an honest sound chunk size, the offset at the samples' end", std::nullopt, monoFrames,
+             malformed},
+            {"an honest sound chunk size, the offset at the APPL chunk's bytes", std::nullopt, monoFrames + 8,
+             malformed},
+            {"a sound chunk size of 0xFFFFFFFF, the offset at the samples", 0xffffffffu, 0, nullptr},
+            {"a sound chunk size of 0xFFFFFFFF, the offset at the samples' end", 0xffffffffu, monoFrames,
+             malformed},
+            {"a sound chunk size of 0xFFFFFFFF, the offset at the APPL chunk's bytes", 0xffffffffu,
+             monoFrames + 8, malformed},
+        };
+        for (const auto& layout : layouts)
+            rows.push_back({layout.what, "ir.aif",
+                            aiffOf({{"NONE", 8}}, 1, monoSamples,
+                                   {monoFrames, false, layout.offset, application, layout.soundSize}),
+                            written, quantisationOf(signed8), layout.refusal});
+    }
 
     aifc("AIFF-C 64-bit float, which the reader cannot open", "fl64", bigEndian(float64), unsupportedAiff);
     rows.push_back({"a float common chunk, then a 32-bit integer one, which the reader reads as float",

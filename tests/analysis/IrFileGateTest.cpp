@@ -295,6 +295,15 @@ TEST(IrFileGate, anOffsetOrLengthOutsideItsChunkOrTheFileMakesTheFileMalformed)
         {"an SSND offset inside its chunk, past the file", "past-file.aif",
          aiffWithSound(8 + 1000, 500, 0, 32), 0},
         {"an SSND chunk too short for its offset", "short-ssnd.aif", aiffWithSound(4, 0, 0, 32), 0},
+        // A size no FORM could hold gives no length: the common chunk's count
+        // (16 frames) bounds the samples, and must find them all in the file,
+        // since whatever stood past them could not be told from them.
+        {"an SSND of size 0xFFFFFFFF, all its counted samples in the file", "no-length.aif",
+         aiffWithSound(0xffffffffu, 4, 4, 32), 16},
+        {"an SSND of size 0xFFFFFFFF, its counted samples cut short by the file's end", "no-length-short.aif",
+         aiffWithSound(0xffffffffu, 0, 0, 16), 0},
+        {"an SSND whose size takes it past 2 GiB, its counted samples cut short by the file's end",
+         "past-2-gib.aif", aiffWithSound(0x80000000u, 0, 0, 16), 0},
         {"a FORM length past 2 GiB", "huge-form.aif", hugeForm.done(), 0},
         {"no SSND chunk at all", "no-sound.aif", noSound.done(), 0},
         {"a COMM chunk longer than the file", "long-comm.aif", longCommon.done(), 0},

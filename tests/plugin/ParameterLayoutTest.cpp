@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 struct ExpectedParameter
@@ -108,4 +110,45 @@ TEST(ParameterLayout, aProgramValueOutsideTheRangeEndsAtTheRangeEnd)
 
     width->setValueNotifyingHost(width->convertTo0to1(-0.3f));
     EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("width")->load(), 0.0f);
+}
+
+TEST(ParameterLayout, aSwitchSetBetweenItsStepsReadsTheStepThatValueMeans)
+{
+    // The VST3 wrapper hands a host's value on as it came, from the controller
+    // and from the audio callback alike, through setValueNotifyingHost.
+    struct Case
+    {
+        float set, step;
+    };
+    const Case cases[] = {{0.42f, 0.0f}, {0.56f, 1.0f}, {0.07f, 0.0f}, {0.93f, 1.0f}};
+
+    struct TreeListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged(const juce::String&, float value) override { heard.push_back(value); }
+        std::vector<float> heard;
+    };
+
+    for (const auto* id : {"earlyEnabled", "lateEnabled"})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(id) + " set to " + juce::String(c.set));
+            SkelvaneAudioProcessor processor;
+            auto* parameter = processor.parameters.getParameter(id);
+
+            // The processor listens through the tree, the editor's button through an attachment.
+            TreeListener tree;
+            processor.parameters.addParameterListener(id, &tree);
+            std::vector<float> heardByAttachment;
+            juce::ParameterAttachment attachment(*parameter,
+                                                 [&](float value) { heardByAttachment.push_back(value); });
+
+            parameter->setValueNotifyingHost(c.set);
+
+            EXPECT_EQ(parameter->getValue(), c.step);
+            EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), c.step);
+            EXPECT_EQ(heardByAttachment, std::vector<float>{c.step});
+            for (const auto value : tree.heard)
+                EXPECT_EQ(value, c.step);
+            processor.parameters.removeParameterListener(id, &tree);
+        }
 }

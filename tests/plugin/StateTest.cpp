@@ -274,6 +274,69 @@ TEST(StateChunk, characterIndicesAreClampedOnRestore)
     }
 }
 
+TEST(StateChunk, aSwitchSetBetweenItsStepsReadsTheLoadedStatesStep)
+{
+    // A host moves the switch off its steps, then loads a state saved before,
+    // as a validator does: the switch reads the state's step, also when the
+    // value it was moved to means that same step.
+    struct Case
+    {
+        float saved, set;
+    };
+    const Case cases[] = {{1.0f, 0.56f}, {0.0f, 0.42f}, {1.0f, 0.42f}, {0.0f, 0.56f}};
+
+    for (const auto* id : {"earlyEnabled", "lateEnabled"})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(id) + " saved " + juce::String(c.saved) + ", set " +
+                         juce::String(c.set));
+            SkelvaneAudioProcessor processor;
+            auto* parameter = processor.parameters.getParameter(id);
+            parameter->setValueNotifyingHost(c.saved);
+            const auto chunk = save(processor);
+
+            parameter->setValueNotifyingHost(c.set);
+            processor.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+
+            EXPECT_EQ(parameter->getValue(), c.saved);
+            EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), c.saved);
+            EXPECT_EQ(save(processor), chunk);
+        }
+}
+
+TEST(StateChunk, aSwitchValueBetweenTheStepsInAChunkLoadsAsTheStepItMeans)
+{
+    struct Case
+    {
+        double stored;
+        float step;
+    };
+    const Case cases[] = {{0.7, 1.0f}, {0.3, 0.0f}};
+
+    for (const auto* id : {"earlyEnabled", "lateEnabled"})
+        for (const auto& c : cases)
+            for (const auto before : {0.0f, 1.0f})
+            {
+                SCOPED_TRACE(juce::String(id) + " stored " + juce::String(c.stored) + " over " +
+                             juce::String(before));
+                SkelvaneAudioProcessor processor;
+                auto* parameter = processor.parameters.getParameter(id);
+                parameter->setValueNotifyingHost(before);
+                auto tree = treeOf(save(processor));
+                tree.getChildWithProperty("id", id).setProperty("value", c.stored, nullptr);
+                restore(processor, tree);
+
+                EXPECT_EQ(parameter->getValue(), c.step);
+                EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), c.step);
+                // The tree may keep the chunk's own value where it means the
+                // step the switch had, so what is saved is checked by its meaning.
+                SkelvaneAudioProcessor reloaded;
+                reloaded.parameters.getParameter(id)->setValueNotifyingHost(1.0f - c.step);
+                restore(reloaded, treeOf(save(processor)));
+                EXPECT_EQ(reloaded.parameters.getParameter(id)->getValue(), c.step);
+            }
+}
+
 TEST(StateChunk, dataThatIsNotOurStateChangesNothing)
 {
     SkelvaneAudioProcessor processor;

@@ -18,21 +18,38 @@ void Report::info(const juce::String& what)
     std::cout << "        " << what << std::endl;
 }
 
+namespace
+{
+/** The types the module's factory offers, as a host's scan lists them. */
+juce::OwnedArray<juce::PluginDescription> typesIn(const juce::File& bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundle.getFullPathName());
+    return found;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> instantiate(const juce::PluginDescription& type,
+                                                       juce::String& error)
+{
+    juce::VST3PluginFormat format;
+    return format.createInstanceFromDescription(type, 48000.0, 512, error);
+}
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundle, Report& report)
 {
     report.check(bundle.isDirectory(), "bundle exists: " + bundle.getFullPathName());
     if (!bundle.isDirectory())
         return {};
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, bundle.getFullPathName());
+    const auto found = typesIn(bundle);
     report.check(found.size() == 1, "the module's factory offers one audio effect");
     if (found.isEmpty())
         return {};
 
     juce::String error;
-    auto instance = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    auto instance = instantiate(*found[0], error);
     report.check(instance != nullptr, "the audio component is created" + (error.isEmpty() ? "" : ": " + error));
     return instance;
 }
@@ -202,6 +219,51 @@ void checkStateRoundTrip(juce::AudioPluginInstance& plugin, Report& report)
             ++wrong;
         }
     report.check(wrong == 0, "the state chunk restores every parameter");
+}
+
+void checkStateRestorationFromRandomValues(const juce::File& bundle, int seed, Report& report)
+{
+    const auto prefix = "seed " + juce::String(seed) + ": ";
+    const auto found = typesIn(bundle);
+    juce::String error;
+    const auto plugin = found.isEmpty() ? nullptr : instantiate(*found[0], error);
+    if (plugin == nullptr)
+    {
+        report.check(false, prefix + "a fresh instance is created" + (error.isEmpty() ? "" : ": " + error));
+        return;
+    }
+
+    std::vector<juce::AudioProcessorParameter*> params;
+    for (auto* p : plugin->getParameters())
+        if (p != plugin->getBypassParameter() && p->isAutomatable())
+            params.push_back(p);
+
+    juce::MemoryBlock original;
+    plugin->getStateInformation(original);
+
+    // Each parameter in turn is moved to a random value, off any step it may
+    // have, and the state saved at the start is loaded straight after.
+    juce::Random random(seed);
+    int wrong = 0;
+    for (auto* p : params)
+    {
+        const auto originalValue = p->getValue();
+        p->setValue(random.nextFloat());
+        plugin->setStateInformation(original.getData(), static_cast<int>(original.getSize()));
+
+        if (std::abs(p->getValue() - originalValue) > 0.1f)
+        {
+            report.info(prefix + p->getName(64) + " came back as " + juce::String(p->getValue()) + ", not " +
+                        juce::String(originalValue));
+            ++wrong;
+        }
+    }
+    report.check(wrong == 0,
+                 prefix + "every parameter set to a random value reads the restored state's value");
+
+    juce::MemoryBlock after;
+    plugin->getStateInformation(after);
+    report.check(after == original, prefix + "the state saved afterwards is the state saved at the start");
 }
 
 } // namespace tarnwhistle::host

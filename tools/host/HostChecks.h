@@ -27,5 +27,10 @@ void checkBusLayouts(juce::AudioPluginInstance& plugin, Report& report);
 void checkTail(juce::AudioPluginInstance& plugin, Report& report);
 void checkProcessing(juce::AudioPluginInstance& plugin, Report& report);
 void checkStateRoundTrip(juce::AudioPluginInstance& plugin, Report& report);
+/** What a validator's state-restoration test does, on a fresh instance: each
+    automatable parameter but the bypass set to a random value from the seed,
+    then the state saved at the start loaded again; each must read its saved
+    value within 0.1, and the state saved at the end must be the same bytes. */
+void checkStateRestorationFromRandomValues(const juce::File& bundle, int seed, Report& report);
 
 } // namespace tarnwhistle::host

@@ -30,6 +30,9 @@ int main(int argc, char** argv)
         checkProcessing(*plugin, report);
         checkStateRoundTrip(*plugin, report);
         plugin.reset();
+
+        for (int seed = 1; seed <= 6; ++seed)
+            checkStateRestorationFromRandomValues(bundle, seed, report);
     }
 
     std::cout << report.passes() << " passed, " << report.failures() << " failed" << std::endl;
