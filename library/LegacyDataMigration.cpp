@@ -218,14 +218,23 @@ int writeNewFile(int folderFd, const char* name, const std::string& bytes, bool 
                        [&bytes](int out) { return writeOpenFile(out, bytes.data(), bytes.size()); });
 }
 
-/** An empty mark of the copy's in the data folder, on disk with its name. 0,
-    or the system's reason. */
-int markDataFolder(int rootFd, const char* name)
+/** An empty mark of the copy's in the data folder, forced to disk with its
+    name when asked. 0, or the system's reason. */
+int markDataFolder(int rootFd, const char* name, bool sync)
 {
-    const auto made = writeNewFile(rootFd, name, {}, true);
+    const auto made = writeNewFile(rootFd, name, {}, sync);
     if (made != 0 && made != EEXIST)
         return made;
-    return ::fsync(rootFd) == 0 ? 0 : errno;
+    return !sync || ::fsync(rootFd) == 0 ? 0 : errno;
+}
+
+/** A try that did not bring the copy in leaves the data folder to the store:
+    the mark that keeps the copy due goes to disk first. Only a copy that
+    comes in removes it, so a try that does costs no sync for it. */
+void keepDueOnDisk(int rootFd)
+{
+    if (::faccessat(rootFd, legacyCopyDueName, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+        ::fsync(rootFd);
 }
 
 /** The stage the copy in the folder open as copyFd has come to, by its mark,
@@ -253,8 +262,9 @@ int markStage(int copyFd, int stage)
 
 /** The copy stays due while the data folder is taken into use without it:
     before a store operation makes a store folder there, the mark that says
-    so is on disk. False when the data folder cannot even take that mark. */
-bool keepDue(const juce::File& root, const juce::File& olderFolder)
+    so is made, and forced to disk when asked (no try follows). False when
+    the data folder cannot even take that mark. */
+bool keepDue(const juce::File& root, const juce::File& olderFolder, bool sync)
 {
     if (!olderFolderCopyDue(root, olderFolder) || rootIsInUse(root))
         return true;
@@ -268,7 +278,7 @@ bool keepDue(const juce::File& root, const juce::File& olderFolder)
     // Followed when the root is a link: the user may keep the data on another disk.
     const OwnedDescriptor rootFd(
         ::open(root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return rootFd.isOpen() && markDataFolder(rootFd.get(), legacyCopyDueName) == 0;
+    return rootFd.isOpen() && markDataFolder(rootFd.get(), legacyCopyDueName, sync) == 0;
 }
 
 /** Makes a plain copy of source in the copy's folder, with the list of what
@@ -360,7 +370,7 @@ int removeEarlierCopy(int rootFd, const juce::File& earlierCopy, juce::String& l
                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parentFd.isOpen() && removeWhatArrived(parentFd.get(), earlierCopy.getFileName().toRawUTF8(), rootFd))
         return 0;
-    if (const auto marked = markDataFolder(rootFd, legacyCopyEarlierCopyInName))
+    if (const auto marked = markDataFolder(rootFd, legacyCopyEarlierCopyInName, true))
         return marked;
     lines << escapedPath(earlierCopy)
           << "/: is an earlier copy of the older data folder; what of it did not arrive in this folder stays "
@@ -415,7 +425,10 @@ int moveIn(const juce::File& root, int rootFd, int copyFd, const juce::File& fol
     // Every move on disk before the data folder says the copy is in.
     if (::syncfs(rootFd) != 0)
         return errno;
-    if (const auto error = markDataFolder(rootFd, legacyCopyInName))
+    // Not forced to disk: all it follows is, and a load that finds it gone
+    // after a crash only copies again what is in, which arrives as the same
+    // bytes.
+    if (const auto error = markDataFolder(rootFd, legacyCopyInName, false))
         return error;
     return markStage(copyFd, copyMovedIn);
 }
@@ -568,9 +581,11 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
     // while a copy waits to be tried again, a few system calls at most.
     if (!workLeft(root, olderFolder, earlierCopy).any())
         return juce::Result::ok();
-    if (!keepDue(root, olderFolder))
+    const auto last = lastFailure(root);
+    const auto standing = last && stands(*last, root);
+    if (!keepDue(root, olderFolder, standing))
         return juce::Result::fail("Could not create Tarnwhistle data directory");
-    if (const auto last = lastFailure(root); last && stands(*last, root))
+    if (standing)
         return juce::Result::ok();
 
     // Followed when the root is a link: the user may keep the data on another disk.
@@ -588,20 +603,27 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
     LegacyCopyLock lock;
     if (const auto error = lock.take(rootFd.get()))
     {
+        keepDueOnDisk(rootFd.get());
         remember(root, error, {});
         return juce::Result::ok();
     }
     // One attempt at a time: another thread may have failed while this one
     // waited. A try after a want of room asks the disk for that room first.
     Room room;
-    if (const auto last = lastFailure(root))
+    if (const auto again = lastFailure(root))
     {
-        if (stands(*last, root))
+        if (stands(*again, root))
+        {
+            keepDueOnDisk(rootFd.get());
             return juce::Result::ok();
-        room.need = last->need;
+        }
+        room.need = again->need;
     }
+    const auto error = bringIn(root, rootFd.get(), olderFolder, earlierCopy, room);
+    if (error != 0)
+        keepDueOnDisk(rootFd.get());
     // Kept while the lock is held, for whoever waits at it.
-    remember(root, bringIn(root, rootFd.get(), olderFolder, earlierCopy, room), room);
+    remember(root, error, room);
     return juce::Result::ok();
 }
 
