@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <system_error>
 
 #include <sys/resource.h>
@@ -26,11 +27,12 @@ bool isPastLargestFile(int error) noexcept
     return error == EFBIG;
 }
 
-bool isPastProcessFileSizeLimit(juce::uint64 bytes) noexcept
+juce::uint64 processFileSizeLimit() noexcept
 {
     rlimit limit{};
-    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-           bytes > static_cast<juce::uint64>(limit.rlim_cur);
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<juce::uint64>::max();
+    return static_cast<juce::uint64>(limit.rlim_cur);
 }
 
 int asCopyFailure(int error, bool fatThroughFuse) noexcept

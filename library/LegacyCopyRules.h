@@ -30,9 +30,9 @@ bool isWantOfRoom(int error) noexcept;
     that is freed makes it fit, so only the item stays behind. */
 bool isPastLargestFile(int error) noexcept;
 
-/** True when a file of this many bytes is past the process's own file-size
-    limit, which is not the disk's. */
-bool isPastProcessFileSizeLimit(juce::uint64 bytes) noexcept;
+/** The most bytes this process may write to one file (its own file-size
+    limit, which is not the disk's); the largest number when it has none. */
+juce::uint64 processFileSizeLimit() noexcept;
 
 /** The data folder's disk will not take the name of an item: a character it
     does not allow (exFAT answers EINVAL, or ENOENT through its FUSE driver;

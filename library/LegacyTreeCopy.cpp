@@ -87,6 +87,9 @@ int LegacyTreeCopy::copy(int sourceTop, int targetTop, const std::vector<struct 
 {
     left.clear();
     excluded = notInto;
+    // Asked once a walk: it is the same for every file, and a walk may meet
+    // thousands of them.
+    fileSizeLimit = processFileSizeLimit();
     struct stat top = {};
     if (::fstat(sourceTop, &top) == 0 && isAmong(top, excluded))
     {
@@ -224,8 +227,7 @@ int LegacyTreeCopy::copyFile(int sourceFd, int targetFd, const FolderLister::Raw
 
     const auto copied = copyOpenFile(in.get(), out.get());
     const auto pastLargest = copied.outcome == Outcome::targetNotWritten && isPastLargestFile(copied.error);
-    const auto pastOurLimit =
-        pastLargest && isPastProcessFileSizeLimit(static_cast<juce::uint64>(entry.info.st_size));
+    const auto pastOurLimit = pastLargest && static_cast<juce::uint64>(entry.info.st_size) > fileSizeLimit;
     if ((copied.outcome == Outcome::targetNotWritten && !pastLargest) || isShortage(copied.error))
         return copied.error != 0 ? copied.error : EIO;
     if (!copied.wasCopied())
@@ -288,7 +290,7 @@ juce::uint64 LegacyTreeCopy::bytesOnDisk(const struct stat& info) const
 juce::String LegacyTreeCopy::neverFitsBecause(const struct stat& info) const
 {
     const auto length = static_cast<juce::uint64>(info.st_size);
-    if (isPastProcessFileSizeLimit(length))
+    if (length > fileSizeLimit)
         return pastTheProcessLimit();
     if (dataDisk.largestFile != 0 && length > dataDisk.largestFile)
         return largerThanAFile;

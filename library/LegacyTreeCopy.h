@@ -114,6 +114,7 @@ private:
     std::vector<struct stat> excluded;
     Need* measured = nullptr;
     Disk dataDisk;
+    juce::uint64 fileSizeLimit = 0; // this process's own, as the walk began
 };
 
 } // namespace tarnwhistle
