@@ -134,6 +134,7 @@ std::optional<LegacyCopyNote> readNote(const juce::File& root, int rootFd, const
     stamp(note, info);
     return note;
 }
+
 /** The note's name that the data folder's place file holds, when it holds
     one of them past the names a look goes to and nothing else; else empty.
     The file is the user's to change like any other. */

@@ -161,7 +161,7 @@ bool isFatThroughFuse(int folderFd)
     return mountKindOf(folderFd) == "fuse.fusefat";
 }
 
-int LegacyCopyRoom::ask(int folderFd)
+int LegacyCopyRoom::ask(int folderFd, bool fatThroughFuse)
 {
     folder = folderFd;
     // A disk that does not answer says no more than one that counts nothing.
@@ -176,8 +176,7 @@ int LegacyCopyRoom::ask(int folderFd)
     // FAT takes no file of 4 GiB or more, through the system's own driver or
     // through FUSE.
     struct statfs kind = {};
-    answers.fatThroughFuse = isFatThroughFuse(folderFd);
-    if (answers.fatThroughFuse || (::fstatfs(folderFd, &kind) == 0 && kind.f_type == MSDOS_SUPER_MAGIC))
+    if (fatThroughFuse || (::fstatfs(folderFd, &kind) == 0 && kind.f_type == MSDOS_SUPER_MAGIC))
         answers.largestFile = 0xffffffffu;
 
     return withQuestionFile(

@@ -34,10 +34,11 @@ bool isFatThroughFuse(int folderFd);
 class LegacyCopyRoom
 {
 public:
-    /** Asks through the copy's new folder open as folderFd. 0, or the
+    /** Asks through the copy's new folder open as folderFd, on a disk that is
+        FAT through its FUSE driver or not (isFatThroughFuse). 0, or the
         system's reason: a want of room when the disk will not take even the
         question's few blocks. */
-    int ask(int folderFd);
+    int ask(int folderFd, bool fatThroughFuse);
 
     /** The disk as the copy is to take it. */
     const LegacyTreeCopy::Disk& disk() const noexcept { return answers; }

@@ -78,12 +78,18 @@ struct WorkLeft
     bool any() const { return folders.error != 0 || folders.anyLeft() || fromEarlierCopy || copyDue; }
 };
 
+/** An earlier version's copy beside the data folder is still to come in.
+    One that was moved in but could not be removed whole is not copied again. */
+bool earlierCopyDue(const juce::File& root, const juce::File& earlierCopy)
+{
+    return isRealFolder(earlierCopy) && !holdsName(root, legacyCopyEarlierCopyInName);
+}
+
 WorkLeft workLeft(const juce::File& root, const juce::File& olderFolder, const juce::File& earlierCopy)
 {
     WorkLeft work;
     work.folders = findLegacyCopyFolders(root);
-    // One that was moved in but could not be removed whole is not copied again.
-    work.fromEarlierCopy = isRealFolder(earlierCopy) && !holdsName(root, legacyCopyEarlierCopyInName);
+    work.fromEarlierCopy = earlierCopyDue(root, earlierCopy);
     work.copyDue = olderFolderCopyDue(root, olderFolder);
     return work;
 }
@@ -311,7 +317,7 @@ int makeWholeCopy(const juce::File& root, int rootFd, const char* folder, const 
             return errno;
 
         LegacyCopyRoom disk;
-        auto failed = disk.ask(copyFd.get());
+        auto failed = disk.ask(copyFd.get(), room.fatThroughFuse);
         // A try after a want of room: the disk is asked for what the last one
         // needed before the older folder is walked again.
         if (failed == 0)
@@ -629,10 +635,8 @@ juce::Result migrateLegacyDataDirectory(const juce::File& root)
 
 juce::String legacyCopyDueLine(const juce::File& root)
 {
-    const auto olderFolder = legacyDataDirectoryFor(root);
-    const auto earlierCopy = earlierCopyFor(root);
-    const auto work = workLeft(root, olderFolder, earlierCopy);
-    if (!work.copyDue && !work.fromEarlierCopy)
+    if (!olderFolderCopyDue(root, legacyDataDirectoryFor(root)) &&
+        !earlierCopyDue(root, earlierCopyFor(root)))
         return {};
 
     juce::String reason = "it is copied at the library's next use";

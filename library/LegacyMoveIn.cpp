@@ -56,11 +56,29 @@ int placeFolder(int fromFd, int toFd, const FolderLister::RawEntry& entry)
                                                                                               : errno;
 }
 
-/** The item name in the folder open as folderFd, opened to be read and
-    never waited on, or -1. */
-int openToCompare(int folderFd, const char* name)
+/** True when the item called name in each of the two folders is a regular
+    file, and both hold the same bytes. Each is opened without following a
+    link and without waiting: a pipe swapped in must not hold the thread. */
+bool holdTheSameBytes(int firstFolderFd, int secondFolderFd, const char* name)
 {
-    return ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const OwnedDescriptor firstFd(::openat(firstFolderFd, name, flags));
+    const OwnedDescriptor secondFd(secondFolderFd >= 0 ? ::openat(secondFolderFd, name, flags) : -1);
+    struct stat first = {}, second = {};
+    if (!firstFd.isOpen() || !secondFd.isOpen() || ::fstat(firstFd.get(), &first) != 0 ||
+        ::fstat(secondFd.get(), &second) != 0 || !S_ISREG(first.st_mode) || !S_ISREG(second.st_mode) ||
+        first.st_size != second.st_size)
+        return false;
+    char a[16384], b[sizeof(a)];
+    for (off_t at = 0; at < first.st_size;)
+    {
+        const auto got = ::pread(firstFd.get(), a, sizeof(a), at);
+        if (got <= 0 || ::pread(secondFd.get(), b, static_cast<std::size_t>(got), at) != got ||
+            std::memcmp(a, b, static_cast<std::size_t>(got)) != 0)
+            return false;
+        at += got;
+    }
+    return true;
 }
 
 bool isLibraryIndex(const std::vector<std::string>& path, const std::string& name)
@@ -81,24 +99,6 @@ int placeWithoutReplacing(int fromFd, const char* fromName, int toFd, const char
     if (errno != ENOENT)
         return errno;
     return ::renameat(fromFd, fromName, toFd, toName) == 0 ? 0 : errno;
-}
-
-bool holdTheSameBytes(int firstFd, int secondFd)
-{
-    struct stat first = {}, second = {};
-    if (::fstat(firstFd, &first) != 0 || ::fstat(secondFd, &second) != 0 || !S_ISREG(first.st_mode) ||
-        !S_ISREG(second.st_mode) || first.st_size != second.st_size)
-        return false;
-    char a[16384], b[sizeof(a)];
-    for (off_t at = 0; at < first.st_size;)
-    {
-        const auto got = ::pread(firstFd, a, sizeof(a), at);
-        if (got <= 0 || ::pread(secondFd, b, static_cast<std::size_t>(got), at) != got ||
-            std::memcmp(a, b, static_cast<std::size_t>(got)) != 0)
-            return false;
-        at += got;
-    }
-    return true;
 }
 
 namespace
@@ -128,12 +128,8 @@ bool removeArrived(int parentFd, const char* name, int arrivedParentFd, int dept
     if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     if (S_ISREG(info.st_mode))
-    {
-        const OwnedDescriptor ours(openToCompare(parentFd, name));
-        const OwnedDescriptor arrived(arrivedParentFd >= 0 ? openToCompare(arrivedParentFd, name) : -1);
-        return ours.isOpen() && arrived.isOpen() && holdTheSameBytes(ours.get(), arrived.get()) &&
+        return holdTheSameBytes(parentFd, arrivedParentFd, name) &&
                (::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT);
-    }
     if (!S_ISDIR(info.st_mode))
         return false;
     // Nothing below a folder the data folder does not hold arrived.
@@ -247,9 +243,7 @@ int LegacyMoveIn::meetTakenName(int fromFd, int toFd, const FolderPath& path, co
             return 0;
         // Brought by an instance that stopped part-way, or by another
         // machine's copy: it arrived already.
-        const OwnedDescriptor ours(openToCompare(fromFd, name.c_str()));
-        const OwnedDescriptor theirs(openToCompare(toFd, name.c_str()));
-        if (ours.isOpen() && theirs.isOpen() && holdTheSameBytes(ours.get(), theirs.get()))
+        if (holdTheSameBytes(fromFd, toFd, name.c_str()))
             return 0;
     }
     keptItems.push_back({shown, keptBecauseTaken});

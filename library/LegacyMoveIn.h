@@ -16,9 +16,6 @@ namespace tarnwhistle
     lie on one disk. 0, or the system's reason. */
 int placeWithoutReplacing(int fromFd, const char* fromName, int toFd, const char* toName);
 
-/** True when the two open files are regular files of the same bytes. */
-bool holdTheSameBytes(int firstFd, int secondFd);
-
 /** Removes, from the folder called name in the one open as parentFd (an
     earlier copy of the older data folder), each regular file whose bytes
     lie at the same place below the folder open as arrivedFd, and each

@@ -58,7 +58,6 @@ public:
         bool keepsHoles = true;       // else a file takes its whole length
         juce::uint64 usersBytes = 0;  // all a user may ever have of it, free or not; 0 when it does not say
         juce::uint64 largestFile = 0; // 0 when it does not say
-        bool fatThroughFuse = false;  // FAT through its FUSE driver, which answers EPERM when full
     };
 
     /** The disk the copy is made on: a file it can never hold, whatever is

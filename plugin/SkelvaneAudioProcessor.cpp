@@ -408,7 +408,11 @@ void SkelvaneAudioProcessor::keepListingOutcome(Store store, const juce::Result&
             return;
         kept = outcome.getErrorMessage();
     }
-    // Every window that shows a store polls one of these.
+    storesChanged();
+}
+
+void SkelvaneAudioProcessor::storesChanged() const
+{
     ++libraryVersion;
     ++sceneVersion;
     ++characterVersion;
@@ -488,12 +492,7 @@ juce::String SkelvaneAudioProcessor::getLegacyCopyDue() const
         line = tarnwhistle::legacyCopyDueLine(root);
     }
     if (line.isEmpty())
-    {
-        // Every window that shows a store polls one of these.
-        ++libraryVersion;
-        ++sceneVersion;
-        ++characterVersion;
-    }
+        storesChanged();
     return line;
 }
 

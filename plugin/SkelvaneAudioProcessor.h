@@ -231,6 +231,9 @@ private:
     /** Keeps what a listing of that store came to; a change moves the three
         counters. Takes stateLock: the caller holds neither lock. */
     void keepListingOutcome(Store store, const juce::Result& outcome) const;
+    /** What a store holds or says changed: every window that shows a store
+        polls one of the counters this moves. */
+    void storesChanged() const;
     /** One store's list under storeLock, its outcome kept and handed on. */
     template <typename List> auto listStore(Store store, juce::Result* outcome, List&& list) const;
 

@@ -131,6 +131,14 @@ juce::StringArray labelsCutOff(juce::Component& root)
     return cut;
 }
 
+juce::StringArray namesIn(const juce::Array<LibraryEntry>& entries)
+{
+    juce::StringArray names;
+    for (const auto& entry : entries)
+        names.add(entry.name);
+    return names;
+}
+
 juce::Image windowPicture(juce::Component& component)
 {
     // A content not in its window paints with the look its window would give it.

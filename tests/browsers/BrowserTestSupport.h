@@ -72,6 +72,9 @@ int linesDrawn(const juce::Label& label);
 /** Every label below root whose text does not fit; empty when all fit. */
 juce::StringArray labelsCutOff(juce::Component& root);
 
+/** The names of the entries, in their order. */
+juce::StringArray namesIn(const juce::Array<LibraryEntry>& entries);
+
 /** The component as its window shows it. */
 juce::Image windowPicture(juce::Component& component);
 

@@ -275,14 +275,6 @@ TEST_F(IrLibraryWindow, theSummaryLineNamesTheCopysNoteUntilTheUserRemovesIt)
 
 namespace
 {
-juce::StringArray namesOf(const juce::Array<LibraryEntry>& entries)
-{
-    juce::StringArray names;
-    for (const auto& entry : entries)
-        names.add(entry.name);
-    return names;
-}
-
 juce::StringArray cardNames(const CharacterLibraryBrowserComponent& window)
 {
     juce::StringArray names;
@@ -381,7 +373,7 @@ TEST_F(IrLibraryWhileTheCopyWaits, saysWhyTheCopyIsNotInInPlaceOfItsCountsUntilI
         {
             const juce::StringArray everyEntry{"Vocal Booth", "Garage Plate", "Cathedral Stone"};
             auto listed = juce::Result::fail("not listed");
-            const auto names = namesOf(LibraryStore(root).listEntries(false, &listed));
+            const auto names = namesIn(LibraryStore(root).listEntries(false, &listed));
             return listed.wasOk() && names == everyEntry ? 0 : 1;
         });
 

@@ -11,14 +11,6 @@ namespace tarnwhistle::test
 {
 namespace
 {
-juce::StringArray namesIn(const juce::Array<LibraryEntry>& entries)
-{
-    juce::StringArray names;
-    for (const auto& entry : entries)
-        names.add(entry.name);
-    return names;
-}
-
 juce::StringArray sorted(juce::Array<LibraryEntry> entries, bool ir, int mode)
 {
     sortEntries(entries, ir ? irLibrarySortLess : librarySortLess, mode);

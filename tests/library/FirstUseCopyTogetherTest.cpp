@@ -178,6 +178,19 @@ protected:
             ASSERT_EQ(::mkdir(runtime.getFullPathName().toRawUTF8(), 0700), 0);
     }
 
+    /** A host on the machine with this runtime folder, over that disk: its
+        scene is saved, and it sees the older folder's entry in and nothing
+        due. 0, or which of these failed. */
+    int aHostOn(const juce::File& runtime, const ScopedForeignDisk::Kind& disk) const
+    {
+        if (!onAMachineOfItsOwn(runtime))
+            return 10;
+        const ScopedForeignDisk foreign(root.getParentDirectory(), disk);
+        if (!saveAScene().wasOk())
+            return 1;
+        return entryNames() == "Old Hall" && copyDue().isEmpty() ? 0 : 2;
+    }
+
     /** Every line of every note in the data folder. */
     juce::StringArray everyNotesLines() const
     {
@@ -413,17 +426,7 @@ TEST_F(FirstUseCopyTogether, twoMachinesWhoseLocksDoNotReachEachOtherLoseNothing
             const auto on = round % 2;
             const auto othersFolder = root.getChildFile(copyFolders[1 - on]);
             const auto othersBefore = treeSnapshot(othersFolder);
-            EXPECT_EQ(aLoadOfItsOwn(
-                          [&]
-                          {
-                              if (!onAMachineOfItsOwn(machines[on]))
-                                  return 10;
-                              const ScopedForeignDisk disk(root.getParentDirectory(), c.disk);
-                              if (!saveAScene().wasOk())
-                                  return 1;
-                              return entryNames() == "Old Hall" && copyDue().isEmpty() ? 0 : 2;
-                          }),
-                      0);
+            EXPECT_EQ(aLoadOfItsOwn([&] { return aHostOn(machines[on], c.disk); }), 0);
             const auto othersAfter = treeSnapshot(othersFolder);
             EXPECT_TRUE(othersAfter == othersBefore)
                 << "the other machine's working folder held " << namesIn(othersBefore) << ", and holds "
@@ -459,9 +462,6 @@ TEST_F(FirstUseCopyTogether, anotherMachinesCopyUnderWayIsLeftAsItIsAndArrivesOn
             {
                 toB.closeEnd(1);
                 fromB.closeEnd(0);
-                if (!onAMachineOfItsOwn(machines[1]))
-                    return 10;
-                const ScopedForeignDisk disk(root.getParentDirectory(), c.disk);
                 const ScopedActionAtWrite heldMidCopy(
                     othersFolder,
                     [&]
@@ -471,9 +471,7 @@ TEST_F(FirstUseCopyTogether, anotherMachinesCopyUnderWayIsLeftAsItIsAndArrivesOn
                             ::_exit(11);
                     },
                     10);
-                if (!saveAScene().wasOk())
-                    return 1;
-                return entryNames() == "Old Hall" && copyDue().isEmpty() ? 0 : 2;
+                return aHostOn(machines[1], c.disk);
             });
         machineB.go();
         toB.closeEnd(0);
@@ -484,17 +482,7 @@ TEST_F(FirstUseCopyTogether, anotherMachinesCopyUnderWayIsLeftAsItIsAndArrivesOn
         ASSERT_TRUE(othersFolder.getChildFile("Old IRs").isDirectory()) << "part of the copy is made";
 
         // Meanwhile, machine A brings the copy in itself.
-        EXPECT_EQ(aLoadOfItsOwn(
-                      [&]
-                      {
-                          if (!onAMachineOfItsOwn(machines[0]))
-                              return 10;
-                          const ScopedForeignDisk disk(root.getParentDirectory(), c.disk);
-                          if (!saveAScene().wasOk())
-                              return 1;
-                          return entryNames() == "Old Hall" && copyDue().isEmpty() ? 0 : 2;
-                      }),
-                  0);
+        EXPECT_EQ(aLoadOfItsOwn([&] { return aHostOn(machines[0], c.disk); }), 0);
         const auto othersAfter = treeSnapshot(othersFolder);
         EXPECT_TRUE(othersAfter == othersBefore)
             << "machine B's copy under way is left as it is: it held " << namesIn(othersBefore)
